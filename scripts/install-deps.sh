@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that building, running and testing ZIRKO! need.
+# Only what is missing is installed; safe to run again.
+set -euo pipefail
+
+PACKAGES=(
+  # build
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-webengine-dev
+  libqt6svg6-dev qt6-tools-dev-tools
+  libmpv-dev libcurl4-openssl-dev libpulse-dev libbenchmark-dev
+  # run
+  nginx-light ffmpeg mpv pulseaudio pulseaudio-utils
+  fonts-comic-neue fonts-dejavu-core fonts-dejavu-extra
+  # tests and screenshots
+  xvfb xauth dbus dbus-x11 at-spi2-core python3-pyatspi python3-gi gir1.2-atspi-2.0
+  libgl1-mesa-dri mesa-utils sox espeak-ng icecast2 imagemagick xdotool
+  iproute2 util-linux
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+# icecast2 asks questions during configuration; the answers don't matter to us.
+echo "icecast2 icecast2/icecast-setup boolean false" | $SUDO debconf-set-selections || true
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Runs a command in the environment the tests need, private to this call:
+# a runtime folder of its own, a PulseAudio server with a null sink as the
+# default sink, a D-Bus session bus and an X server (Xvfb).
+#   scripts/with-test-env.sh ctest --test-dir build
+# Set ZIRKO_NO_PULSE=1 to leave PulseAudio out (tests of "no sound server").
+set -euo pipefail
+
+export XDG_RUNTIME_DIR
+XDG_RUNTIME_DIR=$(mktemp -d /tmp/zirko-env.XXXXXX)
+chmod 700 "$XDG_RUNTIME_DIR"
+export QTWEBENGINE_DISABLE_SANDBOX=1
+export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:---disable-gpu --disable-background-networking --disable-component-update}"
+export PULSE_RUNTIME_PATH="$XDG_RUNTIME_DIR/pulse"
+export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse/native"
+export HOME_FOR_TESTS="$XDG_RUNTIME_DIR/home"
+mkdir -p "$HOME_FOR_TESTS"
+
+pulse_pid=""
+cleanup() {
+  [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null || true
+  rm -rf "$XDG_RUNTIME_DIR"
+}
+trap cleanup EXIT
+
+if [ "${ZIRKO_NO_PULSE:-0}" != "1" ]; then
+  mkdir -p "$PULSE_RUNTIME_PATH"
+  pulseaudio --daemonize=no --exit-idle-time=-1 --disallow-exit=yes --use-pid-file=no \
+    --system=no --disable-shm=yes -n \
+    -L "module-native-protocol-unix socket=$XDG_RUNTIME_DIR/pulse/native auth-anonymous=1" \
+    -L "module-null-sink sink_name=zirko_null sink_properties=device.description=ZirkoNull" \
+    >"$XDG_RUNTIME_DIR/pulse.log" 2>&1 &
+  pulse_pid=$!
+  for _ in $(seq 1 50); do
+    pactl info >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  pactl set-default-sink zirko_null >/dev/null 2>&1 || true
+else
+  unset PULSE_SERVER
+  export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/no-pulse-here"
+fi
+
+dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$@"

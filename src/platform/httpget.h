@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+// One HTTP download of one URL into one file, on a worker thread of its own.
+//
+// Contract (what every download of the program relies on):
+// - start() returns at once. A start while this component's transfer still runs
+//   is ignored: no second transfer, no extra event.
+// - The request is an HTTP/1.0 GET with the user agent Agent and the accept type
+//   AcceptTypes, never answered from a cache, through the proxy of the
+//   environment (http_proxy, no_proxy, ...). Redirects are followed (at most 5,
+//   http and https only).
+// - The body goes into a temporary file beside FileName, which is renamed into
+//   place on success. A failure leaves the previous FileName untouched and
+//   removes the temporary file.
+// - Success: a status from 200 to 299, and the body length equals the announced
+//   Content-Length. With BinaryData true an answer without Content-Length fails;
+//   with BinaryData false the missing length counts as 0 (only an empty body
+//   succeeds). A larger announced length than maxSize() fails before anything is
+//   written; so does a body that grows past it.
+// - A transfer fails when it cannot connect within 15 s or receives nothing for
+//   30 s, and when the target file cannot be created or written.
+// - All events come on the thread that owns the object (the user-interface
+//   thread), queued, in order: OnProgress any number of times (coalesced; the
+//   last one before OnDoneFile reports every byte), then exactly one of
+//   OnDoneFile or OnError.
+// - Destroying the object stops a running transfer; nothing more is reported.
+class THTTPGet : public QObject
+{
+    Q_OBJECT
+public:
+    explicit THTTPGet(QObject *parent = nullptr);
+    ~THTTPGet() override;
+
+    void setURL(const QString &url) { m_url = url; }
+    QString URL() const { return m_url; }
+    void setFileName(const QString &fileName) { m_fileName = fileName; }
+    QString FileName() const { return m_fileName; }
+    void setAcceptTypes(const QString &acceptTypes) { m_acceptTypes = acceptTypes; }
+    QString AcceptTypes() const { return m_acceptTypes; }
+    void setAgent(const QString &agent) { m_agent = agent; }
+    QString Agent() const { return m_agent; }
+    void setBinaryData(bool binary) { m_binaryData = binary; }
+    bool BinaryData() const { return m_binaryData; }
+    // Kept for the component's settings; transfers never use a cache.
+    void setUseCache(bool useCache) { m_useCache = useCache; }
+    bool UseCache() const { return m_useCache; }
+    // Kept for the component's settings; start() never waits.
+    void setWaitThread(bool wait) { m_waitThread = wait; }
+    bool WaitThread() const { return m_waitThread; }
+
+    // Largest body accepted, in bytes.
+    void setMaxSize(qint64 bytes) { m_maxSize = bytes; }
+    qint64 maxSize() const { return m_maxSize; }
+
+    // Size caps of the program's uses.
+    static constexpr qint64 kConfigCap = 1LL << 20;
+    static constexpr qint64 kListCap = 256LL << 20;
+    static constexpr qint64 kInstallerCap = 2LL << 30;
+
+    // Starts the transfer with the current settings (ignored while one runs).
+    void start();
+    // Whether a transfer is running (started and its end event not yet delivered).
+    bool isRunning() const;
+    // Stops a running transfer without reporting it (as destroying does).
+    void abort();
+
+signals:
+    // TotalSize: the announced length or 0; Readed: body bytes received so far.
+    void OnProgress(THTTPGet *sender, qint64 TotalSize, qint64 Readed);
+    void OnDoneFile(THTTPGet *sender, const QString &FileName, qint64 FileSize);
+    void OnError(THTTPGet *sender);
+
+private:
+    struct Transfer;
+    QString m_url;
+    QString m_fileName;
+    QString m_acceptTypes;
+    QString m_agent = QStringLiteral("UtilMind HTTPGet");
+    bool m_binaryData = true;
+    bool m_useCache = false;
+    bool m_waitThread = false;
+    qint64 m_maxSize = kConfigCap;
+    std::shared_ptr<Transfer> m_transfer;
+};
