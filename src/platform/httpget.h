@@ -28,6 +28,8 @@
 //   last one before OnDoneFile reports every byte), then exactly one of
 //   OnDoneFile or OnError.
 // - Destroying the object stops a running transfer; nothing more is reported.
+//   The destructor wakes the worker and waits only for it to clean up, which
+//   takes milliseconds whatever state the transfer is in.
 class THTTPGet : public QObject
 {
     Q_OBJECT
@@ -56,6 +58,19 @@ public:
     void setMaxSize(qint64 bytes) { m_maxSize = bytes; }
     qint64 maxSize() const { return m_maxSize; }
 
+    // The connect limit and the no-data limit, in milliseconds (15000 and 30000).
+    // For tests, which cannot wait half a minute for a stalled server; applies to
+    // the next start().
+    void setTimeouts(int connectMs, int idleMs)
+    {
+        m_connectMs = connectMs;
+        m_idleMs = idleMs;
+    }
+
+    // Why the last transfer failed, in English, for diagnostics only (empty after
+    // a success). Valid from OnError until the next start().
+    QString errorText() const { return m_errorText; }
+
     // Size caps of the program's uses.
     static constexpr qint64 kConfigCap = 1LL << 20;
     static constexpr qint64 kListCap = 256LL << 20;
@@ -64,8 +79,9 @@ public:
     // Starts the transfer with the current settings (ignored while one runs).
     void start();
     // Whether a transfer is running (started and its end event not yet delivered).
-    bool isRunning() const;
-    // Stops a running transfer without reporting it (as destroying does).
+    bool isRunning() const { return m_transfer != nullptr; }
+    // Stops a running transfer without reporting it (as destroying does). Returns
+    // once the worker thread has ended and its temporary file is gone.
     void abort();
 
 signals:
@@ -84,5 +100,12 @@ private:
     bool m_useCache = false;
     bool m_waitThread = false;
     qint64 m_maxSize = kConfigCap;
+    int m_connectMs = 15000;
+    int m_idleMs = 30000;
+    QString m_errorText;
     std::shared_ptr<Transfer> m_transfer;
+
+    static void run(const std::shared_ptr<Transfer> &transfer);
+    void deliverProgress(const std::shared_ptr<Transfer> &transfer, qint64 total, qint64 readed);
+    void deliverEnd(const std::shared_ptr<Transfer> &transfer, bool ok, qint64 size, const QString &error);
 };

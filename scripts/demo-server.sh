@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Starts the local demo content server: nginx on 127.0.0.1 and a free port,
+# serving a site folder assembled from the repository's demo site and the
+# generated demo media. Prints "host:port" on standard output and keeps
+# running until killed (or stops with the given parent process).
+#   scripts/demo-server.sh <state-dir> [site-variant]
+# site-variant "newer" serves the configuration file that announces a newer
+# release (demo/site-newer/ over demo/site/).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+STATE=${1:?state dir}
+VARIANT=${2:-}
+mkdir -p "$STATE"
+STATE=$(cd "$STATE" && pwd)
+
+port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+host="127.0.0.1:$port"
+
+# The site: demo/site, then the variant's files over it, then generated media and lists.
+SITE="$STATE/site"
+rm -rf "$SITE"; mkdir -p "$SITE"
+cp -r demo/site/. "$SITE/"
+[ -n "$VARIANT" ] && [ -d "demo/site-$VARIANT" ] && cp -r "demo/site-$VARIANT/." "$SITE/"
+if [ -x scripts/make-test-media.sh ]; then
+  [ -f "$STATE/media/.done" ] || { bash scripts/make-test-media.sh "$STATE/media" >&2 && touch "$STATE/media/.done"; }
+  mkdir -p "$SITE/streams" && cp -r "$STATE/media/." "$SITE/streams/"
+fi
+if [ -x scripts/build-demo-lists.sh ]; then
+  bash scripts/build-demo-lists.sh "$host" "$SITE" >&2
+fi
+
+mkdir -p "$STATE/nginx/logs" "$STATE/nginx/tmp"
+cat > "$STATE/nginx/nginx.conf" <<CONF
+daemon off;
+master_process off;
+worker_processes 1;
+pid $STATE/nginx/nginx.pid;
+error_log $STATE/nginx/logs/error.log warn;
+events { worker_connections 256; }
+http {
+  access_log $STATE/nginx/logs/access.log;
+  client_body_temp_path $STATE/nginx/tmp/body;
+  proxy_temp_path $STATE/nginx/tmp/proxy;
+  fastcgi_temp_path $STATE/nginx/tmp/fastcgi;
+  uwsgi_temp_path $STATE/nginx/tmp/uwsgi;
+  scgi_temp_path $STATE/nginx/tmp/scgi;
+  include /etc/nginx/mime.types;
+  types { application/vnd.apple.mpegurl m3u8; video/mp2t ts; video/x-motion-jpeg mjpg; audio/x-scpls pls; video/x-ms-asf asx; }
+  server {
+    listen 127.0.0.1:$port;
+    server_name localhost;
+    root $SITE;
+    etag off;
+    add_header Cache-Control no-cache;
+  }
+}
+CONF
+echo "$host"
+exec nginx -c "$STATE/nginx/nginx.conf" -p "$STATE/nginx"

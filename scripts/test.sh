@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# The test command: installs what is missing, builds, and runs every test in a
+# private environment (Xvfb, a session bus, PulseAudio with a null sink); then
+# builds the widget-free tests with AddressSanitizer and UndefinedBehaviorSanitizer
+# and runs them too.
+#   bash scripts/test.sh            everything
+#   ZIRKO_SKIP_ASAN=1 bash scripts/test.sh   without the sanitizer pass
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+JOBS=${JOBS:-$(nproc)}
+
+bash scripts/install-deps.sh
+
+echo "== build"
+cmake -G Ninja -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIRKO_BUILD_FUZZ=OFF >/dev/null
+ninja -C build -j "$JOBS"
+
+echo "== tests"
+status=0
+scripts/with-test-env.sh ctest --test-dir build --output-on-failure -j 2 || status=$?
+
+if [ "${ZIRKO_SKIP_ASAN:-0}" != "1" ]; then
+  echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer (label: unit)"
+  cmake -G Ninja -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZIRKO_SANITIZE=ON \
+    -DZIRKO_BUILD_FUZZ=OFF -DZIRKO_BUILD_BENCH=OFF >/dev/null
+  mapfile -t unit_tests < <(ctest --test-dir build -N -L unit | sed -n 's/^ *Test *#[0-9]*: //p')
+  ninja -C build-asan -j "$JOBS" "${unit_tests[@]}"
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+  export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  scripts/with-test-env.sh ctest --test-dir build-asan -L unit --output-on-failure -j 2 || status=$?
+fi
+exit $status

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+#include <functional>
+
+class QWebEngineDownloadRequest;
+class QWebEngineLoadingInfo;
+class QWebEngineProfile;
+class QWebEngineView;
+class WebBrowserPage;
+
+// The embedded web browser control: one page view with the four events that the
+// web panels handle.
+//
+// All calls and all signals are on the user-interface thread; the signals are
+// delivered from the event loop, never from inside a call to this class.
+//
+// Every control shares one off-the-record profile (no cookies or cache on disk).
+// The page view is created on the first navigation, so a control that never
+// loads a page costs nothing but a plain widget.
+//
+// What a page may do is narrowed for pages from the network:
+// - the top frame only shows http and https documents (plus about:blank);
+//   navigations elsewhere (file:, data:, other schemes) are refused;
+// - links and scripts that open a new window hand the URL to the user's default
+//   browser through Shell::openWebSite (which opens only web sites); script
+//   pop-ups without a user action are dropped;
+// - local files are out of reach, plugins are off and unknown schemes never
+//   launch an outside program;
+// - a file download asks the user where to save it (a save dialog); cancelling
+//   drops it. A downloaded file is only saved, never opened or run.
+class WebBrowser : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Values of OnCommandStateChange's command argument.
+    enum Command {
+        CommandUpdateCommands = -1, // the set of available commands may have changed
+        CommandNavigateForward = 1, // "forward" became available or unavailable
+        CommandNavigateBack = 2,    // "back" became available or unavailable
+    };
+    Q_ENUM(Command)
+
+    // OnNavigateError's status code when the control refused to open the URL
+    // itself (not http or https, or not a valid URL); no request was made.
+    static constexpr int StatusRefused = -301;
+
+    explicit WebBrowser(QWidget *parent = nullptr);
+    ~WebBrowser() override;
+
+    // Starts loading url in the top frame and returns at once. The outcome comes
+    // as OnDocumentComplete or OnNavigateError. A URL that is not http or https
+    // is not loaded: OnNavigateError follows with StatusRefused and the current
+    // page stays.
+    void Navigate(const QString &url);
+
+    // Puts overflow-x "hidden", overflow-y "hidden" and border-style "none" on
+    // the body of the current top-level document, so it shows without scroll
+    // bars or border. A document without a body (an SVG or XML document, no
+    // page yet) is left as it is; this never fails.
+    //
+    // The style is applied asynchronously: the call queues a script on the page
+    // and returns at once; the script runs right after, before any script or
+    // event that the page receives later (a later runJavaScript on the page
+    // sees the style). Called from an OnDocumentComplete handler it lands on
+    // the document that completed.
+    void applyPageStyle();
+
+    // The control's own Visible flag. It is not the widget's visibility and does
+    // not change what is shown; covers decide that. Starts true.
+    void setVisibleFlag(bool visible);
+    bool visibleFlag() const { return m_visibleFlag; }
+
+    // The page view, or nullptr before the first navigation.
+    QWebEngineView *view() const;
+    // The URL of the top-level document (empty before the first navigation).
+    QUrl url() const;
+
+    // The profile every control shares. Created on first use; lives until the
+    // application object goes.
+    static QWebEngineProfile *sharedProfile();
+
+    // The save dialog of a download: given the control that started it and the
+    // suggested file path, returns the path to save to, or an empty string to
+    // cancel the download. The default shows a file save dialog. Tests install
+    // their own; pass an empty function to go back to the dialog.
+    using SaveDialog = std::function<QString(WebBrowser *sender, const QString &suggestedPath)>;
+    static void setSaveDialog(SaveDialog dialog);
+
+signals:
+    // The top-level document finished loading.
+    void OnDocumentComplete(WebBrowser *sender, const QUrl &url);
+    // Loading the top-level document failed: statusCode is the HTTP status for
+    // an HTTP error response (400 and above), else a negative network error
+    // code of the engine (-102 connection refused, -105 name not resolved,
+    // ...), or StatusRefused. Never 0.
+    void OnNavigateError(WebBrowser *sender, const QUrl &url, int statusCode);
+    // Back or forward became available or unavailable (command is
+    // CommandNavigateBack or CommandNavigateForward). The first navigation
+    // reports both.
+    void OnCommandStateChange(WebBrowser *sender, int command, bool enable);
+    // The page started a file download; the save dialog follows this signal.
+    void OnFileDownload(WebBrowser *sender);
+
+private:
+    friend class WebBrowserPage;
+    void ensureView();
+    void onLoadingChanged(const QWebEngineLoadingInfo &info);
+    void updateCommandState();
+    void handleDownload(QWebEngineDownloadRequest *download);
+
+    QWebEngineView *m_view = nullptr;
+    WebBrowserPage *m_page = nullptr;
+    bool m_visibleFlag = true;
+    int m_canGoBack = -1; // -1: not reported yet
+    int m_canGoForward = -1;
+};

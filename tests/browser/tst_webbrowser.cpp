@@ -1,0 +1,415 @@
+#include "platform/shell.h"
+#include "platform/webbrowser.h"
+#include "support/testmain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+// The engine refuses to start as root without this; the test environment sets
+// it, a plain run of the binary may not.
+static const bool s_noSandbox = [] {
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    return true;
+}();
+
+namespace {
+
+// A small HTTP/1.0 server on 127.0.0.1 that answers fixed paths.
+class PageServer : public QTcpServer
+{
+public:
+    struct Reply
+    {
+        int status = 200;
+        QByteArray type = "text/html";
+        QByteArray body;
+        QByteArray extraHeaders;
+    };
+
+    PageServer()
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *s = nextPendingConnection()) {
+                connect(s, &QTcpSocket::readyRead, s, [this, s] { serve(s); });
+                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            }
+        });
+        listen(QHostAddress::LocalHost, 0);
+    }
+
+    void add(const QByteArray &path, const Reply &reply) { m_replies.insert(path, reply); }
+    QString url(const QString &path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(path); }
+    QList<QByteArray> requested() const { return m_requested; }
+
+private:
+    void serve(QTcpSocket *s)
+    {
+        QByteArray &buf = m_buffers[s];
+        buf += s->readAll();
+        if (!buf.contains("\r\n\r\n"))
+            return;
+        const QList<QByteArray> first = buf.left(buf.indexOf("\r\n")).split(' ');
+        m_buffers.remove(s);
+        const QByteArray path = first.value(1);
+        m_requested << path;
+        Reply r = m_replies.value(path, Reply{404, "text/html", "<html><body>not here</body></html>", {}});
+        QByteArray head = "HTTP/1.0 " + QByteArray::number(r.status) + " X\r\nContent-Type: " + r.type +
+                          "\r\nContent-Length: " + QByteArray::number(r.body.size()) + "\r\n" + r.extraHeaders +
+                          "Connection: close\r\n\r\n";
+        s->write(head + r.body);
+        s->disconnectFromHost();
+    }
+
+    QHash<QByteArray, Reply> m_replies;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+    QList<QByteArray> m_requested;
+};
+
+const QByteArray kPage = R"(<!DOCTYPE html>
+<html><head><title>page</title>
+<style>body { overflow: scroll; border: 7px solid red; margin: 0; }</style></head>
+<body>
+<div style="width: 3000px; height: 3000px">
+<p><a id="blank" href="/popup.html" target="_blank" style="display:block;width:200px;height:40px">new window</a></p>
+<p><a id="blankfile" href="file:///etc/hostname" target="_blank" style="display:block;width:200px;height:40px">new window file</a></p>
+<p><a id="file" href="FILE_URL">local file</a></p>
+<p><a id="data" href="data:text/html,<p>data page</p>">data</a></p>
+<p><a id="second" href="/second.html">second</a></p>
+<p><a id="dl" href="/download.bin">download</a></p>
+</div>
+</body></html>
+)";
+
+const QByteArray kSvg = R"(<?xml version="1.0"?>
+<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><rect width="50" height="50" fill="blue"/></svg>
+)";
+
+const QByteArray kXml = R"(<?xml version="1.0"?><catalog><item>one</item></catalog>)";
+
+const QByteArray kDownload = "MZ\x90\x00 pretend program bytes";
+
+// Runs a script on the page and waits for its result.
+QVariant evaluate(WebBrowser &browser, const QString &script)
+{
+    QVariant result;
+    bool done = false;
+    browser.view()->page()->runJavaScript(script, [&](const QVariant &v) {
+        result = v;
+        done = true;
+    });
+    if (!QTest::qWaitFor([&] { return done; }, 10000))
+        return QStringLiteral("<script timed out>");
+    return result;
+}
+
+} // namespace
+
+class TestWebBrowser : public QObject
+{
+    Q_OBJECT
+
+    PageServer *m_server = nullptr;
+    QTemporaryDir m_dir;
+    QString m_localFile;
+    QList<QUrl> m_opened;
+    QStringList m_dialogSuggestions;
+    QString m_dialogAnswer;
+
+    bool loadPage(WebBrowser &browser, const QString &path)
+    {
+        QSignalSpy complete(&browser, &WebBrowser::OnDocumentComplete);
+        browser.Navigate(m_server->url(path));
+        return complete.wait(20000) || !complete.isEmpty();
+    }
+
+    // Waits long enough for a navigation that should not happen to show up.
+    static void settle() { QTest::qWait(1500); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_localFile = m_dir.filePath("local.html");
+        QFile f(m_localFile);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("<html><body>local secret</body></html>");
+        f.close();
+
+        m_server = new PageServer;
+        QVERIFY(m_server->isListening());
+        QByteArray page = kPage;
+        page.replace("FILE_URL", QUrl::fromLocalFile(m_localFile).toEncoded());
+        m_server->add("/page.html", {200, "text/html", page, {}});
+        m_server->add("/second.html", {200, "text/html", "<html><body>second</body></html>", {}});
+        m_server->add("/popup.html", {200, "text/html", "<html><body>popup</body></html>", {}});
+        m_server->add("/server-error", {500, "text/html", "<html><body>broken</body></html>", {}});
+        m_server->add("/image.svg", {200, "image/svg+xml", kSvg, {}});
+        m_server->add("/data.xml", {200, "application/xml", kXml, {}});
+        m_server->add("/download.bin",
+                      {200, "application/octet-stream", kDownload,
+                       "Content-Disposition: attachment; filename=\"setup.exe\"\r\n"});
+
+        Shell::setOpenSink([this](const QUrl &url) { m_opened << url; });
+        WebBrowser::setSaveDialog([this](WebBrowser *, const QString &suggested) {
+            m_dialogSuggestions << suggested;
+            return m_dialogAnswer;
+        });
+    }
+
+    void cleanupTestCase()
+    {
+        Shell::setOpenSink({});
+        WebBrowser::setSaveDialog({});
+        delete m_server;
+    }
+
+    void init()
+    {
+        m_opened.clear();
+        m_dialogSuggestions.clear();
+        m_dialogAnswer.clear();
+    }
+
+    void documentCompleteAndPageStyle()
+    {
+        WebBrowser browser;
+        browser.resize(400, 300);
+        browser.show();
+        QCOMPARE(browser.view(), nullptr); // nothing loaded, no page view yet
+        browser.applyPageStyle();          // harmless before any page
+
+        QSignalSpy complete(&browser, &WebBrowser::OnDocumentComplete);
+        QSignalSpy error(&browser, &WebBrowser::OnNavigateError);
+        browser.Navigate(m_server->url("/page.html"));
+        QVERIFY(complete.wait(20000));
+        QCOMPARE(complete.size(), 1);
+        QCOMPARE(complete.at(0).at(0).value<WebBrowser *>(), &browser);
+        QCOMPARE(complete.at(0).at(1).toUrl(), QUrl(m_server->url("/page.html")));
+        QVERIFY(error.isEmpty());
+
+        const QString computed = "(function(){var s=getComputedStyle(document.body);"
+                                 "return [s.overflowX,s.overflowY,s.borderTopStyle,s.borderLeftStyle].join(' ');})()";
+        QCOMPARE(evaluate(browser, computed).toString(), QStringLiteral("scroll scroll solid solid"));
+        browser.applyPageStyle();
+        QCOMPARE(evaluate(browser, computed).toString(), QStringLiteral("hidden hidden none none"));
+        // No scroll bars: the page's viewport is as wide as the view.
+        QCOMPARE(evaluate(browser, "window.innerWidth - document.documentElement.clientWidth").toInt(), 0);
+    }
+
+    void navigateError_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<int>("status");
+        QTest::newRow("404") << "/missing.html" << 404;
+        QTest::newRow("500") << "/server-error" << 500;
+        QTest::newRow("refused port") << "refused" << 0;
+        QTest::newRow("file scheme") << "file:///etc/hostname" << int(WebBrowser::StatusRefused);
+        QTest::newRow("javascript scheme") << "javascript:alert(1)" << int(WebBrowser::StatusRefused);
+        QTest::newRow("not a url") << "::nothing::" << int(WebBrowser::StatusRefused);
+    }
+
+    void navigateError()
+    {
+        QFETCH(QString, url);
+        QFETCH(int, status);
+        if (url == QLatin1String("refused")) {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+            url = QStringLiteral("http://127.0.0.1:%1/page.html").arg(probe.serverPort());
+            probe.close(); // nothing listens there now
+        } else if (url.startsWith('/')) {
+            url = m_server->url(url);
+        }
+
+        WebBrowser browser;
+        browser.resize(300, 200);
+        browser.show();
+        QVERIFY(loadPage(browser, "/second.html"));
+        QSignalSpy complete(&browser, &WebBrowser::OnDocumentComplete);
+        QSignalSpy error(&browser, &WebBrowser::OnNavigateError);
+        browser.Navigate(url);
+        QVERIFY(error.isEmpty()); // never from inside the call
+        QVERIFY(error.wait(20000));
+        QCOMPARE(error.size(), 1);
+        QCOMPARE(error.at(0).at(0).value<WebBrowser *>(), &browser);
+        const int got = error.at(0).at(2).toInt();
+        if (status == 0)
+            QVERIFY2(got < 0, qPrintable(QString::number(got)));
+        else
+            QCOMPARE(got, status);
+        settle();
+        QCOMPARE(error.size(), 1);
+        QVERIFY(complete.isEmpty());
+        if (status == WebBrowser::StatusRefused)
+            QCOMPARE(browser.url(), QUrl(m_server->url("/second.html")));
+    }
+
+    void documentWithoutBody_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("svg") << "/image.svg";
+        QTest::newRow("xml") << "/data.xml";
+    }
+
+    void documentWithoutBody()
+    {
+        QFETCH(QString, path);
+        WebBrowser browser;
+        browser.resize(300, 200);
+        browser.show();
+        QSignalSpy error(&browser, &WebBrowser::OnNavigateError);
+        QVERIFY(loadPage(browser, path));
+        QCOMPARE(evaluate(browser, "document.body === null").toBool(), true);
+        browser.applyPageStyle();
+        // The page's scripts still run and the document is untouched.
+        QCOMPARE(evaluate(browser, "document.documentElement.getAttribute('style')"), QVariant());
+        QVERIFY(error.isEmpty());
+    }
+
+    void commandState()
+    {
+        WebBrowser browser;
+        browser.resize(300, 200);
+        browser.show();
+        QSignalSpy state(&browser, &WebBrowser::OnCommandStateChange);
+        auto last = [&](int command) {
+            for (qsizetype i = state.size() - 1; i >= 0; --i)
+                if (state.at(i).at(1).toInt() == command)
+                    return state.at(i).at(2).toBool() ? 1 : 0;
+            return -1;
+        };
+        QVERIFY(loadPage(browser, "/page.html"));
+        QCOMPARE(last(WebBrowser::CommandNavigateBack), 0);
+        QCOMPARE(last(WebBrowser::CommandNavigateForward), 0);
+        QCOMPARE(state.at(0).at(0).value<WebBrowser *>(), &browser);
+
+        QVERIFY(loadPage(browser, "/second.html"));
+        QCOMPARE(last(WebBrowser::CommandNavigateBack), 1);
+
+        QSignalSpy complete(&browser, &WebBrowser::OnDocumentComplete);
+        browser.view()->back();
+        QVERIFY(complete.wait(20000));
+        QCOMPARE(last(WebBrowser::CommandNavigateBack), 0);
+        QCOMPARE(last(WebBrowser::CommandNavigateForward), 1);
+    }
+
+    void download_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::newRow("cancelled") << false;
+        QTest::newRow("saved") << true;
+    }
+
+    void download()
+    {
+        QFETCH(bool, save);
+        QTemporaryDir defaultDir;
+        QTemporaryDir chosenDir;
+        WebBrowser::sharedProfile()->setDownloadPath(defaultDir.path());
+        if (save)
+            m_dialogAnswer = chosenDir.filePath("kept.bin");
+
+        WebBrowser browser;
+        browser.resize(300, 200);
+        browser.show();
+        QVERIFY(loadPage(browser, "/page.html"));
+        QSignalSpy fileDownload(&browser, &WebBrowser::OnFileDownload);
+        QSignalSpy error(&browser, &WebBrowser::OnNavigateError);
+        evaluate(browser, "document.getElementById('dl').click()");
+        QVERIFY(fileDownload.wait(20000));
+        QCOMPARE(fileDownload.at(0).at(0).value<WebBrowser *>(), &browser);
+        QCOMPARE(m_dialogSuggestions.size(), 1);
+        QCOMPARE(QFileInfo(m_dialogSuggestions.at(0)).fileName(), QStringLiteral("setup.exe"));
+
+        if (save) {
+            QTRY_VERIFY_WITH_TIMEOUT(QFile(chosenDir.filePath("kept.bin")).size() == kDownload.size(), 20000);
+            QFile f(chosenDir.filePath("kept.bin"));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), kDownload);
+            QVERIFY(!(f.permissions() & (QFile::ExeOwner | QFile::ExeUser)));
+        } else {
+            settle();
+            QCOMPARE(QDir(chosenDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        }
+        QCOMPARE(QDir(defaultDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        // The page stays; a download is not a failed load.
+        QCOMPARE(browser.url(), QUrl(m_server->url("/page.html")));
+        QVERIFY(error.isEmpty());
+    }
+
+    void topFrameStaysOnTheWeb_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::newRow("file link") << "document.getElementById('file').click()";
+        QTest::newRow("data link") << "document.getElementById('data').click()";
+        QTest::newRow("file location") << "location.href = document.getElementById('file').href";
+        QTest::newRow("data location") << "location.href = 'data:text/html,<p>x</p>'";
+    }
+
+    void topFrameStaysOnTheWeb()
+    {
+        QFETCH(QString, script);
+        WebBrowser browser;
+        browser.resize(300, 200);
+        browser.show();
+        QVERIFY(loadPage(browser, "/page.html"));
+        QSignalSpy complete(&browser, &WebBrowser::OnDocumentComplete);
+        evaluate(browser, script);
+        settle();
+        QVERIFY(complete.isEmpty());
+        QCOMPARE(browser.url(), QUrl(m_server->url("/page.html")));
+        QVERIFY(!evaluate(browser, "document.body.innerText").toString().contains("secret"));
+        QVERIFY(m_opened.isEmpty());
+    }
+
+    void newWindowGoesToDefaultBrowser()
+    {
+        WebBrowser browser;
+        browser.resize(400, 300);
+        browser.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&browser));
+        QVERIFY(loadPage(browser, "/page.html"));
+        QSignalSpy complete(&browser, &WebBrowser::OnDocumentComplete);
+
+        // A script opening a window without a user action opens nothing.
+        evaluate(browser, "window.open('/popup.html')");
+        settle();
+        QVERIFY(m_opened.isEmpty());
+
+        // A click on a target=_blank link: the address goes to the default
+        // browser, and this control stays on its page.
+        auto clickAt = [&](const QString &id) {
+            const QVariantList r =
+                evaluate(browser, QStringLiteral("(function(){var r=document.getElementById('%1')"
+                                                 ".getBoundingClientRect();return [r.left+10,r.top+10];})()")
+                                      .arg(id))
+                    .toList();
+            QCOMPARE(r.size(), 2);
+            QWidget *target = browser.view()->focusProxy();
+            QVERIFY(target);
+            QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(r.at(0).toInt(), r.at(1).toInt()));
+        };
+        clickAt("blank");
+        QTRY_COMPARE_WITH_TIMEOUT(m_opened.size(), 1, 10000);
+        QCOMPARE(m_opened.at(0), QUrl(m_server->url("/popup.html")));
+
+        // A target=_blank link to a local file is not opened anywhere.
+        clickAt("blankfile");
+        settle();
+        QCOMPARE(m_opened.size(), 1);
+        QVERIFY(complete.isEmpty());
+        QCOMPARE(browser.url(), QUrl(m_server->url("/page.html")));
+    }
+};
+
+ZIRKO_TEST_MAIN(TestWebBrowser)
+#include "tst_webbrowser.moc"

@@ -1,0 +1,218 @@
+#include "platform/ansi.h"
+#include "platform/isconnected.h"
+#include "platform/settings.h"
+#include "platform/shell.h"
+#include "support/testmain.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+// Settings, the code page, the URL checks and the connection test: the small
+// platform pieces that need no window.
+class TestPlatformBasics : public QObject
+{
+    Q_OBJECT
+
+    static void clearEnv()
+    {
+        for (const char *v : {"ZIRKO_HOSTS", "ZIRKO_CONFIG_HOST", "ZIRKO_LIST_HOST", "ZIRKO_DOWNLOAD_HOST",
+                              "ZIRKO_AD_HOST", "ZIRKO_PORTAL_HOST", "ZIRKO_WEBSITE_HOST", "ZIRKO_SEARCH_HOST",
+                              "ZIRKO_TAGLINE", "ZIRKO_IM_STATUS_DEFAULT"})
+            qunsetenv(v);
+    }
+
+private slots:
+    void cleanup() { clearEnv(); }
+
+    void settingsHosts()
+    {
+        clearEnv();
+        const Settings builtIn = Settings::fromEnvironment();
+        QCOMPARE(builtIn.url(Settings::Role::Config, "/cfg_net.ini"),
+                 "http://" + builtIn.host(Settings::Role::Config) + "/cfg_net.ini");
+        QCOMPARE(builtIn.imStatusDefaultText(), builtIn.tagline() + " / " + builtIn.websiteName());
+
+        qputenv("ZIRKO_HOSTS", "127.0.0.1:8080");
+        qputenv("ZIRKO_LIST_HOST", "lists.local");
+        const Settings s = Settings::fromEnvironment();
+        QCOMPARE(s.host(Settings::Role::Config), QStringLiteral("127.0.0.1:8080"));
+        QCOMPARE(s.host(Settings::Role::Search), QStringLiteral("127.0.0.1:8080"));
+        QCOMPARE(s.host(Settings::Role::List), QStringLiteral("lists.local"));
+        QCOMPARE(s.url(Settings::Role::Ad, "/ad_exe_main.html"),
+                 QStringLiteral("http://127.0.0.1:8080/ad_exe_main.html"));
+        QCOMPARE(s.websiteName(), QStringLiteral("127.0.0.1"));
+    }
+
+    void settingsTexts()
+    {
+        qputenv("ZIRKO_TAGLINE", "Tune in");
+        qputenv("ZIRKO_WEBSITE_HOST", "www.example.org");
+        QCOMPARE(Settings::fromEnvironment().imStatusDefaultText(), QStringLiteral("Tune in / www.example.org"));
+        qputenv("ZIRKO_IM_STATUS_DEFAULT", "Listening elsewhere");
+        QCOMPARE(Settings::fromEnvironment().imStatusDefaultText(), QStringLiteral("Listening elsewhere"));
+    }
+
+    void invalidHostsFallBack_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::newRow("empty") << QByteArray("");
+        QTest::newRow("port zero") << QByteArray("host:0");
+        QTest::newRow("port too large") << QByteArray("host:70000");
+        QTest::newRow("port not a number") << QByteArray("host:http");
+        QTest::newRow("empty port") << QByteArray("host:");
+        QTest::newRow("blank inside") << QByteArray("my host");
+        QTest::newRow("URL") << QByteArray("http://host/");
+        QTest::newRow("path") << QByteArray("host/x");
+        QTest::newRow("user info") << QByteArray("user@host");
+    }
+    void invalidHostsFallBack()
+    {
+        QFETCH(QByteArray, value);
+        clearEnv();
+        const QString builtIn = Settings::fromEnvironment().host(Settings::Role::Config);
+        qputenv("ZIRKO_CONFIG_HOST", value);
+        QCOMPARE(Settings::fromEnvironment().host(Settings::Role::Config), builtIn);
+        qputenv("ZIRKO_HOSTS", value);
+        QCOMPARE(Settings::fromEnvironment().host(Settings::Role::List),
+                 Settings::fromEnvironment().host(Settings::Role::List));
+        QVERIFY(!Settings::isValidHost(QString::fromLatin1(value)));
+    }
+
+    void ansiRoundTripsEveryByte()
+    {
+        QByteArray all;
+        for (int b = 0; b < 256; ++b)
+            all.append(char(b));
+        const QString text = Ansi::decode(all);
+        QCOMPARE(text.size(), 256);
+        QCOMPARE(text.at(0x80), QChar(0x20AC));
+        QCOMPARE(text.at(0x81), QChar(0x81));
+        QCOMPARE(text.at(0x9F), QChar(0x178));
+        QCOMPARE(text.at(0xE9), QChar(0xE9));
+        bool ok = false;
+        QCOMPARE(Ansi::encode(text, &ok), all);
+        QVERIFY(ok);
+        QVERIFY(!Ansi::representable(QStringLiteral("\u4e2d")));
+        QCOMPARE(Ansi::encode(QStringLiteral("a\u4e2db"), &ok), QByteArray("a?b"));
+        QVERIFY(!ok);
+    }
+
+    void webSiteUrls_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("opened"); // empty: not opened
+        QTest::newRow("http") << "http://radio.example/x?a=1" << "http://radio.example/x?a=1";
+        QTest::newRow("https") << "HTTPS://radio.example" << "https://radio.example";
+        QTest::newRow("no scheme") << "www.radio.example" << "http://www.radio.example";
+        QTest::newRow("no scheme with port") << "radio.example:8000/live" << "http://radio.example:8000/live";
+        QTest::newRow("blanks around") << "  www.radio.example " << "http://www.radio.example";
+        QTest::newRow("file") << "file:///etc/passwd" << "";
+        QTest::newRow("javascript") << "javascript:alert(1)" << "";
+        QTest::newRow("data") << "data:text/html,hi" << "";
+        QTest::newRow("mailto") << "mailto:a@b.example" << "";
+        QTest::newRow("absolute path") << "/usr/bin/xterm" << "";
+        QTest::newRow("relative path") << "./run.sh" << "";
+        QTest::newRow("windows path") << "C:\\Windows\\calc.exe" << "";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("line break") << "www.a.example\nfile:///x" << "";
+    }
+    void webSiteUrls()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, opened);
+        QList<QUrl> seen;
+        Shell::setOpenSink([&](const QUrl &u) { seen << u; });
+        QCOMPARE(Shell::openWebSite(text), !opened.isEmpty());
+        Shell::setOpenSink({});
+        if (opened.isEmpty()) {
+            QVERIFY(seen.isEmpty());
+        } else {
+            QCOMPARE(seen.size(), 1);
+            QCOMPARE(seen.first(), QUrl(opened));
+        }
+    }
+
+    void streamUrls_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("http") << "http://127.0.0.1:8000/live.mp3" << true;
+        QTest::newRow("https") << "https://radio.example/s" << true;
+        QTest::newRow("mms") << "mms://media.example/tv" << true;
+        QTest::newRow("rtsp") << "rtsp://cam.example/1" << true;
+        QTest::newRow("rtmp") << "rtmp://tv.example/live" << true;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
+        QTest::newRow("bare path") << "/tmp/a.mp3" << false;
+        QTest::newRow("av") << "av://lavfi:sine" << false;
+        QTest::newRow("edl") << "edl://a.mp3" << false;
+        QTest::newRow("memory") << "memory://abc" << false;
+        QTest::newRow("fd") << "fd://0" << false;
+        QTest::newRow("ytdl") << "ytdl://x" << false;
+        QTest::newRow("concat") << "concat:a|b" << false;
+        QTest::newRow("leading dash") << "--script=/tmp/x.lua" << false;
+        QTest::newRow("newline") << "http://a.example/\nfile:///x" << false;
+        QTest::newRow("NUL") << QString::fromUtf8("http://a.example/\0x", 19) << false;
+        QTest::newRow("no host") << "http:///x" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void streamUrls()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, allowed);
+        QCOMPARE(Shell::isStreamUrl(url), allowed);
+    }
+
+    void routeTable_data()
+    {
+        QTest::addColumn<QString>("v4");
+        QTest::addColumn<QString>("v6");
+        QTest::addColumn<bool>("connected");
+        QTest::newRow("IPv4 default route") << "v4-default" << "v6-empty" << true;
+        QTest::newRow("IPv6 default route only") << "v4-empty" << "v6-default" << true;
+        QTest::newRow("LAN route only") << "v4-lan-only" << "v6-empty" << false;
+        QTest::newRow("default route not up") << "v4-default-down" << "v6-empty" << false;
+        QTest::newRow("IPv6 reject route on lo") << "v4-empty" << "v6-reject-only" << false;
+        QTest::newRow("missing files") << "no-such-file" << "no-such-file" << false;
+        QTest::newRow("garbage") << "garbage" << "garbage" << false;
+    }
+    void routeTable()
+    {
+        QFETCH(QString, v4);
+        QFETCH(QString, v6);
+        QFETCH(bool, connected);
+        const QString dir = QStringLiteral(ROUTE_FIXTURES "/");
+        TIsConnected test;
+        test.setRouteFiles(dir + v4, dir + v6);
+        QSignalSpy yes(&test, &TIsConnected::OnTrue), no(&test, &TIsConnected::OnFalse);
+        // The answer is given before check() returns.
+        QCOMPARE(test.check(), connected);
+        QCOMPARE(yes.count(), connected ? 1 : 0);
+        QCOMPARE(no.count(), connected ? 0 : 1);
+    }
+
+    void noConnectionInEmptyNetworkNamespace()
+    {
+        const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+        if (unshare.isEmpty())
+            QSKIP("unshare is not installed");
+        QTemporaryDir dir;
+        QProcess p;
+        p.start(unshare, {"-rn", "sh", "-c",
+                          "cat /proc/net/route > '" + dir.path() + "/v4' && cat /proc/net/ipv6_route > '" +
+                              dir.path() + "/v6'"});
+        QVERIFY(p.waitForFinished(10000));
+        if (p.exitCode() != 0)
+            QSKIP(qPrintable("user namespaces are not allowed here: " + QString::fromLocal8Bit(p.readAllStandardError())));
+        TIsConnected::overrideRouteFiles(dir.path() + "/v4", dir.path() + "/v6");
+        TIsConnected test;
+        QSignalSpy no(&test, &TIsConnected::OnFalse);
+        QVERIFY(!test.check());
+        QCOMPARE(no.count(), 1);
+        TIsConnected::overrideRouteFiles({}, {});
+    }
+};
+
+ZIRKO_TEST_MAIN(TestPlatformBasics)
+#include "tst_platformbasics.moc"
