@@ -28,8 +28,8 @@ struct TransferState
     QByteArray url;
     QByteArray agent;
     QByteArray accept;
-    QString fileName;   // as given, reported back in OnDoneFile
-    QByteArray target;  // absolute, in the file system's encoding
+    QString fileName;  // as given, reported back in OnDoneFile
+    QByteArray target; // absolute, in the file system's encoding
     bool binary = true;
     qint64 maxSize = 0;
     int connectMs = 15000;
@@ -72,6 +72,10 @@ QString sysError(int err)
 // Worker-side state of one transfer; lives on the worker's stack.
 struct Job
 {
+    Job(httpget_detail::TransferState *transfer, std::function<void(qint64, qint64)> progress)
+        : t(transfer), postProgress(std::move(progress))
+    {}
+
     httpget_detail::TransferState *t;
     std::function<void(qint64 total, qint64 readed)> postProgress;
     CURL *easy = nullptr;
@@ -105,14 +109,16 @@ struct Job
             QByteArray name = t->target + ".part-";
             for (int i = 0; i < 6; ++i)
                 name += alphabet[QRandomGenerator::global()->bounded(int(sizeof(alphabet) - 1))];
-            const int f = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+            const int f =
+                ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
             if (f >= 0) {
                 fd = f;
                 tempPath = name;
                 return true;
             }
             if (errno != EEXIST)
-                return fail(QStringLiteral("cannot create a file beside %1: %2").arg(t->fileName, sysError(errno)));
+                return fail(
+                    QStringLiteral("cannot create a file beside %1: %2").arg(t->fileName, sysError(errno)));
         }
         return fail(QStringLiteral("cannot find a free temporary name beside %1").arg(t->fileName));
     }
@@ -136,7 +142,9 @@ struct Job
             expected = length;
         }
         if (expected > t->maxSize)
-            return fail(QStringLiteral("announced %1 bytes, more than the limit of %2").arg(expected).arg(t->maxSize));
+            return fail(QStringLiteral("announced %1 bytes, more than the limit of %2")
+                            .arg(expected)
+                            .arg(t->maxSize));
         if (!openTemp())
             return false;
         decided = true;
@@ -313,7 +321,8 @@ bool perform(Job &job)
                 job.fail(QStringLiteral("nothing received for %1 ms").arg(t.idleMs));
                 break;
             }
-            const auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(idleLimit - idle).count() + 1;
+            const auto rest =
+                std::chrono::duration_cast<std::chrono::milliseconds>(idleLimit - idle).count() + 1;
             if (curl_multi_poll(multi, nullptr, 0, int(std::min<qint64>(rest, 1000)), nullptr) != CURLM_OK) {
                 job.fail(QStringLiteral("the HTTP client failed"));
                 break;
@@ -372,7 +381,8 @@ void THTTPGet::start()
     t->accept = headerValue(m_acceptTypes);
     t->fileName = m_fileName;
     // Resolved now: the worker must not depend on the current directory later.
-    t->target = m_fileName.isEmpty() ? QByteArray() : QFile::encodeName(QFileInfo(m_fileName).absoluteFilePath());
+    t->target =
+        m_fileName.isEmpty() ? QByteArray() : QFile::encodeName(QFileInfo(m_fileName).absoluteFilePath());
     t->binary = m_binaryData;
     t->maxSize = m_maxSize;
     t->connectMs = m_connectMs;
@@ -381,14 +391,16 @@ void THTTPGet::start()
     m_errorText.clear();
     if (t->target.isEmpty()) {
         QMetaObject::invokeMethod(
-            this, [this, t] { deliverEnd(t, false, 0, QStringLiteral("no file name")); }, Qt::QueuedConnection);
+            this, [this, t] { deliverEnd(t, false, 0, QStringLiteral("no file name")); },
+            Qt::QueuedConnection);
         return;
     }
     try {
         t->thread = std::thread(&THTTPGet::run, t);
     } catch (const std::system_error &e) {
         const QString why = QString::fromLocal8Bit(e.what());
-        QMetaObject::invokeMethod(this, [this, t, why] { deliverEnd(t, false, 0, why); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, t, why] { deliverEnd(t, false, 0, why); }, Qt::QueuedConnection);
     }
 }
 
@@ -413,9 +425,10 @@ void THTTPGet::run(const std::shared_ptr<Transfer> &t)
     THTTPGet *owner = t->owner;
     auto post = [owner, t](qint64 total, qint64 readed) {
         QMetaObject::invokeMethod(
-            owner, [owner, t, total, readed] { owner->deliverProgress(t, total, readed); }, Qt::QueuedConnection);
+            owner, [owner, t, total, readed] { owner->deliverProgress(t, total, readed); },
+            Qt::QueuedConnection);
     };
-    Job job{t.get(), post};
+    Job job(t.get(), post);
     const bool ok = perform(job);
     if (t->cancelled)
         return;

@@ -58,12 +58,17 @@ const char kPageStyleScript[] = "(function () {"
 class WebBrowserPage : public QWebEnginePage
 {
 public:
-    WebBrowserPage(QWebEngineProfile *profile, WebBrowser *owner) : QWebEnginePage(profile, owner), m_owner(owner)
-    {
-    }
+    WebBrowserPage(QWebEngineProfile *profile, WebBrowser *owner)
+        : QWebEnginePage(profile, owner), m_owner(owner)
+    {}
     WebBrowser *owner() const { return m_owner; }
 
 protected:
+    // Pages' console output is theirs; the program keeps no log.
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int,
+                                  const QString &) override
+    {}
+
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
     {
         // Frames inside a page are the engine's matter (it already keeps remote
@@ -152,10 +157,13 @@ void WebBrowser::ensureView()
 
 void WebBrowser::Navigate(const QString &url)
 {
-    const QUrl target(url, QUrl::StrictMode);
+    // Tolerant: addresses from channel lists may hold blanks and the like,
+    // which the engine sends percent-encoded.
+    const QUrl target(url);
     if (!target.isValid() || !isWebScheme(target) || target.host().isEmpty()) {
         QMetaObject::invokeMethod(
-            this, [this, target] { emit OnNavigateError(this, target, StatusRefused); }, Qt::QueuedConnection);
+            this, [this, target] { emit OnNavigateError(this, target, StatusRefused); },
+            Qt::QueuedConnection);
         return;
     }
     ensureView();

@@ -5,10 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -33,6 +35,7 @@ public:
         QByteArray type = "text/html";
         QByteArray body;
         QByteArray extraHeaders;
+        int delayMs = 0; // the answer waits this long
     };
 
     PageServer()
@@ -47,7 +50,10 @@ public:
     }
 
     void add(const QByteArray &path, const Reply &reply) { m_replies.insert(path, reply); }
-    QString url(const QString &path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(path); }
+    QString url(const QString &path) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(path);
+    }
     QList<QByteArray> requested() const { return m_requested; }
 
 private:
@@ -63,10 +69,15 @@ private:
         m_requested << path;
         Reply r = m_replies.value(path, Reply{404, "text/html", "<html><body>not here</body></html>", {}});
         QByteArray head = "HTTP/1.0 " + QByteArray::number(r.status) + " X\r\nContent-Type: " + r.type +
-                          "\r\nContent-Length: " + QByteArray::number(r.body.size()) + "\r\n" + r.extraHeaders +
-                          "Connection: close\r\n\r\n";
-        s->write(head + r.body);
-        s->disconnectFromHost();
+                          "\r\nContent-Length: " + QByteArray::number(r.body.size()) + "\r\n" +
+                          r.extraHeaders + "Connection: close\r\n\r\n";
+        QPointer<QTcpSocket> socket(s);
+        QTimer::singleShot(r.delayMs, this, [socket, data = head + r.body] {
+            if (!socket)
+                return;
+            socket->write(data);
+            socket->disconnectFromHost();
+        });
     }
 
     QHash<QByteArray, Reply> m_replies;
@@ -74,28 +85,33 @@ private:
     QList<QByteArray> m_requested;
 };
 
-const QByteArray kPage = R"(<!DOCTYPE html>
-<html><head><title>page</title>
-<style>body { overflow: scroll; border: 7px solid red; margin: 0; }</style></head>
-<body>
-<div style="width: 3000px; height: 3000px">
-<p><a id="blank" href="/popup.html" target="_blank" style="display:block;width:200px;height:40px">new window</a></p>
-<p><a id="blankfile" href="file:///etc/hostname" target="_blank" style="display:block;width:200px;height:40px">new window file</a></p>
-<p><a id="file" href="FILE_URL">local file</a></p>
-<p><a id="data" href="data:text/html,<p>data page</p>">data</a></p>
-<p><a id="second" href="/second.html">second</a></p>
-<p><a id="dl" href="/download.bin">download</a></p>
-</div>
-</body></html>
-)";
+const QByteArray kPage =
+    "<!DOCTYPE html>\n"
+    "<html><head><title>page</title>\n"
+    "<style>body { overflow: scroll; border: 7px solid red; margin: 0; }</style></head>\n"
+    "<body>\n"
+    "<div style='width: 3000px; height: 3000px'>\n"
+    "<p><a id='blank' href='/popup.html' target='_blank' style='display:block;width:200px;height:40px'>new "
+    "window</a></p>\n"
+    "<p><a id='blankfile' href='file:///etc/hostname' target='_blank' "
+    "style='display:block;width:200px;height:40px'>new window file</a></p>\n"
+    "<p><a id='file' href='FILE_URL'>local file</a></p>\n"
+    "<p><a id='data' href='data:text/html,<p>data page</p>'>data</a></p>\n"
+    "<p><a id='second' href='/second.html'>second</a></p>\n"
+    "<p><a id='dl' href='/download.bin'>download</a></p>\n"
+    "</div>\n"
+    "</body></html>\n";
 
-const QByteArray kSvg = R"(<?xml version="1.0"?>
-<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><rect width="50" height="50" fill="blue"/></svg>
-)";
+const QByteArray kSvg = "<?xml version='1.0'?>\n"
+                        "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='100'><rect width='50' "
+                        "height='50' fill='blue'/></svg>\n";
 
-const QByteArray kXml = R"(<?xml version="1.0"?><catalog><item>one</item></catalog>)";
+// An XHTML document is parsed as XML: no body element is made up for it.
+const QByteArray kXhtmlWithoutBody =
+    "<?xml version='1.0'?>"
+    "<html xmlns='http://www.w3.org/1999/xhtml'><head><title>t</title></head></html>";
 
-const QByteArray kDownload = "MZ\x90\x00 pretend program bytes";
+const QByteArray kDownload = QByteArrayLiteral("MZ\x90\x00\x03 pretend program bytes");
 
 // Runs a script on the page and waits for its result.
 QVariant evaluate(WebBrowser &browser, const QString &script)
@@ -149,14 +165,16 @@ private slots:
         QByteArray page = kPage;
         page.replace("FILE_URL", QUrl::fromLocalFile(m_localFile).toEncoded());
         m_server->add("/page.html", {200, "text/html", page, {}});
+        m_server->add("/slow.html", {200, "text/html", "<html><body>slow</body></html>", {}, 2000});
+        m_server->add("/with%20space.html",
+                      {200, "text/html", "<html><body>blank in name</body></html>", {}});
         m_server->add("/second.html", {200, "text/html", "<html><body>second</body></html>", {}});
         m_server->add("/popup.html", {200, "text/html", "<html><body>popup</body></html>", {}});
         m_server->add("/server-error", {500, "text/html", "<html><body>broken</body></html>", {}});
         m_server->add("/image.svg", {200, "image/svg+xml", kSvg, {}});
-        m_server->add("/data.xml", {200, "application/xml", kXml, {}});
-        m_server->add("/download.bin",
-                      {200, "application/octet-stream", kDownload,
-                       "Content-Disposition: attachment; filename=\"setup.exe\"\r\n"});
+        m_server->add("/nobody.xhtml", {200, "application/xhtml+xml", kXhtmlWithoutBody, {}});
+        m_server->add("/download.bin", {200, "application/octet-stream", kDownload,
+                                        "Content-Disposition: attachment; filename=\"setup.exe\"\r\n"});
 
         Shell::setOpenSink([this](const QUrl &url) { m_opened << url; });
         WebBrowser::setSaveDialog([this](WebBrowser *, const QString &suggested) {
@@ -196,8 +214,9 @@ private slots:
         QCOMPARE(complete.at(0).at(1).toUrl(), QUrl(m_server->url("/page.html")));
         QVERIFY(error.isEmpty());
 
-        const QString computed = "(function(){var s=getComputedStyle(document.body);"
-                                 "return [s.overflowX,s.overflowY,s.borderTopStyle,s.borderLeftStyle].join(' ');})()";
+        const QString computed =
+            "(function(){var s=getComputedStyle(document.body);"
+            "return [s.overflowX,s.overflowY,s.borderTopStyle,s.borderLeftStyle].join(' ');})()";
         QCOMPARE(evaluate(browser, computed).toString(), QStringLiteral("scroll scroll solid solid"));
         browser.applyPageStyle();
         QCOMPARE(evaluate(browser, computed).toString(), QStringLiteral("hidden hidden none none"));
@@ -253,11 +272,41 @@ private slots:
             QCOMPARE(browser.url(), QUrl(m_server->url("/second.html")));
     }
 
+    void addressWithBlanks()
+    {
+        WebBrowser browser;
+        browser.resize(300, 200);
+        browser.show();
+        QSignalSpy complete(&browser, &WebBrowser::OnDocumentComplete);
+        browser.Navigate(m_server->url("/with space.html"));
+        QVERIFY(complete.wait(20000));
+        QCOMPARE(evaluate(browser, "document.body.innerText").toString(), QStringLiteral("blank in name"));
+    }
+
+    // A load that a newer one replaces neither completes nor fails.
+    void supersededNavigation()
+    {
+        WebBrowser browser;
+        browser.resize(300, 200);
+        browser.show();
+        QSignalSpy complete(&browser, &WebBrowser::OnDocumentComplete);
+        QSignalSpy error(&browser, &WebBrowser::OnNavigateError);
+        browser.Navigate(m_server->url("/slow.html"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->requested().contains("/slow.html"), 20000);
+        browser.Navigate(m_server->url("/second.html"));
+        QVERIFY(complete.wait(20000));
+        QCOMPARE(complete.at(0).at(1).toUrl(), QUrl(m_server->url("/second.html")));
+        QTest::qWait(2500); // the slow answer arrives meanwhile
+        QCOMPARE(complete.size(), 1);
+        QVERIFY(error.isEmpty());
+        QCOMPARE(browser.url(), QUrl(m_server->url("/second.html")));
+    }
+
     void documentWithoutBody_data()
     {
         QTest::addColumn<QString>("path");
         QTest::newRow("svg") << "/image.svg";
-        QTest::newRow("xml") << "/data.xml";
+        QTest::newRow("xhtml without body") << "/nobody.xhtml";
     }
 
     void documentWithoutBody()
@@ -305,13 +354,16 @@ private slots:
     void download_data()
     {
         QTest::addColumn<bool>("save");
-        QTest::newRow("cancelled") << false;
-        QTest::newRow("saved") << true;
+        QTest::addColumn<bool>("byLink"); // else the control navigates to the file itself
+        QTest::newRow("link, cancelled") << false << true;
+        QTest::newRow("link, saved") << true << true;
+        QTest::newRow("navigated, cancelled") << false << false;
     }
 
     void download()
     {
         QFETCH(bool, save);
+        QFETCH(bool, byLink);
         QTemporaryDir defaultDir;
         QTemporaryDir chosenDir;
         WebBrowser::sharedProfile()->setDownloadPath(defaultDir.path());
@@ -324,7 +376,10 @@ private slots:
         QVERIFY(loadPage(browser, "/page.html"));
         QSignalSpy fileDownload(&browser, &WebBrowser::OnFileDownload);
         QSignalSpy error(&browser, &WebBrowser::OnNavigateError);
-        evaluate(browser, "document.getElementById('dl').click()");
+        if (byLink)
+            evaluate(browser, "document.getElementById('dl').click()");
+        else
+            browser.Navigate(m_server->url("/download.bin"));
         QVERIFY(fileDownload.wait(20000));
         QCOMPARE(fileDownload.at(0).at(0).value<WebBrowser *>(), &browser);
         QCOMPARE(m_dialogSuggestions.size(), 1);
@@ -353,6 +408,8 @@ private slots:
         QTest::newRow("data link") << "document.getElementById('data').click()";
         QTest::newRow("file location") << "location.href = document.getElementById('file').href";
         QTest::newRow("data location") << "location.href = 'data:text/html,<p>x</p>'";
+        QTest::newRow("blob location")
+            << "location.href = URL.createObjectURL(new Blob(['<p>blob page</p>'], {type: 'text/html'}))";
     }
 
     void topFrameStaysOnTheWeb()
@@ -363,9 +420,11 @@ private slots:
         browser.show();
         QVERIFY(loadPage(browser, "/page.html"));
         QSignalSpy complete(&browser, &WebBrowser::OnDocumentComplete);
+        QSignalSpy error(&browser, &WebBrowser::OnNavigateError);
         evaluate(browser, script);
         settle();
         QVERIFY(complete.isEmpty());
+        QVERIFY(error.isEmpty()); // the page stays as it is
         QCOMPARE(browser.url(), QUrl(m_server->url("/page.html")));
         QVERIFY(!evaluate(browser, "document.body.innerText").toString().contains("secret"));
         QVERIFY(m_opened.isEmpty());

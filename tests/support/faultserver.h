@@ -55,9 +55,9 @@ public:
     {
         QByteArray requestLine; // as received, without the line break
         QByteArray method;
-        QByteArray target; // as in the request line, query included
-        QByteArray path;   // target without query
-        QByteArray version; // "HTTP/1.0", "HTTP/1.1"
+        QByteArray target;                    // as in the request line, query included
+        QByteArray path;                      // target without query
+        QByteArray version;                   // "HTTP/1.0", "HTTP/1.1"
         QMap<QByteArray, QByteArray> headers; // names in lower case, values trimmed
         QByteArray header(const QByteArray &name) const { return headers.value(name.toLower()); }
         bool hasHeader(const QByteArray &name) const { return headers.contains(name.toLower()); }
