@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMetaObject>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineHistory>
@@ -234,19 +235,27 @@ void WebBrowser::updateCommandState()
 
 void WebBrowser::handleDownload(QWebEngineDownloadRequest *download)
 {
+    // The dialog runs an event loop of its own: the control or the request
+    // may be gone when it returns.
+    QPointer<WebBrowser> self(this);
+    QPointer<QWebEngineDownloadRequest> request(download);
     emit OnFileDownload(this);
+    if (!self || !request)
+        return;
     const QString suggested = QDir(download->downloadDirectory()).filePath(download->downloadFileName());
     QString path;
     if (saveDialog())
         path = saveDialog()(this, suggested);
     else
         path = QFileDialog::getSaveFileName(window(), tr("Save As"), suggested);
-    if (path.isEmpty()) {
-        download->cancel();
+    if (!request)
+        return;
+    if (path.isEmpty() || !self) {
+        request->cancel();
         return;
     }
     const QFileInfo target(path);
-    download->setDownloadDirectory(target.absolutePath());
-    download->setDownloadFileName(target.fileName());
-    download->accept();
+    request->setDownloadDirectory(target.absolutePath());
+    request->setDownloadFileName(target.fileName());
+    request->accept();
 }

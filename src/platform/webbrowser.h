@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPointer>
 #include <QUrl>
 #include <QWidget>
 #include <functional>
@@ -106,7 +105,6 @@ signals:
     void OnFileDownload(WebBrowser *sender);
 
 private:
-    friend class WebBrowserPage;
     void ensureView();
     void onLoadingChanged(const QWebEngineLoadingInfo &info);
     void updateCommandState();

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <pulse/pulseaudio.h>
 
 // The volume and mute adapters against a real sound server: the test
@@ -356,6 +357,46 @@ private slots:
         qputenv("PULSE_SERVER", saved);
         // The real sink was not touched.
         QVERIFY(near(WaveVolume::toLevel(sinkVolumes(kTestSink).value(0)), percentLevel(40)));
+    }
+
+    // A server that starts after the object was made is found, and one that
+    // goes away turns the volume off. A private server, so the shared one stays.
+    void serverComesAndGoes()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString socket = dir.filePath("native");
+        const QByteArray saved = qgetenv("PULSE_SERVER");
+        auto restore = qScopeGuard([saved] { qputenv("PULSE_SERVER", saved); });
+        qputenv("PULSE_SERVER", "unix:" + socket.toLocal8Bit());
+
+        WaveVolume wave;
+        QSignalSpy spy(&wave, &WaveVolume::volumeChanged);
+        QVERIFY(waitForFirst(spy));
+        QVERIFY(!wave.isAvailable());
+
+        QProcess server;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PULSE_RUNTIME_PATH", dir.path());
+        env.insert("PULSE_STATE_PATH", dir.path());
+        server.setProcessEnvironment(env);
+        server.start("pulseaudio", {"--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                                    "--system=no", "--disable-shm=yes", "-n", "-L",
+                                    "module-native-protocol-unix socket=" + socket + " auth-anonymous=1",
+                                    "-L", "module-null-sink sink_name=zirko_late"});
+        QVERIFY(server.waitForStarted());
+        auto stop = qScopeGuard([&server] {
+            server.terminate();
+            server.waitForFinished(5000);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(wave.isAvailable(), 15000);
+        QCOMPARE(spy.last().at(0).value<quint16>(), quint16(65535)); // a new sink starts at full volume
+
+        server.terminate();
+        QVERIFY(server.waitForFinished(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(!wave.isAvailable(), 5000);
+        QCOMPARE(spy.last().at(0).value<quint16>(), quint16(0));
+        QCOMPARE(spy.last().at(1).value<quint16>(), quint16(0));
     }
 };
 

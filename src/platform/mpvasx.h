@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+// ASX playlists (the XML "<asx>" kind that radio and TV stations hand out).
+// libmpv does not read them, so the media player fetches the playlist itself
+// and plays its first playable entry.
+namespace MpvAsx {
+
+// Largest playlist body that is read; anything longer is not a playlist.
+constexpr qint64 kMaxBytes = 256 * 1024;
+
+// Whether a URL names an ASX playlist by its path's extension (".asx").
+bool hasAsxExtension(const QUrl &url);
+
+// Whether a fetched body is an ASX playlist: a content type that says so
+// ("video/x-ms-asf" with an XML body, "*asx*"), or a body whose first element
+// is "<asx" (any case, after an optional byte order mark, XML declaration,
+// comments and blanks).
+bool looksLikeAsx(const QByteArray &body, const QByteArray &contentType);
+
+// The entries of an ASX body in document order: the href of every
+// <ref href="..."> and <entryref href="..."> (any case, quoted either way or
+// unquoted), with character references and &amp; decoded and relative
+// addresses resolved against base. Entries are returned as given; the caller
+// decides which ones it may play.
+QStringList entries(const QByteArray &body, const QUrl &base);
+
+// One download of a playlist on a worker thread of its own (libcurl).
+//
+// start() returns at once; finished() follows exactly once, queued on the
+// thread that owns the object. The transfer is HTTP/HTTPS only, follows up to 5
+// redirects within http and https, gives up after 10 s without a connection or
+// 20 s in all, and fails for a status outside 200-299 or a body longer than
+// kMaxBytes. Destroying the object stops the transfer (it waits for the worker,
+// which notices within a moment) and reports nothing.
+class Fetch : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Fetch(QObject *parent = nullptr);
+    ~Fetch() override;
+
+    void start(const QUrl &url);
+
+signals:
+    void finished(bool ok, const QByteArray &body, const QByteArray &contentType);
+
+private:
+    struct State;
+    std::shared_ptr<State> m_state;
+    std::thread m_thread;
+};
+
+} // namespace MpvAsx

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QOpenGLWidget>
+
+struct mpv_handle;
+struct mpv_render_context;
+
+// The picture of the media player: libmpv's OpenGL renderer drawing into this
+// widget's framebuffer (the player runs with vo=libmpv).
+//
+// The render context is created when the widget's GL context is first
+// initialised (the widget is shown) and freed when that GL context goes away
+// (reparenting to another window may replace it) or the widget is destroyed;
+// the core must outlive the widget. renderContextCreated() fires, on the
+// user-interface thread, each time a render context has been made. libmpv asks
+// for new frames from its own threads; those requests become queued repaints.
+class MpvVideoWidget : public QOpenGLWidget
+{
+    Q_OBJECT
+public:
+    MpvVideoWidget(mpv_handle *mpv, QWidget *parent = nullptr);
+    ~MpvVideoWidget() override;
+
+    bool hasRenderContext() const { return m_render != nullptr; }
+
+signals:
+    void renderContextCreated();
+    void doubleClicked();
+
+protected:
+    void initializeGL() override;
+    void paintGL() override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    void freeRenderContext();
+    static void onUpdate(void *self);
+
+    mpv_handle *m_mpv;
+    mpv_render_context *m_render = nullptr;
+};

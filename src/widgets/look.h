@@ -1,0 +1,57 @@
+#pragma once
+
+// Colours and fonts shared by every window.
+//
+// Colours are given the way the window designs state them: a 24-bit value laid
+// out as $00BBGGRR (blue in the high byte, red in the low byte), so 51199
+// ($0000C7FF) is RGB 255, 199, 0. Look::color() turns such a value into a
+// QColor; the named constants below are the values the windows share.
+//
+// Fonts are asked for by the family names of the designs ("Comic Sans MS",
+// "Lucida Console", "Lucida Sans", "MS Sans Serif") with a height in pixels.
+// Where a family is not installed, font substitutions pick a free look-alike
+// (Comic Neue, DejaVu Sans Mono, DejaVu Sans); the substitutions are installed
+// by the first call of Look::font() or by Look::installFontSubstitutes().
+// Everything here is for the user-interface thread.
+
+#include <QColor>
+#include <QFont>
+#include <QList>
+
+namespace Look {
+
+// A colour value in $00BBGGRR layout as a QColor.
+QColor color(quint32 bgr);
+// Several at once, in the given order (gradient stops).
+QList<QColor> colors(std::initializer_list<quint32> bgr);
+
+// Colour values the windows share ($00BBGGRR).
+constexpr quint32 kWindowColor = 51199;      // frame border, titles: RGB 255, 199, 0
+constexpr quint32 kHeaderColor = 56714;      // header panel ground: RGB 138, 221, 0
+constexpr quint32 kGradientLight = 4390840;  // header gradient top: RGB 184, 255, 66
+constexpr quint32 kGradientMiddle = 62617;   // RGB 153, 244, 0
+constexpr quint32 kGradientDark = 56714;     // RGB 138, 221, 0
+constexpr quint32 kGlyphColor = 11791868;    // glyph characters: RGB 252, 237, 179
+constexpr quint32 kGlowColor = 54527;        // glyph glow: RGB 255, 212, 0
+constexpr quint32 kGreen = 57228;            // RGB 140, 223, 0
+constexpr quint32 kPaleYellow = 11922940;    // RGB 252, 236, 181
+constexpr quint32 kCream = 13235453;         // RGB 253, 244, 201
+constexpr quint32 kWhite = 0xFFFFFF;
+
+// The header gradient's stops from top to bottom.
+QList<QColor> headerGradient();
+
+enum class Face {
+    ComicSans,     // "Comic Sans MS", falls back to Comic Neue
+    LucidaConsole, // "Lucida Console", falls back to DejaVu Sans Mono
+    LucidaSans,    // "Lucida Sans", falls back to DejaVu Sans
+    MsSansSerif,   // "MS Sans Serif", falls back to DejaVu Sans
+};
+
+// The font of a design: family, height in pixels, weight.
+QFont font(Face face, int pixelHeight, bool bold = false);
+
+// Registers the substitutions of the families above. Idempotent.
+void installFontSubstitutes();
+
+} // namespace Look
