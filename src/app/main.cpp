@@ -1,13 +1,30 @@
+#include "app/win_main.h"
+#include "app/windows.h"
 #include "platform/failure.h"
+#include "platform/singleinstance.h"
 
-#include <QWidget>
-
+// The program's entry. The command line is not read.
 int main(int argc, char **argv)
 {
     ZirkoApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZIRKO!"));
-    QWidget w;
-    w.resize(436, 668);
-    w.show();
+    // The window set ends the program through the main window's closing alone;
+    // hiding it to the tray or closing a dialog must not.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // Before anything else: a second copy raises the first and ends, showing
+    // no window and touching no file.
+    SingleInstance single(QApplication::applicationName());
+    if (!single.tryRunAsFirst()) {
+        single.activateFirst(qEnvironmentVariable("XDG_ACTIVATION_TOKEN"));
+        return 0;
+    }
+
+    ZirkoWindows windows;
+    QObject::connect(&single, &SingleInstance::activateRequested, windows.form_main,
+                     &Tform_main::activateFromOtherCopy);
+    QObject::connect(windows.form_main, &Tform_main::ended, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    windows.form_main->show();
     return app.exec();
 }

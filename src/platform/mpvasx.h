@@ -49,11 +49,12 @@ public:
 
     void start(const QUrl &url);
 
+    struct State; // shared with the worker thread
+
 signals:
     void finished(bool ok, const QByteArray &body, const QByteArray &contentType);
 
 private:
-    struct State;
     std::shared_ptr<State> m_state;
     std::thread m_thread;
 };

@@ -1,7 +1,6 @@
 #include "mpvvideowidget.h"
 
 #include <QMetaObject>
-#include <QMouseEvent>
 #include <QOpenGLContext>
 #include <mpv/client.h>
 #include <mpv/render_gl.h>
@@ -32,10 +31,8 @@ void MpvVideoWidget::initializeGL()
     connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &MpvVideoWidget::freeRenderContext,
             Qt::DirectConnection);
     mpv_opengl_init_params gl{getProcAddress, nullptr};
-    int advanced = 1;
     mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_OPENGL)},
                                  {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
-                                 {MPV_RENDER_PARAM_ADVANCED_CONTROL, &advanced},
                                  {MPV_RENDER_PARAM_INVALID, nullptr}};
     if (mpv_render_context_create(&m_render, m_mpv, params) < 0) {
         m_render = nullptr;
@@ -62,12 +59,6 @@ void MpvVideoWidget::paintGL()
     mpv_render_context_render(m_render, params);
 }
 
-void MpvVideoWidget::mouseDoubleClickEvent(QMouseEvent *event)
-{
-    event->accept();
-    emit doubleClicked();
-}
-
 void MpvVideoWidget::freeRenderContext()
 {
     if (!m_render)
@@ -85,14 +76,5 @@ void MpvVideoWidget::onUpdate(void *self)
 {
     // Called on one of libmpv's threads: hand the work to the GUI thread.
     auto *widget = static_cast<MpvVideoWidget *>(self);
-    QMetaObject::invokeMethod(
-        widget,
-        [widget] {
-            if (!widget->m_render)
-                return;
-            // With advanced control the frame must be asked for; a repaint renders it.
-            if (mpv_render_context_update(widget->m_render) & MPV_RENDER_UPDATE_FRAME)
-                widget->update();
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(widget, qOverload<>(&QWidget::update), Qt::QueuedConnection);
 }

@@ -25,12 +25,10 @@ public:
 
 signals:
     void renderContextCreated();
-    void doubleClicked();
 
 protected:
     void initializeGL() override;
     void paintGL() override;
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
     void freeRenderContext();

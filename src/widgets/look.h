@@ -26,16 +26,16 @@ QColor color(quint32 bgr);
 QList<QColor> colors(std::initializer_list<quint32> bgr);
 
 // Colour values the windows share ($00BBGGRR).
-constexpr quint32 kWindowColor = 51199;      // frame border, titles: RGB 255, 199, 0
-constexpr quint32 kHeaderColor = 56714;      // header panel ground: RGB 138, 221, 0
-constexpr quint32 kGradientLight = 4390840;  // header gradient top: RGB 184, 255, 66
-constexpr quint32 kGradientMiddle = 62617;   // RGB 153, 244, 0
-constexpr quint32 kGradientDark = 56714;     // RGB 138, 221, 0
-constexpr quint32 kGlyphColor = 11791868;    // glyph characters: RGB 252, 237, 179
-constexpr quint32 kGlowColor = 54527;        // glyph glow: RGB 255, 212, 0
-constexpr quint32 kGreen = 57228;            // RGB 140, 223, 0
-constexpr quint32 kPaleYellow = 11922940;    // RGB 252, 236, 181
-constexpr quint32 kCream = 13235453;         // RGB 253, 244, 201
+constexpr quint32 kWindowColor = 51199;     // frame border, titles: RGB 255, 199, 0
+constexpr quint32 kHeaderColor = 56714;     // header panel ground: RGB 138, 221, 0
+constexpr quint32 kGradientLight = 4390840; // header gradient top: RGB 184, 255, 66
+constexpr quint32 kGradientMiddle = 62617;  // RGB 153, 244, 0
+constexpr quint32 kGradientDark = 56714;    // RGB 138, 221, 0
+constexpr quint32 kGlyphColor = 11791868;   // glyph characters: RGB 252, 237, 179
+constexpr quint32 kGlowColor = 54527;       // glyph glow: RGB 255, 212, 0
+constexpr quint32 kGreen = 57228;           // RGB 140, 223, 0
+constexpr quint32 kPaleYellow = 11922940;   // RGB 252, 236, 181
+constexpr quint32 kCream = 13235453;        // RGB 253, 244, 201
 constexpr quint32 kWhite = 0xFFFFFF;
 
 // The header gradient's stops from top to bottom.

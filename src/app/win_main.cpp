@@ -1,0 +1,576 @@
+#include "app/win_main.h"
+
+#include "platform/failure.h"
+#include "platform/httpget.h"
+#include "platform/isconnected.h"
+#include "platform/settings.h"
+#include "platform/trayicon.h"
+#include "player/imstatus.h"
+#include "remote_config/cfgnet.h"
+#include "web/win_qdeck.h"
+#include "widgets/artlabel.h"
+#include "widgets/blinklabel.h"
+#include "widgets/colorpanel.h"
+#include "widgets/flatbutton.h"
+#include "widgets/glowglyph.h"
+#include "widgets/gradientground.h"
+#include "widgets/look.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QWindowStateChangeEvent>
+
+namespace {
+
+constexpr int kClientWidth = 436;
+constexpr int kClientHeight = 668;
+
+const QString kPleaseWait = QStringLiteral("PLEASE WAIT");
+const QString kNotConnected = QStringLiteral("NOT CONNECT SERVER");
+
+// The files a run downloads, deleted in this order by both exit sequences.
+const char *const kDownloadedFiles[] = {"config/cfg_net.ini", "db/db_radio_net.db", "db/db_tv_net.db",
+                                        "db/db_webcam_net.db"};
+
+QString localPath(const char *path)
+{
+    return QDir::toNativeSeparators(QString::fromLatin1(path));
+}
+
+void styleFlatButton(FlatButton *b, int pixelHeight)
+{
+    b->setFont(Look::font(Look::Face::LucidaConsole, pixelHeight, true));
+    b->setFontColor(Look::color(Look::kWindowColor));
+    b->setBorderColor(Look::color(Look::kWindowColor));
+    b->setFocusedColor(Look::color(Look::kGreen));
+    b->setDownColor(Look::color(Look::kCream));
+    b->setFaceColor(Qt::white);
+}
+
+QIcon programIcon()
+{
+    QPixmap pm(64, 64);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(Look::color(Look::kWindowColor));
+    p.setPen(QPen(QColor(70, 50, 0), 3));
+    p.drawEllipse(QRectF(3, 3, 58, 58));
+    p.setFont(Look::font(Look::Face::ComicSans, 44, true));
+    p.setPen(QColor(40, 110, 0));
+    p.drawText(QRect(0, 0, 64, 62), Qt::AlignCenter, QStringLiteral("Z"));
+    p.end();
+    return QIcon(pm);
+}
+
+} // namespace
+
+Tform_main::Tform_main(QWidget *parent)
+    : BorderlessWindow(Kind::Main, QStringLiteral("ZIRKO!"), kClientWidth, kClientHeight, parent)
+{
+    setObjectName(QStringLiteral("form_main"));
+    setWindowIcon(programIcon());
+
+    client()->setAutoFillBackground(true);
+    QPalette pal = client()->palette();
+    pal.setColor(QPalette::Window, Look::color(Look::kCream));
+    client()->setPalette(pal);
+
+    buildHeader();
+    buildButtons();
+    buildContent();
+    buildAdvertStrip();
+    buildTray();
+
+    test_connected = new TIsConnected(this);
+    test_connected->setObjectName(QStringLiteral("test_connected"));
+    connect(test_connected, &TIsConnected::OnTrue, this, [this] { test_connectedTrue(); });
+    connect(test_connected, &TIsConnected::OnFalse, this, [this] { test_connectedFalse(); });
+
+    test_version = new THTTPGet(this);
+    test_version->setObjectName(QStringLiteral("test_version"));
+    test_version->setURL(
+        Settings::instance().url(Settings::Role::Config, QString::fromLatin1(CfgNet::kServerPath)));
+    test_version->setFileName(CfgNet::path());
+    test_version->setAcceptTypes(QString::fromLatin1(CfgNet::kAcceptTypes));
+    test_version->setAgent(QStringLiteral("UtilMind HTTPGet"));
+    test_version->setBinaryData(true);
+    test_version->setUseCache(false);
+    test_version->setWaitThread(false);
+    connect(test_version, &THTTPGet::OnDoneFile, this, [this] { test_versionDoneFile(); });
+    connect(test_version, &THTTPGet::OnError, this, [this] { test_versionError(); });
+
+    FormCreate();
+}
+
+Tform_main::~Tform_main() = default;
+
+void Tform_main::setWindows(BorderlessWindow *about, BorderlessWindow *version, BorderlessWindow *dbWebcam,
+                            BorderlessWindow *dbTv, BorderlessWindow *dbRadio)
+{
+    form_about = about;
+    form_version = version;
+    form_db_webcam = dbWebcam;
+    form_db_tv = dbTv;
+    form_db_radio = dbRadio;
+}
+
+void Tform_main::buildHeader()
+{
+    but_about = header()->aboutGlyph();
+    but_minimize = header()->minimizeGlyph();
+    but_exit = header()->exitGlyph();
+    connect(but_about, &QAbstractButton::clicked, this, [this] { but_aboutClick(); });
+    connect(but_minimize, &QAbstractButton::clicked, this, [this] { but_minimizeClick(); });
+}
+
+void Tform_main::buildButtons()
+{
+    img_head = new GradientGround(Look::colors({Look::kCream, Look::kCream, Look::kWindowColor}), client());
+    img_head->setObjectName(QStringLiteral("img_head"));
+    img_head->setGeometry(0, 30, kClientWidth, 40);
+
+    txt_tagline_head = new ArtLabel(Settings::instance().tagline(), img_head);
+    txt_tagline_head->setObjectName(QStringLiteral("txt_tagline_head"));
+    txt_tagline_head->setFont(Look::font(Look::Face::ComicSans, 17, true));
+    txt_tagline_head->setTextColor(Look::color(Look::kWindowColor));
+    txt_tagline_head->setOutlineColor(QColor(70, 50, 0));
+    txt_tagline_head->setShadowColor(Look::color(Look::kGlowColor));
+    txt_tagline_head->setShadowLength(1);
+    txt_tagline_head->setAlignment(Qt::AlignCenter);
+    txt_tagline_head->setGeometry(0, 4, kClientWidth, 32);
+
+    const struct
+    {
+        FlatButton **button;
+        const char *name;
+        const char *caption;
+        void (Tform_main::*handler)();
+    } buttons[] = {
+        {&but_radio, "but_radio", "RADIO", &Tform_main::but_radioClick},
+        {&but_tv, "but_tv", "TV", &Tform_main::but_tvClick},
+        {&but_webcam, "but_webcam", "WEBCAM", &Tform_main::but_webcamClick},
+        {&but_qdeck, "but_qdeck", "Q-DECK", &Tform_main::but_qdeckClick},
+    };
+    int x = 10;
+    for (const auto &b : buttons) {
+        auto *button = new FlatButton(QString::fromLatin1(b.caption), client());
+        button->setObjectName(QString::fromLatin1(b.name));
+        styleFlatButton(button, 19);
+        button->setGeometry(x, 74, 98, 25);
+        button->setEnabled(false);
+        connect(button, &QAbstractButton::clicked, this, [this, h = b.handler] { (this->*h)(); });
+        *b.button = button;
+        x += 98 + 8;
+    }
+
+    info_status = new BlinkLabel(client());
+    info_status->setObjectName(QStringLiteral("info_status"));
+    info_status->setGeometry(0, 102, kClientWidth, 21);
+    info_status->setFont(Look::font(Look::Face::LucidaConsole, 16, true));
+    info_status->setColors(Look::color(Look::kGreen), Look::color(Look::kPaleYellow));
+    info_status->setGroundColor(QColor(24, 32, 8));
+    info_status->setAlignment(Qt::AlignCenter);
+    info_status->setInterval(300);
+    info_status->setText(kPleaseWait);
+}
+
+void Tform_main::buildContent()
+{
+    panel_all = new ColorPanel(Look::color(Look::kWindowColor), client());
+    panel_all->setObjectName(QStringLiteral("panel_all"));
+    panel_all->setGeometry(10, 126, 416, 470);
+
+    // Created back to front: the later sibling lies in front.
+    panel_palyer = new ColorPanel(Look::color(Look::kCream), panel_all);
+    panel_palyer->setObjectName(QStringLiteral("panel_palyer"));
+    panel_palyer->setGeometry(8, 10, 400, 450);
+    panel_palyer->hide();
+
+    info_channel = new ArtLabel(QStringLiteral("<...>"), panel_palyer);
+    info_channel->setObjectName(QStringLiteral("info_channel"));
+    info_channel->setFont(Look::font(Look::Face::LucidaConsole, 9, true));
+    info_channel->setTextColor(Qt::black);
+    info_channel->setOutlineColor(Look::color(Look::kPaleYellow));
+    info_channel->setShadowColor(Look::color(Look::kGlowColor));
+    info_channel->setShadowLength(3);
+    info_channel->setGeometry(83, 86, 43, 13);
+    info_channel->hide();
+
+    info_station_name = new QLabel(QStringLiteral("< --- >"), panel_palyer);
+    info_station_name->setObjectName(QStringLiteral("info_station_name"));
+    info_station_name->hide();
+
+    help_url_www =
+        new QLabel(Settings::instance().url(Settings::Role::Website, QStringLiteral("/")), panel_palyer);
+    help_url_www->setObjectName(QStringLiteral("help_url_www"));
+    help_url_www->hide();
+
+    panel_ad_exe_welcome = new ColorPanel(Qt::white, panel_all);
+    panel_ad_exe_welcome->setObjectName(QStringLiteral("panel_ad_exe_welcome"));
+    panel_ad_exe_welcome->setGeometry(8, 10, 400, 450);
+
+    panel_hide_ad_exe_welcome = new ColorPanel(Qt::white, panel_ad_exe_welcome);
+    panel_hide_ad_exe_welcome->setObjectName(QStringLiteral("panel_hide_ad_exe_welcome"));
+    panel_hide_ad_exe_welcome->setGeometry(0, 0, 400, 450);
+
+    img_logo = new ArtLabel(QStringLiteral("ZIRKO!"), panel_hide_ad_exe_welcome);
+    img_logo->setObjectName(QStringLiteral("img_logo"));
+    img_logo->setFont(Look::font(Look::Face::ComicSans, 64, true));
+    img_logo->setTextColor(Look::color(Look::kWindowColor));
+    img_logo->setOutlineColor(QColor(70, 50, 0));
+    img_logo->setShadowColor(Look::color(Look::kGradientDark));
+    img_logo->setShadowLength(4);
+    img_logo->setAlignment(Qt::AlignCenter);
+    img_logo->setGeometry(79, 150, 242, 83);
+
+    txt_tagline = new QLabel(Settings::instance().tagline(), panel_hide_ad_exe_welcome);
+    txt_tagline->setObjectName(QStringLiteral("txt_tagline"));
+    txt_tagline->setFont(Look::font(Look::Face::ComicSans, 15, true));
+    QPalette tp = txt_tagline->palette();
+    tp.setColor(QPalette::WindowText, QColor(90, 70, 0));
+    txt_tagline->setPalette(tp);
+    txt_tagline->setAlignment(Qt::AlignCenter);
+    txt_tagline->setGeometry(0, 240, 400, 24);
+
+    panel_net_info = new ColorPanel(Look::color(Look::kCream), panel_all);
+    panel_net_info->setObjectName(QStringLiteral("panel_net_info"));
+    panel_net_info->setGeometry(8, 10, 400, 450);
+    panel_net_info->hide();
+
+    help_url_net_info =
+        new QLabel(Settings::instance().url(Settings::Role::Portal, QStringLiteral("/help_net_info.html")),
+                   panel_net_info);
+    help_url_net_info->setObjectName(QStringLiteral("help_url_net_info"));
+    help_url_net_info->hide();
+}
+
+void Tform_main::buildAdvertStrip()
+{
+    pod_ad_exe_main = new ColorPanel(Look::color(Look::kWindowColor), client());
+    pod_ad_exe_main->setObjectName(QStringLiteral("pod_ad_exe_main"));
+    pod_ad_exe_main->setGeometry(10, 598, 416, 70);
+
+    panel_hide_ad_exe_main = new ColorPanel(Qt::white, pod_ad_exe_main);
+    panel_hide_ad_exe_main->setObjectName(QStringLiteral("panel_hide_ad_exe_main"));
+    panel_hide_ad_exe_main->setGeometry(8, 10, 400, 50);
+
+    edit_search = new QLineEdit(panel_hide_ad_exe_main);
+    edit_search->setObjectName(QStringLiteral("edit_search"));
+    edit_search->setAccessibleName(QStringLiteral("Search"));
+    edit_search->setFont(Look::font(Look::Face::LucidaConsole, 13, true));
+    edit_search->setStyleSheet(
+        QStringLiteral("QLineEdit { border: 1px solid rgb(255,199,0); color: rgb(140,223,0);"
+                       " background: white; padding-left: 3px; }"));
+    edit_search->setGeometry(10, 12, 300, 25);
+
+    but_search = new FlatButton(QStringLiteral("SEARCH"), panel_hide_ad_exe_main);
+    but_search->setObjectName(QStringLiteral("but_search"));
+    styleFlatButton(but_search, 13);
+    but_search->setGeometry(320, 12, 70, 25);
+}
+
+void Tform_main::buildTray()
+{
+    pop_menu_tray = new QMenu(this);
+    pop_menu_tray->setObjectName(QStringLiteral("pop_menu_tray"));
+    auto addItem = [this](const char *name, const char *caption) {
+        QAction *a = pop_menu_tray->addAction(QString::fromLatin1(caption));
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+    pop_but_wmp_stop = addItem("pop_but_wmp_stop", "STOP");
+    pop_but_wmp_fullscreen = addItem("pop_but_wmp_fullscreen", "FULL SCREEN");
+    pop_but_wmp_stop->setEnabled(false);
+    pop_but_wmp_fullscreen->setEnabled(false);
+    pop_menu_tray->addSeparator();
+    txt_pop_maximize = addItem("txt_pop_maximize", "show.ZIRKO!");
+    txt_pop_about = addItem("txt_pop_about", "about.ZIRKO!");
+    txt_pop_close = addItem("txt_pop_close", "exit.ZIRKO!");
+    connect(txt_pop_maximize, &QAction::triggered, this, [this] { txt_pop_maximizeClick(); });
+    connect(txt_pop_about, &QAction::triggered, this, [this] { txt_pop_aboutClick(); });
+    connect(txt_pop_close, &QAction::triggered, this, [this] { txt_pop_closeClick(); });
+
+    tray_icon = new TCoolTrayIcon(this);
+    tray_icon->setObjectName(QStringLiteral("tray_icon"));
+    tray_icon->setIcon(windowIcon());
+    tray_icon->setHint(QStringLiteral("ZIRKO!"));
+    tray_icon->setPopupMenu(pop_menu_tray);
+    tray_icon->setEnabled(false);
+    tray_icon->show();
+    connect(tray_icon, &TCoolTrayIcon::OnClick, this, [this] { tray_iconClick(); });
+}
+
+void Tform_main::WriteIMStatus(const QString &text)
+{
+    ::WriteIMStatus(text, &im_status_info);
+}
+
+void Tform_main::startConfigDownload()
+{
+    test_version->start();
+}
+
+void Tform_main::FormCreate()
+{
+    runGuarded([this] {
+        // The welcome page's browser starts loading here once the web panels exist.
+        info_status->setText(kPleaseWait);
+        info_status->show();
+        test_connected->check();
+        startConfigDownload();
+        WriteIMStatus(IMStatusDefaultText());
+    });
+}
+
+void Tform_main::FormShow()
+{
+    runGuarded([this] {
+        // The advert strip's browser starts loading here once the web panels exist.
+        info_status->setText(kPleaseWait);
+        info_status->show();
+        test_connected->check();
+    });
+}
+
+void Tform_main::test_connectedTrue()
+{
+    runGuarded([this] {
+        info_status->setText(kPleaseWait);
+        info_status->hide();
+        // The file as it is on disk now; at the first test after start it is
+        // normally absent, which covers both adverts and empties the box.
+        if (CfgNet::advertOff(QStringLiteral("ad_exe_main")))
+            panel_hide_ad_exe_main->show();
+        if (CfgNet::advertOff(QStringLiteral("ad_exe_welcome")))
+            panel_hide_ad_exe_welcome->show();
+        edit_search->setText(CfgNet::text(QStringLiteral("AD"), QStringLiteral("ad_txt_search"), QString()));
+    });
+}
+
+void Tform_main::test_connectedFalse()
+{
+    runGuarded([this] {
+        info_status->setText(kNotConnected);
+        info_status->show();
+        QFile::remove(CfgNet::path());
+    });
+}
+
+void Tform_main::test_versionDoneFile()
+{
+    runGuarded([this] {
+        info_status->hide();
+        if (CfgNet::stableVersionIsNewer() && form_version)
+            form_version->exec();
+        // Read after the new-version window has closed, from the file as it is then.
+        const struct
+        {
+            const char *key;
+            FlatButton *button;
+        } keys[] = {{"but_radio", but_radio},
+                    {"but_tv", but_tv},
+                    {"but_webcam", but_webcam},
+                    {"but_q-deck", but_qdeck}};
+        for (const auto &k : keys) {
+            if (CfgNet::switchOn(QStringLiteral("WIN_MAIN"), QString::fromLatin1(k.key)))
+                k.button->setEnabled(true);
+        }
+    });
+}
+
+void Tform_main::test_versionError()
+{
+    runGuarded([this] {
+        info_status->setText(kNotConnected);
+        info_status->show();
+    });
+}
+
+void Tform_main::openDirectory(BorderlessWindow *window)
+{
+    runGuarded([this, window] {
+        panel_net_info->hide();
+        // A chosen channel reaches PlayChannel before the window closes.
+        if (window)
+            window->exec();
+        panel_palyer->show();
+        panel_ad_exe_welcome->hide();
+    });
+}
+
+void Tform_main::but_radioClick()
+{
+    openDirectory(form_db_radio);
+}
+
+void Tform_main::but_tvClick()
+{
+    openDirectory(form_db_tv);
+}
+
+void Tform_main::but_webcamClick()
+{
+    openDirectory(form_db_webcam);
+}
+
+void Tform_main::but_qdeckClick()
+{
+    runGuarded([this] {
+        // A new portal window each time; earlier ones stay as they are.
+        auto *form_qdeck = new Tform_qdeck(this);
+        form_qdeck->show();
+        panel_palyer->show();
+        panel_ad_exe_welcome->hide();
+    });
+}
+
+void Tform_main::but_minimizeClick()
+{
+    runGuarded([this] {
+        QFile::remove(CfgNet::path());
+        if (TCoolTrayIcon::isAvailable())
+            TCoolTrayIcon::hideMainWindow(this);
+        else
+            showMinimized(); // nothing could bring a hidden window back without a tray
+        tray_icon->setEnabled(true);
+    });
+}
+
+void Tform_main::showFromTray()
+{
+    // A window minimised in place of hiding is still visible: restoring it
+    // shows nothing new, so its show handler is run here.
+    const bool wasVisible = isVisible();
+    TCoolTrayIcon::showMainWindow(this);
+    if (wasVisible)
+        FormShow();
+}
+
+void Tform_main::tray_iconClick()
+{
+    runGuarded([this] {
+        info_status->setText(kPleaseWait);
+        info_status->show();
+        test_connected->check();
+        startConfigDownload();
+        showFromTray();
+        tray_icon->setEnabled(false);
+    });
+}
+
+void Tform_main::txt_pop_maximizeClick()
+{
+    runGuarded([this] {
+        test_connected->check();
+        startConfigDownload();
+        showFromTray();
+        tray_icon->setEnabled(false);
+    });
+}
+
+void Tform_main::but_aboutClick()
+{
+    runGuarded([this] {
+        if (form_about)
+            form_about->exec();
+    });
+}
+
+void Tform_main::txt_pop_aboutClick()
+{
+    but_aboutClick();
+}
+
+void Tform_main::deleteDownloadedFiles()
+{
+    // Missing files and files that cannot be deleted are skipped silently.
+    for (const char *path : kDownloadedFiles)
+        QFile::remove(localPath(path));
+}
+
+void Tform_main::releasePlayer()
+{
+    // The player panel's media player is released here, before anything else
+    // of the window is torn down, once the panel holds one.
+}
+
+void Tform_main::txt_pop_closeClick()
+{
+    runGuarded([this] {
+        WriteIMStatus(IMStatusDefaultText());
+        deleteDownloadedFiles();
+        releasePlayer();
+        close();
+    });
+}
+
+void Tform_main::but_exitClick()
+{
+    runGuarded([this] {
+        deleteDownloadedFiles();
+        releasePlayer();
+        close();
+    });
+}
+
+void Tform_main::PlayChannel(const QString &url_stream, const QString &url_net_info, const QString &channel,
+                             const QString &url_www, const QString &station_name)
+{
+    Q_UNUSED(url_stream);
+    runGuarded([&] {
+        // The ZEZ.ivaz browser navigates to url_net_info here once it exists.
+        help_url_net_info->setText(url_net_info);
+        // The player's URL is set to url_stream here once the player exists.
+        info_channel->setText(channel);
+        info_station_name->setText(station_name);
+        help_url_www->setText(url_www);
+    });
+}
+
+void Tform_main::activateFromOtherCopy(const QString &token)
+{
+    // A Wayland compositor lets a window take the focus only with a token
+    // from the user's action, which the other copy received at its start.
+    if (!token.isEmpty())
+        qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
+    if (tray_icon->Enabled()) {
+        tray_iconClick();
+        return;
+    }
+    TCoolTrayIcon::showMainWindow(this);
+}
+
+void Tform_main::showEvent(QShowEvent *event)
+{
+    BorderlessWindow::showEvent(event);
+    // Only the program's own show, not the window system mapping the window
+    // again after a minimise.
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void Tform_main::closeEvent(QCloseEvent *event)
+{
+    BorderlessWindow::closeEvent(event);
+    if (event->isAccepted())
+        emit ended();
+}
+
+void Tform_main::changeEvent(QEvent *event)
+{
+    BorderlessWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !event->spontaneous())
+        return;
+    const auto *e = static_cast<QWindowStateChangeEvent *>(event);
+    // Restored from the taskbar after "_" minimised it in place of hiding:
+    // the same return as a tray click.
+    if ((e->oldState() & Qt::WindowMinimized) && !isMinimized() && tray_icon->Enabled())
+        tray_iconClick();
+}

@@ -1,0 +1,178 @@
+#pragma once
+
+// The main window `form_main`: the program's central window, shown from start
+// to end (or hidden in the tray). 436 x 668 pixels of client area inside the
+// 2-pixel border; from top to bottom the 30-pixel header ("ZIRKO!", glyphs
+// "?", "_", "X"), the picture strip, the four main buttons, the blinking status
+// line, the content area (the player, welcome and ZEZ.ivaz panels in one
+// rectangle, the ZEZ.ivaz panel in front, the player panel at the back) and
+// the advert strip with the search box.
+//
+// Flow. Creating the window runs FormCreate (status "PLEASE WAIT", connection
+// test, configuration download, IM status default text); every non-spontaneous
+// show runs FormShow. The connection test answers at once through
+// test_connectedTrue / test_connectedFalse; the download ends in
+// test_versionDoneFile (new-version window when announced, then the main
+// buttons the file switches on) or test_versionError. "_" hides the window to
+// the tray (deleting the configuration file); the tray icon or "show.ZIRKO!"
+// brings it back, which tests the connection and downloads the file again.
+// Two exit sequences end the program: "exit.ZIRKO!" (txt_pop_closeClick)
+// writes the IM status default text first, "X" (but_exitClick) does not; both
+// delete the downloaded files, release the player and close the window, which
+// emits ended().
+//
+// Where the desktop has no system tray, "_" minimises the window to the
+// taskbar instead, and restoring it runs the same return steps as a tray click.
+//
+// Every handler runs on the user-interface thread and performs its steps in a
+// fixed order; a Failure raised by a step ends the handler there and goes to
+// the application's standard error box. The controls are public members named
+// as the window's design names them, because the player, web panel and search
+// box code that completes this window works on them directly, as do tests.
+//
+// Not yet here: the welcome page and advert strip browsers (their covers are),
+// the player panel's contents and the ZEZ.ivaz panel's contents. PlayChannel
+// fills the hidden holders; the player steps come with the player.
+
+#include "widgets/borderlesswindow.h"
+
+#include <QPointer>
+#include <QString>
+
+class ArtLabel;
+class BlinkLabel;
+class ColorPanel;
+class FlatButton;
+class GlowGlyph;
+class GradientGround;
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class TCoolTrayIcon;
+class THTTPGet;
+class TIsConnected;
+
+class Tform_main : public BorderlessWindow
+{
+    Q_OBJECT
+public:
+    explicit Tform_main(QWidget *parent = nullptr);
+    ~Tform_main() override;
+
+    // The windows this one opens, created after it at start-up. Any may be
+    // null (then its button or glyph shows nothing).
+    void setWindows(BorderlessWindow *about, BorderlessWindow *version, BorderlessWindow *dbWebcam,
+                    BorderlessWindow *dbTv, BorderlessWindow *dbRadio);
+
+    // Header.
+    GlowGlyph *but_about = nullptr;
+    GlowGlyph *but_minimize = nullptr;
+    GlowGlyph *but_exit = nullptr;
+
+    // Picture strip, main buttons, status line.
+    GradientGround *img_head = nullptr;
+    ArtLabel *txt_tagline_head = nullptr;
+    FlatButton *but_radio = nullptr;
+    FlatButton *but_tv = nullptr;
+    FlatButton *but_webcam = nullptr;
+    FlatButton *but_qdeck = nullptr;
+    BlinkLabel *info_status = nullptr;
+
+    // Content area: the frame and the three panels, back to front.
+    ColorPanel *panel_all = nullptr;
+    ColorPanel *panel_palyer = nullptr;
+    ColorPanel *panel_ad_exe_welcome = nullptr;
+    ColorPanel *panel_net_info = nullptr;
+    ColorPanel *panel_hide_ad_exe_welcome = nullptr;
+    ArtLabel *img_logo = nullptr;
+    QLabel *txt_tagline = nullptr;
+
+    // Hidden holders of the channel last handed to the player.
+    ArtLabel *info_channel = nullptr;
+    QLabel *info_station_name = nullptr;
+    QLabel *help_url_www = nullptr;
+    QLabel *help_url_net_info = nullptr;
+
+    // Advert strip and its cover with the search box.
+    ColorPanel *pod_ad_exe_main = nullptr;
+    ColorPanel *panel_hide_ad_exe_main = nullptr;
+    QLineEdit *edit_search = nullptr;
+    FlatButton *but_search = nullptr;
+
+    // Tray icon and its menu.
+    TCoolTrayIcon *tray_icon = nullptr;
+    QMenu *pop_menu_tray = nullptr;
+    QAction *pop_but_wmp_stop = nullptr;
+    QAction *pop_but_wmp_fullscreen = nullptr;
+    QAction *txt_pop_maximize = nullptr;
+    QAction *txt_pop_about = nullptr;
+    QAction *txt_pop_close = nullptr;
+
+    // Components.
+    TIsConnected *test_connected = nullptr;
+    THTTPGet *test_version = nullptr;
+
+    // The hidden text buffer of the IM status file.
+    QString im_status_info;
+
+    // Rewrites the IM status file with text (raises Failure when it cannot).
+    void WriteIMStatus(const QString &text);
+
+public slots:
+    // A directory window hands over the chosen channel.
+    void PlayChannel(const QString &url_stream, const QString &url_net_info, const QString &channel,
+                     const QString &url_www, const QString &station_name);
+
+    void FormCreate();
+    void FormShow();
+    void test_connectedTrue();
+    void test_connectedFalse();
+    void test_versionDoneFile();
+    void test_versionError();
+    void but_radioClick();
+    void but_tvClick();
+    void but_webcamClick();
+    void but_qdeckClick();
+    void but_minimizeClick();
+    void tray_iconClick();
+    void txt_pop_maximizeClick();
+    void but_aboutClick();
+    void txt_pop_aboutClick();
+    // Exit sequence A.
+    void txt_pop_closeClick();
+
+    // Another copy of the program was started: bring this one forward (from
+    // the tray as a tray click would). token: the other copy's activation token.
+    void activateFromOtherCopy(const QString &token);
+
+signals:
+    // The window has closed: the program ends.
+    void ended();
+
+protected:
+    // Exit sequence B.
+    void but_exitClick() override;
+
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void buildHeader();
+    void buildButtons();
+    void buildContent();
+    void buildAdvertStrip();
+    void buildTray();
+    void openDirectory(BorderlessWindow *window);
+    void deleteDownloadedFiles();
+    void releasePlayer();
+    void startConfigDownload();
+    void showFromTray();
+
+    QPointer<BorderlessWindow> form_about;
+    QPointer<BorderlessWindow> form_version;
+    QPointer<BorderlessWindow> form_db_webcam;
+    QPointer<BorderlessWindow> form_db_tv;
+    QPointer<BorderlessWindow> form_db_radio;
+};

@@ -1,0 +1,386 @@
+#include "win_db.h"
+
+#include "directories/channellist.h"
+#include "directories/channellistview.h"
+#include "platform/httpget.h"
+#include "platform/isconnected.h"
+#include "platform/settings.h"
+#include "platform/shell.h"
+#include "remote_config/cfgnet.h"
+#include "widgets/artlabel.h"
+#include "widgets/colorpanel.h"
+#include "widgets/flatbutton.h"
+#include "widgets/glowglyph.h"
+#include "widgets/gradientground.h"
+#include "widgets/look.h"
+#include "widgets/percentbar.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QShowEvent>
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+constexpr int kHeaderHeight = 32;
+constexpr quint32 kCaptionColor = 550654; // RGB 254, 102, 8
+
+const QString kDownloadCaption = QStringLiteral("DOWNLOAD LIST ?");
+const QString kWaitCaption = QStringLiteral("PLEASE WAIT");
+const QString kErrorCaption = QStringLiteral("ERROR SERVER");
+const QString kNoValue = QStringLiteral("<...>");
+
+ArtLabel *selectionLabel(const QString &name, const QString &text, bool caption, const QRect &place,
+                         QWidget *parent)
+{
+    auto *l = new ArtLabel(text, parent);
+    l->setObjectName(name);
+    l->setFont(Look::font(Look::Face::LucidaConsole, 11, true));
+    l->setTextColor(caption ? Look::color(kCaptionColor) : QColor(Qt::black));
+    l->setOutlineColor(Look::color(Look::kPaleYellow));
+    l->setShadowColor(Look::color(Look::kGlowColor));
+    l->setShadowLength(3);
+    l->setAlignment((caption ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    l->setGeometry(place);
+    return l;
+}
+
+} // namespace
+
+Tform_db::Tform_db(const DirectoryParams &params, QWidget *parent)
+    : BorderlessWindow(Kind::Fixed, QString::fromLatin1(params.title), kClientWidth, kClientHeight, parent),
+      m_params(params)
+{
+    setObjectName(QString::fromLatin1(params.windowName));
+    buildLayout();
+
+    get_db = new THTTPGet(this);
+    get_db->setObjectName(QStringLiteral("get_db"));
+    get_db->setURL(Settings::instance().url(Settings::Role::List, QString::fromLatin1(params.serverPath)));
+    get_db->setFileName(listFilePath());
+    get_db->setAcceptTypes(QString::fromLatin1(params.acceptTypes));
+    get_db->setAgent(QStringLiteral("UtilMind HTTPGet"));
+    get_db->setBinaryData(false);
+    get_db->setUseCache(false);
+    get_db->setWaitThread(false);
+    get_db->setMaxSize(THTTPGet::kListCap);
+    connect(get_db, &THTTPGet::OnProgress, this,
+            [this](THTTPGet *, qint64 total, qint64 readed) { get_dbProgress(total, readed); });
+    connect(get_db, &THTTPGet::OnDoneFile, this,
+            [this](THTTPGet *, const QString &, qint64) { get_dbDoneFile(); });
+    connect(get_db, &THTTPGet::OnError, this, [this](THTTPGet *) { get_dbError(); });
+
+    test_connected = new TIsConnected(this);
+    test_connected->setObjectName(QStringLiteral("test_connected"));
+    connect(test_connected, &TIsConnected::OnTrue, this, [this](TIsConnected *) { test_connectedTrue(); });
+}
+
+Tform_db::~Tform_db() = default;
+
+void Tform_db::buildLayout()
+{
+    txt_logo = header()->title();
+    txt_logo->setObjectName(QStringLiteral("txt_logo"));
+    but_exit = exitGlyph();
+
+    but_refresh = new GlowGlyph(QStringLiteral("R"), tr("Refresh List"), header());
+    but_refresh->setObjectName(QStringLiteral("but_refresh"));
+    but_refresh->setFont(Look::font(Look::Face::LucidaConsole, 16, true));
+    but_refresh->setTextColor(Look::color(Look::kGlyphColor));
+    but_refresh->setGlowColor(Look::color(Look::kGlowColor));
+    but_refresh->move(723, -1);
+    connect(but_refresh, &QAbstractButton::clicked, this, [this] { but_refreshClick(); });
+
+    panel_down = new ColorPanel(Look::color(Look::kCream), client());
+    panel_down->setObjectName(QStringLiteral("panel_down"));
+    panel_down->setGeometry(0, kHeaderHeight, kClientWidth, kClientHeight - kHeaderHeight);
+
+    img_head = new GradientGround(Look::colors({Look::kWhite, Look::kCream, Look::kPaleYellow}), panel_down);
+    img_head->setObjectName(QStringLiteral("img_head"));
+    img_head->setGeometry(0, 0, kClientWidth, 58);
+
+    Background1 = new GradientGround(Look::colors({Look::kCream, Look::kCream, Look::kCream}), panel_down);
+    Background1->setObjectName(QStringLiteral("Background1"));
+    Background1->setGeometry(0, 58, kClientWidth, 548);
+
+    txt_channel = selectionLabel(QStringLiteral("txt_channel"), QStringLiteral("CHANNEL:"), true,
+                                 QRect(7, 2, 130, 20), panel_down);
+    info_channel =
+        selectionLabel(QStringLiteral("info_channel"), kNoValue, false, QRect(143, 2, 130, 20), panel_down);
+    txt_station_name = selectionLabel(QStringLiteral("txt_station_name"), QStringLiteral("STATION NAME:"),
+                                      true, QRect(7, 26, 130, 20), panel_down);
+    info_station_name = selectionLabel(QStringLiteral("info_station_name"), kNoValue, false,
+                                       QRect(143, 26, 250, 20), panel_down);
+    txt_stream_format = selectionLabel(QStringLiteral("txt_stream_format"), QStringLiteral("STREAM FORMAT:"),
+                                       true, QRect(391, 2, 130, 20), panel_down);
+    info_stream_format = selectionLabel(QStringLiteral("info_stream_format"), kNoValue, false,
+                                        QRect(527, 2, 242, 20), panel_down);
+    txt_url_www = selectionLabel(QStringLiteral("txt_url_www"), QStringLiteral("WWW:"), true,
+                                 QRect(391, 26, 130, 20), panel_down);
+    info_url_www = selectionLabel(QStringLiteral("info_url_www"), Settings::instance().websiteName(), false,
+                                  QRect(527, 26, 242, 20), panel_down);
+    info_url_www->setCursor(Qt::PointingHandCursor);
+    info_url_www->installEventFilter(this);
+
+    panel_content = new ColorPanel(Look::color(Look::kWindowColor), panel_down);
+    panel_content->setObjectName(QStringLiteral("panel_content"));
+    panel_content->setGeometry(10, 72, 765, 390);
+
+    // The bar lies beneath the list and its cover; only the frame around them
+    // shows the progress.
+    progress = new PercentBar(panel_content);
+    progress->setObjectName(QStringLiteral("progress"));
+    progress->setGeometry(0, 0, 765, 390);
+    progress->setGrowDown(true);
+    progress->setFillColors(Look::colors({Look::kWindowColor, Look::kCream, Look::kWhite}));
+    progress->setEmptyColor(Look::color(Look::kWindowColor));
+    progress->setRange(0, 100);
+    progress->setValue(0);
+    progress->hide();
+
+    db = new ChannelListView(panel_content);
+    db->setGeometry(8, 10, 750, 370);
+    db->channelModel()->setColumnCaption(5, QString::fromLatin1(m_params.column5Caption));
+    db->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(db, &ChannelListView::listClicked, this, [this] { db2Click(); });
+    connect(db, &ChannelListView::listDoubleClicked, this, [this] { db2DblClick(); });
+    connect(db->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { db2SelectItem(); });
+
+    panel_hide_db = new ColorPanel(Look::color(Look::kCream), panel_content);
+    panel_hide_db->setObjectName(QStringLiteral("panel_hide_db"));
+    panel_hide_db->setGeometry(8, 10, 750, 370);
+
+    info_download = new FlatButton(kDownloadCaption, panel_hide_db);
+    info_download->setObjectName(QStringLiteral("info_download"));
+    info_download->setGeometry(251, 170, 254, 25);
+    info_download->setFont(Look::font(Look::Face::LucidaConsole, 19, true));
+    info_download->setFontColor(Look::color(Look::kWindowColor));
+    info_download->setFaceColor(Look::color(Look::kWhite));
+    info_download->setFocusedColor(Look::color(Look::kGreen));
+    info_download->setDownColor(Look::color(Look::kCream));
+    info_download->setBorderColor(Look::color(Look::kWindowColor));
+    connect(info_download, &QAbstractButton::clicked, this, [this] { downloadButtonClicked(); });
+
+    help_url_www = new QLabel(Settings::instance().websiteName(), panel_hide_db);
+    help_url_www->setObjectName(QStringLiteral("help_url_www"));
+    help_url_www->hide();
+
+    pod_ad_exe_main = new ColorPanel(Look::color(Look::kWindowColor), panel_down);
+    pod_ad_exe_main->setObjectName(QStringLiteral("pod_ad_exe_main"));
+    pod_ad_exe_main->setGeometry(10, 475, 765, 120);
+
+    panel_hide_ad_exe_db = new ColorPanel(Look::color(Look::kCream), pod_ad_exe_main);
+    panel_hide_ad_exe_db->setObjectName(QStringLiteral("panel_hide_ad_exe_db"));
+    panel_hide_ad_exe_db->setGeometry(8, 10, 750, 100);
+
+    img_logo = new ArtLabel(QStringLiteral("ZIRKO!"), panel_hide_ad_exe_db);
+    img_logo->setObjectName(QStringLiteral("img_logo"));
+    img_logo->setFont(Look::font(Look::Face::ComicSans, 56, true));
+    img_logo->setTextColor(Look::color(Look::kWindowColor));
+    img_logo->setOutlineColor(QColor(70, 50, 0));
+    img_logo->setShadowColor(Look::color(Look::kPaleYellow));
+    img_logo->setShadowLength(3);
+    img_logo->setAlignment(Qt::AlignCenter);
+    img_logo->setGeometry(254, 9, 242, 83);
+
+    popmenu_db = new QMenu(this);
+    popmenu_db->setObjectName(QStringLiteral("popmenu_db"));
+    but_pop_play_channel = popmenu_db->addAction(tr("Play Channel"));
+    but_pop_play_channel->setObjectName(QStringLiteral("but_pop_play_channel"));
+    but_pop_play_channel->setEnabled(false);
+    but_pop_visit_website = popmenu_db->addAction(tr("Visit Website"));
+    but_pop_visit_website->setObjectName(QStringLiteral("but_pop_visit_website"));
+    but_pop_visit_website->setEnabled(false);
+    connect(but_pop_play_channel, &QAction::triggered, this, [this] { but_pop_play_channelClick(); });
+    connect(but_pop_visit_website, &QAction::triggered, this, [this] { but_pop_visit_websiteClick(); });
+    connect(db, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { popmenu_db->popup(db->viewport()->mapToGlobal(pos)); });
+}
+
+ChannelListModel *Tform_db::model() const
+{
+    return db->channelModel();
+}
+
+QString Tform_db::listFilePath() const
+{
+    return QDir::toNativeSeparators(QString::fromLatin1(m_params.listFile));
+}
+
+QString Tform_db::advertUrl() const
+{
+    return Settings::instance().url(Settings::Role::Ad, QString::fromLatin1(m_params.advertPage));
+}
+
+void Tform_db::showEvent(QShowEvent *event)
+{
+    BorderlessWindow::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void Tform_db::done(int result)
+{
+    FormClose();
+    BorderlessWindow::done(result);
+}
+
+bool Tform_db::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == info_url_www && event->type() == QEvent::MouseButtonRelease) {
+        auto *me = static_cast<QMouseEvent *>(event);
+        if (me->button() == Qt::LeftButton && info_url_www->rect().contains(me->position().toPoint()))
+            info_url_wwwClick();
+        return false;
+    }
+    return BorderlessWindow::eventFilter(watched, event);
+}
+
+void Tform_db::deleteListFile()
+{
+    // A missing file or a refused deletion is of no concern here.
+    QFile::remove(listFilePath());
+}
+
+// --- Window and download --------------------------------------------------
+
+void Tform_db::FormShow()
+{
+    // The advert browser's navigation comes with the web panels; the
+    // connection test applies the advert switch to the cover meanwhile.
+    test_connected->check();
+}
+
+void Tform_db::FormClose()
+{
+    // A running transfer keeps its file and goes on into the hidden window.
+    if (!get_db->isRunning())
+        deleteListFile();
+}
+
+void Tform_db::test_connectedTrue()
+{
+    if (CfgNet::advertOff(QString::fromLatin1(m_params.advertSwitch)))
+        panel_hide_ad_exe_db->show();
+}
+
+void Tform_db::but_refreshClick()
+{
+    panel_hide_db->show();
+    info_download->setText(kWaitCaption);
+    StartListDownload();
+}
+
+void Tform_db::info_downloadClick()
+{
+    info_download->setText(kWaitCaption);
+    info_download->setEnabled(false);
+    StartListDownload();
+}
+
+void Tform_db::StartListDownload()
+{
+    db->setEnabled(false);
+    if (!get_db->isRunning())
+        deleteListFile();
+    model()->clear();
+    progress->setValue(0);
+    progress->show();
+    get_db->setFileName(listFilePath());
+    get_db->start(); // ignored while a transfer runs: that one goes on
+}
+
+void Tform_db::get_dbProgress(qint64 TotalSize, qint64 Readed)
+{
+    const int maximum = int(std::clamp<qint64>(TotalSize, 0, INT_MAX));
+    progress->setMaximum(maximum);
+    // A position outside the range changes nothing; without an announced
+    // length the maximum is 0 and the bar stays empty.
+    if (Readed >= progress->minimum() && Readed <= progress->maximum() && maximum > 0)
+        progress->setValue(int(Readed));
+}
+
+void Tform_db::get_dbDoneFile()
+{
+    LoadChannelList(model(), listFilePath());
+    progress->hide();
+    db->setEnabled(true);
+    panel_hide_db->hide();
+    deleteListFile();
+}
+
+void Tform_db::get_dbError()
+{
+    progress->hide();
+    db->setEnabled(false);
+    // The button offers the retry, so a failure never looks like a download
+    // still running.
+    info_download->setText(kErrorCaption);
+    info_download->setEnabled(true);
+}
+
+// --- List -------------------------------------------------------------------
+
+void Tform_db::db2Click()
+{
+    const int row = db->selectedRow();
+    if (row < 0)
+        return;
+    const ChannelListModel *m = model();
+    help_url_www->setText(m->text(row, ChannelRecord::url_www));
+    but_pop_visit_website->setEnabled(true);
+    info_channel->setText(m->text(row, ChannelRecord::channel));
+    info_station_name->setText(m->text(row, ChannelRecord::station_name));
+    info_stream_format->setText(m->text(row, ChannelRecord::stream_format));
+    info_url_www->setText(m->text(row, ChannelRecord::url_www));
+}
+
+void Tform_db::db2DblClick()
+{
+    playSelected();
+}
+
+void Tform_db::db2SelectItem()
+{
+    but_pop_play_channel->setEnabled(true);
+}
+
+void Tform_db::but_pop_play_channelClick()
+{
+    playSelected();
+}
+
+void Tform_db::playSelected()
+{
+    const int row = db->selectedRow();
+    if (row < 0)
+        return;
+    const ChannelListModel *m = model();
+    // A receiver that raises a Failure ends the hand-off here; the window stays.
+    emit playChannel(m->text(row, ChannelRecord::url_stream), m->text(row, ChannelRecord::url_net_info),
+                     m->text(row, ChannelRecord::channel), m->text(row, ChannelRecord::url_www),
+                     m->text(row, ChannelRecord::station_name));
+    close();
+}
+
+void Tform_db::but_pop_visit_websiteClick()
+{
+    visitWebsite();
+}
+
+void Tform_db::info_url_wwwClick()
+{
+    visitWebsite();
+}
+
+void Tform_db::visitWebsite()
+{
+    but_pop_visit_website->setEnabled(false);
+    Shell::openWebSite(help_url_www->text());
+}

@@ -1,0 +1,170 @@
+#pragma once
+
+// The channel directory window design, shared by the radio, TV and webcam
+// windows (`form_db_radio`, `form_db_tv`, `form_db_webcam`). Each is created
+// once at start-up, lives until the program ends and is shown modally by the
+// main window; it keeps its list, labels and state while hidden.
+//
+// 785 x 638 pixels of client area, not draggable, centred when shown. Header
+// with the title, the refresh glyph "R" and the exit glyph "X"; below it the
+// selection labels, the framed list `db` with its cover `panel_hide_db` and the
+// "DOWNLOAD LIST ?" button, the progress frame around the list, and the advert
+// frame at the bottom (its cover with the logo; the advert page comes with the
+// web panels).
+//
+// Download. Showing the window never downloads. "DOWNLOAD LIST ?" (disabled
+// after its click) or "R" empties the list and starts `get_db` on the list
+// file; on completion the file is read into the list, which is shown, and the
+// file is deleted. After a failure the button reads "ERROR SERVER" and is
+// enabled, so a click retries; "R" retries too. A transfer still running when
+// the window closes completes into the hidden window.
+//
+// States (cover, button, list, progress):
+//   Not loaded  shown, "DOWNLOAD LIST ?"   empty              hidden
+//   Downloading shown, "PLEASE WAIT"       disabled, empty    shown
+//   Loaded      hidden                     enabled, the rows  hidden
+//   Failed      shown, "ERROR SERVER"      disabled, empty    hidden
+//
+// Selection. A left click on a row shows its channel, station name, stream
+// format and web site in the labels and makes it the "Visit Website" target;
+// any selection change enables "Play Channel". A double click, or "Play
+// Channel", hands the selected row to the player: playChannel() is emitted
+// with five of its texts, synchronously, and then the window closes. If a
+// receiver raises a Failure the window stays open. "Visit Website" or a click
+// on the "WWW:" value opens the target web site (http and https only).
+//
+// Every handler runs on the user-interface thread. The controls are public
+// members named as the design names them; the web panel code and tests use
+// them directly.
+
+#include "widgets/borderlesswindow.h"
+
+#include <QString>
+
+class ArtLabel;
+class ChannelListModel;
+class ChannelListView;
+class ColorPanel;
+class FlatButton;
+class GlowGlyph;
+class GradientGround;
+class PercentBar;
+class QAction;
+class QLabel;
+class QMenu;
+class THTTPGet;
+class TIsConnected;
+
+// What differs between the three directory windows.
+struct DirectoryParams
+{
+    const char *windowName;     // "form_db_radio"
+    const char *title;          // header title: "RADIO"
+    const char *listFile;       // relative to the current directory: "db/db_radio_net.db"
+    const char *serverPath;     // on the list server: "/db_radio_net.db"
+    const char *acceptTypes;    // accept type of the request: "db_radio_net.db"
+    const char *advertBrowser;  // name of the advert browser: "ad_exe_db_radio"
+    const char *advertPage;     // on the advert server: "/ad_exe_db_radio.html"
+    const char *advertSwitch;   // key of section "AD": "ad_exe_db_radio"
+    const char *column5Caption; // "p5" or "url_net_info"
+};
+
+class Tform_db : public BorderlessWindow
+{
+    Q_OBJECT
+public:
+    static constexpr int kClientWidth = 785;
+    static constexpr int kClientHeight = 638;
+
+    Tform_db(const DirectoryParams &params, QWidget *parent = nullptr);
+    ~Tform_db() override;
+
+    const DirectoryParams &params() const { return m_params; }
+    // The list file path with the platform's separators.
+    QString listFilePath() const;
+    // "http://" + advert server + the advert page.
+    QString advertUrl() const;
+
+    // Handlers.
+    void FormShow();
+    void FormClose();
+    void but_refreshClick();
+    // The "DOWNLOAD LIST ?" button's steps (the radio window names its handler
+    // but_radioClick).
+    void info_downloadClick();
+    void StartListDownload();
+    void get_dbProgress(qint64 TotalSize, qint64 Readed);
+    void get_dbDoneFile();
+    void get_dbError();
+    void test_connectedTrue();
+    void db2Click();
+    void db2DblClick();
+    void db2SelectItem();
+    void but_pop_play_channelClick();
+    void but_pop_visit_websiteClick();
+    void info_url_wwwClick();
+
+    // Header.
+    ArtLabel *txt_logo = nullptr;
+    GlowGlyph *but_refresh = nullptr;
+    GlowGlyph *but_exit = nullptr;
+
+    // Lower panel and the selection labels.
+    ColorPanel *panel_down = nullptr;
+    GradientGround *img_head = nullptr;
+    ArtLabel *txt_channel = nullptr;
+    ArtLabel *info_channel = nullptr;
+    ArtLabel *txt_station_name = nullptr;
+    ArtLabel *info_station_name = nullptr;
+    ArtLabel *txt_stream_format = nullptr;
+    ArtLabel *info_stream_format = nullptr;
+    ArtLabel *txt_url_www = nullptr;
+    ArtLabel *info_url_www = nullptr;
+    GradientGround *Background1 = nullptr;
+
+    // The list frame: progress beneath, the list and its cover above.
+    ColorPanel *panel_content = nullptr;
+    PercentBar *progress = nullptr;
+    ChannelListView *db = nullptr;
+    ColorPanel *panel_hide_db = nullptr;
+    FlatButton *info_download = nullptr;
+    QLabel *help_url_www = nullptr;
+
+    // The advert frame and its cover.
+    ColorPanel *pod_ad_exe_main = nullptr;
+    ColorPanel *panel_hide_ad_exe_db = nullptr;
+    ArtLabel *img_logo = nullptr;
+
+    // Popup menu of the list.
+    QMenu *popmenu_db = nullptr;
+    QAction *but_pop_play_channel = nullptr;
+    QAction *but_pop_visit_website = nullptr;
+
+    // Components.
+    THTTPGet *get_db = nullptr;
+    TIsConnected *test_connected = nullptr;
+
+    ChannelListModel *model() const;
+
+signals:
+    // The play hand-off: the chosen channel's stream, ZEZ.ivaz page, channel,
+    // web site and station name. Emitted before the window closes itself.
+    void playChannel(const QString &url_stream, const QString &url_net_info, const QString &channel,
+                     const QString &url_www, const QString &station_name);
+
+protected:
+    // The click on the "DOWNLOAD LIST ?" button, by the handler name of each window.
+    virtual void downloadButtonClicked() { info_downloadClick(); }
+
+    void done(int result) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildLayout();
+    void playSelected();
+    void visitWebsite();
+    void deleteListFile();
+
+    DirectoryParams m_params;
+};

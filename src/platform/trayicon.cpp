@@ -1,0 +1,95 @@
+#include "platform/trayicon.h"
+
+#include <QCursor>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QWidget>
+
+TCoolTrayIcon::TCoolTrayIcon(QObject *parent) : QObject(parent), m_tray(new QSystemTrayIcon(this))
+{
+    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        switch (reason) {
+        case QSystemTrayIcon::Trigger:
+            simulateClick();
+            break;
+        case QSystemTrayIcon::Context:
+            // With a context menu set, the tray implementation opens it itself;
+            // it is set only while the icon is enabled.
+            if (!m_tray->contextMenu())
+                simulateRightClick(QCursor::pos());
+            break;
+        default:
+            break;
+        }
+    });
+}
+
+TCoolTrayIcon::~TCoolTrayIcon() = default;
+
+bool TCoolTrayIcon::isAvailable()
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void TCoolTrayIcon::setEnabled(bool enabled)
+{
+    m_enabled = enabled;
+    updateContextMenu();
+}
+
+void TCoolTrayIcon::setHint(const QString &hint)
+{
+    m_hint = hint;
+    m_tray->setToolTip(hint);
+}
+
+void TCoolTrayIcon::setIcon(const QIcon &icon)
+{
+    m_tray->setIcon(icon);
+}
+
+void TCoolTrayIcon::setPopupMenu(QMenu *menu)
+{
+    m_menu = menu;
+    updateContextMenu();
+}
+
+void TCoolTrayIcon::updateContextMenu()
+{
+    // Trays that draw the menu themselves (StatusNotifierItem hosts) never ask
+    // the program first, so a disabled icon must not offer one at all.
+    m_tray->setContextMenu(m_enabled ? m_menu.data() : nullptr);
+}
+
+void TCoolTrayIcon::show()
+{
+    m_tray->show();
+}
+
+void TCoolTrayIcon::hideMainWindow(QWidget *window)
+{
+    window->hide();
+}
+
+void TCoolTrayIcon::showMainWindow(QWidget *window)
+{
+    if (window->isMinimized())
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void TCoolTrayIcon::simulateClick()
+{
+    if (m_enabled)
+        emit OnClick(this);
+}
+
+bool TCoolTrayIcon::simulateRightClick(const QPoint &pos)
+{
+    if (!m_enabled || !m_menu)
+        return false;
+    m_menu->popup(pos);
+    return true;
+}

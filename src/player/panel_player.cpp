@@ -1,0 +1,388 @@
+#include "player/panel_player.h"
+
+#include "platform/failure.h"
+#include "platform/mediaplayer.h"
+#include "platform/settings.h"
+#include "platform/shell.h"
+#include "platform/sound.h"
+#include "platform/webbrowser.h"
+#include "player/imstatus.h"
+#include "player/playerhost.h"
+#include "player/volumebinder.h"
+#include "widgets/artlabel.h"
+#include "widgets/blinklabel.h"
+#include "widgets/flatbutton.h"
+#include "widgets/flatcheckbox.h"
+#include "widgets/gradientground.h"
+#include "widgets/look.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QSlider>
+#include <optional>
+
+namespace {
+
+constexpr quint32 kFrameColor = 48370;    // the picture's frame: RGB 242, 188, 0
+constexpr quint32 kShadowColor = 54527;   // outlined labels' shadow
+constexpr quint32 kOutlineColor = 11922940;
+
+FlatButton *makeButton(const QString &caption, QWidget *parent, const QRect &geometry, bool enabled)
+{
+    auto *b = new FlatButton(caption, parent);
+    b->setGeometry(geometry);
+    b->setFont(Look::font(Look::Face::LucidaConsole, 19, true));
+    b->setFontColor(Look::color(Look::kWindowColor));
+    b->setBorderColor(Look::color(Look::kWindowColor));
+    b->setFocusedColor(Look::color(Look::kGreen));
+    b->setDownColor(Look::color(Look::kCream));
+    // The face lets the ground under the button show, as the header picture does.
+    b->setFaceColor(Qt::transparent);
+    b->setEnabled(enabled);
+    return b;
+}
+
+ArtLabel *makeArtLabel(const QString &text, QWidget *parent, const QRect &geometry, bool bold)
+{
+    auto *l = new ArtLabel(text, parent);
+    l->setGeometry(geometry);
+    l->setFont(Look::font(Look::Face::LucidaConsole, 9, bold));
+    l->setTextColor(Qt::black);
+    l->setShadowColor(Look::color(kShadowColor));
+    l->setOutlineColor(Look::color(kOutlineColor));
+    l->setShadowLength(3);
+    return l;
+}
+
+// A label that holds a text for the handlers and is never shown.
+QLabel *makeHolder(const QString &text, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->hide();
+    return l;
+}
+
+} // namespace
+
+// What one handler does to the player display. An empty optional leaves that
+// item as it is.
+struct TPlayerPanel::Look
+{
+    enum class Im { Keep, Buffering, OnAir, Default };
+
+    bool cover;
+    std::optional<bool> waitSign;
+    std::optional<bool> netInfo;
+    QString status;
+    QString trayHint;
+    bool stopCaption; // the tray STOP item names the station
+    bool stop;
+    bool fullScreen;
+    Im im;
+    bool exit;
+};
+
+TPlayerPanel::TPlayerPanel(PlayerHost *host, QWidget *parent)
+    : ColorPanel(Look::color(Look::kCream), parent), m_host(host)
+{
+    setObjectName(QStringLiteral("panel_palyer"));
+    resize(400, 450);
+
+    m_header = new GradientGround(Look::headerGradient(), this);
+    m_header->setGeometry(1, 1, 398, 58);
+
+    m_but_net_info = makeButton(QStringLiteral("ZEZ.ivaz"), this, QRect(10, 12, 185, 25), false);
+    m_but_net_info->setObjectName(QStringLiteral("but_net_info"));
+    m_but_url_www = makeButton(QStringLiteral("WEBSITE"), this, QRect(205, 12, 185, 25), true);
+    m_but_url_www->setObjectName(QStringLiteral("but_url_www"));
+
+    m_pod_playera = new ColorPanel(Look::color(kFrameColor), this);
+    m_pod_playera->setObjectName(QStringLiteral("pod_playera"));
+    m_pod_playera->setGeometry(25, 87, 350, 300);
+
+    // The frame's captions start one pixel above it; the row that falls outside is clipped.
+    m_txt_channel = makeArtLabel(QStringLiteral("CHANNEL:"), m_pod_playera, QRect(7, -1, 51, 13), true);
+    m_txt_channel->setObjectName(QStringLiteral("txt_channel"));
+    m_info_channel = makeArtLabel(QStringLiteral("<...>"), m_pod_playera, QRect(58, -1, 43, 13), true);
+    m_info_channel->setObjectName(QStringLiteral("info_channel"));
+
+    m_panel_black_wmp = new ColorPanel(Qt::black, m_pod_playera);
+    m_panel_black_wmp->setObjectName(QStringLiteral("panel_black_wmp"));
+    m_panel_black_wmp->setGeometry(8, 10, 335, 281);
+
+    m_WMP = new MediaPlayer(m_panel_black_wmp);
+    m_WMP->setObjectName(QStringLiteral("WMP"));
+    m_WMP->setGeometry(0, 0, 335, 281);
+
+    m_check_box_mute = new FlatCheckBox(QStringLiteral("MUTE"), m_panel_black_wmp);
+    m_check_box_mute->setObjectName(QStringLiteral("check_box_mute"));
+    m_check_box_mute->setGeometry(1, 264, 54, 17);
+    m_check_box_mute->setFont(Look::font(Look::Face::LucidaConsole, 15));
+    m_check_box_mute->setTextColor(Look::color(Look::kCream));
+    m_check_box_mute->setCheckColor(Look::color(Look::kGreen));
+    m_check_box_mute->setBorderColor(Look::color(Look::kWindowColor));
+    m_check_box_mute->setGroundColor(Qt::black);
+    m_check_box_mute->setBoxOnRight(true);
+
+    // The cover lies over the player and the MUTE box; while it shows, neither
+    // can be reached with the mouse.
+    m_panel_hide_wmp = new ColorPanel(Qt::black, m_panel_black_wmp);
+    m_panel_hide_wmp->setObjectName(QStringLiteral("panel_hide_wmp"));
+    m_panel_hide_wmp->setGeometry(0, 0, 335, 281);
+    m_panel_hide_wmp->setAttribute(Qt::WA_NoMousePropagation);
+
+    m_info_status_panel_hide_wmp = new BlinkLabel(m_panel_hide_wmp);
+    m_info_status_panel_hide_wmp->setObjectName(QStringLiteral("info_status_panel_hide_wmp"));
+    m_info_status_panel_hide_wmp->setText(QStringLiteral("PLEASE WAIT"));
+    m_info_status_panel_hide_wmp->setGeometry(75, 128, 176, 27);
+    m_info_status_panel_hide_wmp->setFont(Look::font(Look::Face::LucidaConsole, 24, true));
+    m_info_status_panel_hide_wmp->setAlignment(Qt::AlignCenter);
+    m_info_status_panel_hide_wmp->setColors(Look::color(Look::kGreen), Look::color(Look::kPaleYellow));
+    m_info_status_panel_hide_wmp->setInterval(300);
+    m_info_status_panel_hide_wmp->hide();
+
+    m_info_wmp = makeArtLabel(QStringLiteral("< --- >"), m_pod_playera, QRect(8, 289, 335, 14), false);
+    m_info_wmp->setObjectName(QStringLiteral("info_wmp"));
+    m_info_wmp->setAlignment(Qt::AlignCenter);
+
+    m_track_volume = new QSlider(Qt::Horizontal, this);
+    m_track_volume->setObjectName(QStringLiteral("track_volume"));
+    m_track_volume->setGeometry(27, 391, 348, 19);
+    m_track_volume->setCursor(Qt::PointingHandCursor);
+    m_track_volume->setTickPosition(QSlider::NoTicks);
+    m_track_volume->setTickInterval(1);
+    m_track_volume->setSingleStep(1);
+    m_track_volume->setPageStep(16);
+    m_track_volume->setRange(0, 255);
+    // The position stored with the window; the device's volume replaces it as
+    // soon as the sound server answers, and it is never written to the device.
+    m_track_volume->setValue(50);
+
+    m_but_wmp_stop = makeButton(QStringLiteral("STOP"), this, QRect(25, 414, 165, 25), false);
+    m_but_wmp_stop->setObjectName(QStringLiteral("but_wmp_stop"));
+    m_but_wmp_fullscreen = makeButton(QStringLiteral("FULL SCREEN"), this, QRect(210, 414, 165, 25), false);
+    m_but_wmp_fullscreen->setObjectName(QStringLiteral("but_wmp_fullscreen"));
+
+    m_info_station_name = makeHolder(QStringLiteral("< --- >"), this);
+    m_info_station_name->setObjectName(QStringLiteral("info_station_name"));
+    m_help_url_www = makeHolder(Settings::instance().url(Settings::Role::Website, QStringLiteral("/")), this);
+    m_help_url_www->setObjectName(QStringLiteral("help_url_www"));
+
+    m_volume = new WaveVolume(this);
+    m_volume->setObjectName(QStringLiteral("volume_control"));
+    m_volumeBinder = new VolumeBinder(m_track_volume, m_volume, this);
+
+    // Every handler runs guarded: a platform error ends it at its step and goes
+    // to the standard error box, however the handler was reached.
+    auto guarded = [this](void (TPlayerPanel::*handler)()) {
+        return [this, handler] { runGuarded([&] { (this->*handler)(); }); };
+    };
+    connect(m_but_wmp_stop, &QAbstractButton::clicked, this, guarded(&TPlayerPanel::but_wmp_stopClick));
+    connect(m_but_wmp_fullscreen, &QAbstractButton::clicked, this,
+            guarded(&TPlayerPanel::but_wmp_fullscreenClick));
+    connect(m_but_url_www, &QAbstractButton::clicked, this, guarded(&TPlayerPanel::info_url_www2Click));
+    connect(m_but_net_info, &QAbstractButton::clicked, this, guarded(&TPlayerPanel::but_net_infoClick));
+    connect(m_check_box_mute, &QAbstractButton::clicked, this, guarded(&TPlayerPanel::FlatCheckBox1Click));
+    connect(m_host->pop_but_wmp_stop(), &QAction::triggered, this, guarded(&TPlayerPanel::pop_but_wmp_stopClick));
+    connect(m_host->pop_but_wmp_fullscreen(), &QAction::triggered, this,
+            guarded(&TPlayerPanel::pop_but_wmp_fullscreenClick));
+
+    connect(m_WMP, &MediaPlayer::OnOpenStateChange, this, guarded(&TPlayerPanel::WMPOpenStateChange));
+    connect(m_WMP, &MediaPlayer::OnBuffering, this, guarded(&TPlayerPanel::WMPBuffering));
+    connect(m_WMP, &MediaPlayer::OnMediaChange, this, guarded(&TPlayerPanel::WMPMediaChange));
+    connect(m_WMP, &MediaPlayer::OnPlayerReconnect, this, guarded(&TPlayerPanel::WMPPlayerReconnect));
+    connect(m_WMP, &MediaPlayer::OnDisconnect, this, guarded(&TPlayerPanel::WMPDisconnect));
+    connect(m_WMP, &MediaPlayer::OnError, this, guarded(&TPlayerPanel::WMPError));
+    connect(m_WMP, &MediaPlayer::OnMediaError, this, guarded(&TPlayerPanel::WMPMediaError));
+    connect(m_WMP, &MediaPlayer::titleChanged, this, guarded(&TPlayerPanel::WMPTitleChange));
+}
+
+TPlayerPanel::~TPlayerPanel()
+{
+    // The player goes first, so no event of it reaches a half-destroyed panel.
+    releasePlayer();
+}
+
+void TPlayerPanel::releasePlayer()
+{
+    if (!m_WMP)
+        return;
+    disconnect(m_WMP, nullptr, this, nullptr);
+    delete m_WMP.data();
+}
+
+void TPlayerPanel::PlayChannel(const QString &url_stream, const QString &url_net_info, const QString &channel,
+                               const QString &url_www, const QString &station_name)
+{
+    m_host->web_net_info()->Navigate(url_net_info);
+    m_host->help_url_net_info()->setText(url_net_info);
+    if (m_WMP)
+        m_WMP->setURL(url_stream);
+    m_info_channel->setText(channel);
+    m_info_station_name->setText(station_name);
+    m_help_url_www->setText(url_www);
+}
+
+QString TPlayerPanel::station() const
+{
+    return m_info_station_name->text();
+}
+
+QString TPlayerPanel::nowPlaying() const
+{
+    return m_WMP ? m_WMP->title() : QString();
+}
+
+void TPlayerPanel::apply(const Look &look)
+{
+    m_panel_hide_wmp->setVisible(look.cover);
+    if (look.waitSign)
+        m_info_status_panel_hide_wmp->setVisible(*look.waitSign);
+    if (look.netInfo)
+        m_but_net_info->setEnabled(*look.netInfo);
+    m_info_wmp->setText(look.status);
+    m_host->setTrayHint(look.trayHint);
+    showNowPlaying(!look.cover);
+    if (look.stopCaption)
+        m_host->pop_but_wmp_stop()->setText(QStringLiteral("STOP: ") + station());
+    m_but_wmp_stop->setEnabled(look.stop);
+    m_but_wmp_fullscreen->setEnabled(look.fullScreen);
+    m_host->pop_but_wmp_stop()->setEnabled(look.stop);
+    m_host->pop_but_wmp_fullscreen()->setEnabled(look.fullScreen);
+    switch (look.im) {
+    case Look::Im::Keep:
+        break;
+    case Look::Im::Buffering:
+        WriteIMStatus(QStringLiteral("ZIRKO! Buffering"));
+        break;
+    case Look::Im::OnAir:
+        WriteIMStatus(QStringLiteral("ON-AIR: ") + station());
+        break;
+    case Look::Im::Default:
+        WriteIMStatus(IMStatusDefaultText());
+        break;
+    }
+    m_host->but_exit()->setEnabled(look.exit);
+    m_host->txt_pop_close()->setEnabled(look.exit);
+}
+
+// The now-playing title is an addition to the fixed texts: the tray hint's
+// first line and the status line stay as the handlers set them.
+void TPlayerPanel::showNowPlaying(bool onAir)
+{
+    const QString title = onAir ? nowPlaying() : QString();
+    if (m_WMP)
+        m_WMP->setToolTip(title);
+    if (!title.isEmpty())
+        m_host->setTrayHint(QStringLiteral("ON-AIR: ") + station() + QLatin1Char('\n') + title);
+}
+
+void TPlayerPanel::WMPOpenStateChange()
+{
+    // Which state was reached is not looked at: opening and opened look alike.
+    // The IM status file keeps its text; it changes with the next event that
+    // says something about the stream.
+    apply({true, true, false, QStringLiteral("Connection"), QStringLiteral("ZIRKO! Connection"), false, true, false,
+           Look::Im::Keep, false});
+}
+
+void TPlayerPanel::WMPBuffering()
+{
+    // The start and the end of buffering look the same; the next event of
+    // another kind ends the look.
+    apply({true, true, false, QStringLiteral("Buffering"), QStringLiteral("ZIRKO! Buffering"), false, true, false,
+           Look::Im::Buffering, false});
+}
+
+void TPlayerPanel::WMPMediaChange()
+{
+    const QString onAir = QStringLiteral("ON-AIR: ") + station();
+    apply({false, std::nullopt, true, onAir, onAir, true, true, true, Look::Im::OnAir, false});
+}
+
+void TPlayerPanel::WMPPlayerReconnect()
+{
+    apply({true, true, false, QStringLiteral("Reconnect"), QStringLiteral("ZIRKO! Reconnect"), false, true, false,
+           Look::Im::Default, false});
+}
+
+void TPlayerPanel::WMPDisconnect()
+{
+    apply({true, false, std::nullopt, QStringLiteral("Disconnect"), QStringLiteral("ZIRKO! Disconnect"), false,
+           false, false, Look::Im::Default, true});
+}
+
+void TPlayerPanel::WMPError()
+{
+    apply({true, false, false, QStringLiteral("Error"), QStringLiteral("ZIRKO! Error"), false, false, false,
+           Look::Im::Default, true});
+}
+
+void TPlayerPanel::WMPMediaError()
+{
+    apply({true, false, false, QStringLiteral("Media Error"), QStringLiteral("ZIRKO! Media Error"), false, false,
+           false, Look::Im::Default, true});
+}
+
+void TPlayerPanel::WMPTitleChange()
+{
+    // Only while on air (picture uncovered); otherwise the next media change
+    // brings the title along.
+    if (m_panel_hide_wmp->isHidden()) {
+        m_host->setTrayHint(QStringLiteral("ON-AIR: ") + station());
+        showNowPlaying(true);
+    }
+}
+
+void TPlayerPanel::but_wmp_stopClick()
+{
+    if (m_WMP)
+        m_WMP->stop();
+    m_host->but_exit()->setEnabled(true);
+    m_panel_hide_wmp->show();
+    m_info_status_panel_hide_wmp->hide();
+    m_but_wmp_stop->setEnabled(false);
+    m_but_wmp_fullscreen->setEnabled(false);
+    m_host->pop_but_wmp_stop()->setEnabled(false);
+    m_host->pop_but_wmp_fullscreen()->setEnabled(false);
+    m_host->pop_but_wmp_stop()->setText(QStringLiteral("STOP"));
+    m_info_wmp->setText(QStringLiteral("<...>"));
+    m_info_channel->setText(QString());
+    m_host->setTrayHint(QStringLiteral("ZIRKO!"));
+    showNowPlaying(false);
+    WriteIMStatus(IMStatusDefaultText());
+    m_host->txt_pop_close()->setEnabled(true);
+}
+
+void TPlayerPanel::pop_but_wmp_stopClick()
+{
+    but_wmp_stopClick();
+}
+
+void TPlayerPanel::but_wmp_fullscreenClick()
+{
+    if (m_WMP)
+        m_WMP->setFullScreen(true);
+}
+
+void TPlayerPanel::pop_but_wmp_fullscreenClick()
+{
+    but_wmp_fullscreenClick();
+}
+
+void TPlayerPanel::info_url_www2Click()
+{
+    // Only web sites are opened; whether the browser came up is not looked at.
+    Shell::openWebSite(m_help_url_www->text());
+}
+
+void TPlayerPanel::but_net_infoClick()
+{
+    m_host->showNetInfoPanel();
+}
+
+void TPlayerPanel::FlatCheckBox1Click()
+{
+    // On failure the box keeps the state the user gave it; the mute stays as it was.
+    MasterMute::SetMasterMuteValue(m_check_box_mute->isChecked());
+}

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "widgets/colorpanel.h"
+
+#include <QPointer>
+
+class ArtLabel;
+class BlinkLabel;
+class FlatButton;
+class FlatCheckBox;
+class GradientGround;
+class MediaPlayer;
+class PlayerHost;
+class QLabel;
+class QSlider;
+class VolumeBinder;
+class WaveVolume;
+
+// The player panel of the main window, 400 x 450: the embedded media player
+// `WMP` in its black panel under a cover, the channel and status lines, the
+// volume slider and the MUTE box, the buttons STOP, FULL SCREEN, ZEZ.ivaz and
+// WEBSITE, and the hidden holders of the channel last played.
+//
+// The player display is the set of controls that PlayChannel, STOP and the
+// player's events set: the picture cover and the wait sign, the status and
+// channel lines, the buttons, and on the host (PlayerHost) the tray hint, the
+// tray items STOP and FULL SCREEN, the exit pair (`but_exit`, `txt_pop_close`)
+// and the IM status file. Each handler sets its items to one fixed look in a
+// fixed order; nothing else is remembered, so the last event wins. A handler
+// never reads its event's arguments.
+//
+// Errors raised by a step (writing the IM status file, the mixer) end that
+// handler at the step and go to the application's standard error box; the
+// earlier steps stay done.
+//
+// Beyond the fixed texts, while a stream is on air its now-playing title is
+// shown as a second line of the tray hint and as the picture's tool tip.
+//
+// Everything runs on the user-interface thread.
+class TPlayerPanel : public ColorPanel
+{
+    Q_OBJECT
+public:
+    // host must outlive the panel. The panel connects the host's tray items
+    // STOP and FULL SCREEN to its handlers.
+    explicit TPlayerPanel(PlayerHost *host, QWidget *parent = nullptr);
+    ~TPlayerPanel() override;
+
+    // Hands a channel to the player: loads its ZEZ.ivaz page, starts the stream
+    // and keeps the channel's texts. The display changes only when the
+    // player's events arrive. The texts are used as given.
+    void PlayChannel(const QString &url_stream, const QString &url_net_info, const QString &channel,
+                     const QString &url_www, const QString &station_name);
+
+    // Destroys the media player (playback ends with it). Used by the exit
+    // sequences before the rest of the window is torn down; afterwards the
+    // handlers leave the player alone.
+    void releasePlayer();
+
+    // The player's event handlers.
+    void WMPOpenStateChange();
+    void WMPBuffering();
+    void WMPMediaChange();
+    void WMPPlayerReconnect();
+    void WMPDisconnect();
+    void WMPError();
+    void WMPMediaError();
+    // The now-playing title changed.
+    void WMPTitleChange();
+
+    // Button and tray item handlers.
+    void but_wmp_stopClick();
+    void pop_but_wmp_stopClick();
+    void but_wmp_fullscreenClick();
+    void pop_but_wmp_fullscreenClick();
+    void info_url_www2Click();
+    void but_net_infoClick();
+    void FlatCheckBox1Click();
+
+    // The controls, named as in the window's design (read by the main window and tests).
+    GradientGround *headerPicture() const { return m_header; }
+    FlatButton *but_net_info() const { return m_but_net_info; }
+    FlatButton *but_url_www() const { return m_but_url_www; }
+    ColorPanel *pod_playera() const { return m_pod_playera; }
+    ArtLabel *txt_channel() const { return m_txt_channel; }
+    ArtLabel *info_channel() const { return m_info_channel; }
+    ColorPanel *panel_black_wmp() const { return m_panel_black_wmp; }
+    MediaPlayer *WMP() const { return m_WMP; }
+    FlatCheckBox *check_box_mute() const { return m_check_box_mute; }
+    ColorPanel *panel_hide_wmp() const { return m_panel_hide_wmp; }
+    BlinkLabel *info_status_panel_hide_wmp() const { return m_info_status_panel_hide_wmp; }
+    ArtLabel *info_wmp() const { return m_info_wmp; }
+    QSlider *track_volume() const { return m_track_volume; }
+    FlatButton *but_wmp_stop() const { return m_but_wmp_stop; }
+    FlatButton *but_wmp_fullscreen() const { return m_but_wmp_fullscreen; }
+    QLabel *info_station_name() const { return m_info_station_name; }
+    QLabel *help_url_www() const { return m_help_url_www; }
+    WaveVolume *volume_control() const { return m_volume; }
+
+private:
+    // One look of the player display, applied in the fixed step order. Steps
+    // with an empty optional are left as they are.
+    struct Look;
+    void apply(const Look &look);
+    QString station() const;
+    QString nowPlaying() const;
+    void showNowPlaying(bool onAir);
+    void connectPlayer();
+
+    PlayerHost *m_host;
+
+    GradientGround *m_header = nullptr;
+    FlatButton *m_but_net_info = nullptr;
+    FlatButton *m_but_url_www = nullptr;
+    ColorPanel *m_pod_playera = nullptr;
+    ArtLabel *m_txt_channel = nullptr;
+    ArtLabel *m_info_channel = nullptr;
+    ColorPanel *m_panel_black_wmp = nullptr;
+    QPointer<MediaPlayer> m_WMP;
+    FlatCheckBox *m_check_box_mute = nullptr;
+    ColorPanel *m_panel_hide_wmp = nullptr;
+    BlinkLabel *m_info_status_panel_hide_wmp = nullptr;
+    ArtLabel *m_info_wmp = nullptr;
+    QSlider *m_track_volume = nullptr;
+    FlatButton *m_but_wmp_stop = nullptr;
+    FlatButton *m_but_wmp_fullscreen = nullptr;
+    QLabel *m_info_station_name = nullptr;
+    QLabel *m_help_url_www = nullptr;
+    WaveVolume *m_volume = nullptr;
+    VolumeBinder *m_volumeBinder = nullptr;
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+
+class QAction;
+class QLabel;
+class QWidget;
+class WebBrowser;
+
+// The window around the player panel. The player display reaches beyond the
+// panel: the tray icon's hint and its menu items "STOP", "FULL SCREEN" and
+// "exit.ZIRKO!", the header's exit glyph, and the ZEZ.ivaz panel's browser and
+// URL holder. The main window implements this interface and hands itself to the
+// panel; the panel sets those items as it sets its own controls.
+//
+// The pointers are owned by the host, stay valid for the panel's whole life and
+// are never null. Everything is called on the user-interface thread.
+class PlayerHost
+{
+public:
+    virtual ~PlayerHost() = default;
+
+    // The tray icon's hint (tool tip). It may hold a second line.
+    virtual void setTrayHint(const QString &hint) = 0;
+
+    // Tray menu item "STOP"; the panel connects its triggered() to STOP.
+    virtual QAction *pop_but_wmp_stop() const = 0;
+    // Tray menu item "FULL SCREEN"; the panel connects its triggered() to FULL SCREEN.
+    virtual QAction *pop_but_wmp_fullscreen() const = 0;
+    // Tray menu item "exit.ZIRKO!".
+    virtual QAction *txt_pop_close() const = 0;
+    // The header's exit glyph "X".
+    virtual QWidget *but_exit() const = 0;
+
+    // The ZEZ.ivaz panel's browser and the hidden label holding the URL its
+    // START button reloads.
+    virtual WebBrowser *web_net_info() const = 0;
+    virtual QLabel *help_url_net_info() const = 0;
+    // Brings the ZEZ.ivaz panel in front of the player panel.
+    virtual void showNetInfoPanel() = 0;
+};

@@ -1,0 +1,57 @@
+#include "widgets/blinklabel.h"
+
+#include <QPainter>
+
+BlinkLabel::BlinkLabel(QWidget *parent) : QLabel(parent), m_first(Qt::black), m_second(Qt::black)
+{
+    m_timer.setInterval(300);
+    connect(&m_timer, &QTimer::timeout, this, &BlinkLabel::toggle);
+}
+
+void BlinkLabel::setColors(const QColor &first, const QColor &second)
+{
+    m_first = first;
+    m_second = second;
+    update();
+}
+
+void BlinkLabel::setInterval(int ms)
+{
+    m_timer.setInterval(qMax(1, ms));
+}
+
+void BlinkLabel::setGroundColor(const QColor &color)
+{
+    m_ground = color;
+    update();
+}
+
+void BlinkLabel::toggle()
+{
+    m_phase = !m_phase;
+    update();
+}
+
+void BlinkLabel::showEvent(QShowEvent *event)
+{
+    m_timer.start();
+    QLabel::showEvent(event);
+}
+
+void BlinkLabel::hideEvent(QHideEvent *event)
+{
+    // A hidden label needs no timer; it starts again with its first colour.
+    m_timer.stop();
+    m_phase = false;
+    QLabel::hideEvent(event);
+}
+
+void BlinkLabel::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    if (m_ground.isValid())
+        p.fillRect(rect(), m_ground);
+    p.setFont(font());
+    p.setPen(currentColor());
+    p.drawText(contentsRect(), int(alignment()), text());
+}

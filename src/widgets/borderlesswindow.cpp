@@ -1,0 +1,252 @@
+#include "widgets/borderlesswindow.h"
+
+#include "widgets/artlabel.h"
+#include "widgets/glowglyph.h"
+#include "widgets/gradientground.h"
+#include "widgets/look.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QWindow>
+
+namespace {
+
+bool systemMoveDefault()
+{
+    // A Wayland client cannot place its own windows; only the compositor's
+    // interactive move works there. Under X11 and others the step-by-step move
+    // follows any mouse button, which the window-system move does not promise.
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+int g_systemMove = -1; // -1: platform default
+
+bool systemMoveAllowed()
+{
+    if (g_systemMove < 0)
+        g_systemMove = systemMoveDefault() ? 1 : 0;
+    return g_systemMove == 1;
+}
+
+GlowGlyph *makeGlyph(const QString &character, const QString &hint, const QString &name, QWidget *parent)
+{
+    auto *g = new GlowGlyph(character, hint, parent);
+    g->setObjectName(name);
+    if (character == QLatin1String("?"))
+        g->setFont(Look::font(Look::Face::LucidaConsole, 16, true));
+    return g;
+}
+
+} // namespace
+
+WindowHeader::WindowHeader(const QString &title, bool withGlyphBox, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("panel_head"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Look::color(Look::kHeaderColor));
+    setPalette(pal);
+
+    m_background = new GradientGround(Look::headerGradient(), this);
+    m_background->setObjectName(withGlyphBox ? QStringLiteral("background_head_other")
+                                             : QStringLiteral("background_head"));
+
+    m_title = new ArtLabel(title, this);
+    m_title->setObjectName(QStringLiteral("txt_head"));
+    m_title->setFont(Look::font(Look::Face::ComicSans, 19, true));
+    m_title->setTextColor(Look::color(Look::kWindowColor));
+    m_title->setOutlineColor(QColor(70, 50, 0));
+    m_title->setShadowColor(QColor(20, 60, 0, 170));
+    m_title->setShadowLength(2);
+    m_title->adjustSize();
+
+    if (withGlyphBox) {
+        auto *box = new GradientGround(Look::headerGradient(), this);
+        box->setObjectName(QStringLiteral("panel_glyphs"));
+        box->setAttribute(Qt::WA_NoMousePropagation);
+        m_glyphBox = box;
+        m_about = makeGlyph(QStringLiteral("?"), tr("About ZIRKO!"), QStringLiteral("but_about"), box);
+        m_minimize = makeGlyph(QStringLiteral("_"), tr("Hide ZIRKO!"), QStringLiteral("but_minimize"), box);
+        m_exit = makeGlyph(QStringLiteral("X"), tr("Exit ZIRKO!"), QStringLiteral("but_exit"), box);
+    } else {
+        m_exit = makeGlyph(QStringLiteral("X"), tr("Exit"), QStringLiteral("but_exit"), this);
+    }
+    layoutChildren();
+}
+
+void WindowHeader::setTitle(const QString &title)
+{
+    m_title->setText(title);
+    m_title->adjustSize();
+}
+
+void WindowHeader::resizeEvent(QResizeEvent *)
+{
+    layoutChildren();
+}
+
+void WindowHeader::layoutChildren()
+{
+    const int w = width();
+    const int h = height();
+    m_title->move(3, -1);
+    m_title->raise();
+    if (m_glyphBox) {
+        m_background->setGeometry(0, 0, qMax(0, w - kGlyphBoxWidth), h);
+        m_glyphBox->setGeometry(w - kGlyphBoxWidth, 0, kGlyphBoxWidth, h);
+        // Three 32-pixel icons fill the 97-pixel box, "?", "_", "X" from left to right.
+        m_about->move(1, -1);
+        m_minimize->move(33, -1);
+        m_exit->move(65, -1);
+    } else {
+        m_background->setGeometry(0, 0, w, h);
+        m_exit->move(w - 31, -1);
+        m_exit->raise();
+    }
+}
+
+BorderlessWindow::BorderlessWindow(Kind kind, const QString &title, int clientWidth, int clientHeight,
+                                   QWidget *parent)
+    : QDialog(parent), m_kind(kind)
+{
+    setWindowFlags((kind == Kind::Main ? Qt::Window : Qt::Dialog) | Qt::FramelessWindowHint);
+    setWindowTitle(QStringLiteral("ZIRKO!"));
+    setFixedSize(clientWidth + 2 * kBorder, clientHeight + 2 * kBorder);
+    setFont(Look::font(Look::Face::MsSansSerif, 11));
+
+    m_client = new QWidget(this);
+    m_client->setObjectName(QStringLiteral("client"));
+    m_client->setGeometry(kBorder, kBorder, clientWidth, clientHeight);
+
+    m_header = new WindowHeader(title, kind == Kind::Main, m_client);
+    m_header->setGeometry(0, 0, clientWidth, kind == Kind::Main ? 30 : 32);
+    connect(m_header->exitGlyph(), &QAbstractButton::clicked, this, [this] { but_exitClick(); });
+
+    if (kind != Kind::Fixed) {
+        addDragControl(m_header->background());
+        addDragControl(m_header->title());
+    }
+}
+
+BorderlessWindow::~BorderlessWindow() = default;
+
+QSize BorderlessWindow::clientSize() const
+{
+    return m_client->size();
+}
+
+GlowGlyph *BorderlessWindow::exitGlyph() const
+{
+    return m_header->exitGlyph();
+}
+
+int BorderlessWindow::headerHeight() const
+{
+    return m_header->height();
+}
+
+void BorderlessWindow::addDragControl(QWidget *control)
+{
+    if (m_kind == Kind::Fixed || !control || m_dragControls.contains(control))
+        return;
+    m_dragControls.append(control);
+    control->installEventFilter(this);
+    connect(control, &QObject::destroyed, this, [this, control] { m_dragControls.removeAll(control); });
+}
+
+void BorderlessWindow::removeDragControl(QWidget *control)
+{
+    if (m_dragControls.removeAll(control) > 0)
+        control->removeEventFilter(this);
+}
+
+bool BorderlessWindow::isDragControl(const QWidget *control) const
+{
+    return m_dragControls.contains(const_cast<QWidget *>(control));
+}
+
+void BorderlessWindow::setSystemMoveAllowed(bool allowed)
+{
+    g_systemMove = allowed ? 1 : 0;
+}
+
+bool BorderlessWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *control = qobject_cast<QWidget *>(watched);
+    if (!control || !m_dragControls.contains(control))
+        return QDialog::eventFilter(watched, event);
+
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        auto *me = static_cast<QMouseEvent *>(event);
+        m_drag.dragging = true;
+        m_drag.start = me->position().toPoint();
+        m_pressGlobal = me->globalPosition().toPoint();
+        m_windowAtPress = pos();
+        m_systemMove = false;
+        if (systemMoveAllowed() && windowHandle())
+            m_systemMove = windowHandle()->startSystemMove();
+        return true;
+    }
+    case QEvent::MouseMove: {
+        auto *me = static_cast<QMouseEvent *>(event);
+        if (m_drag.dragging && !m_systemMove) {
+            // The offset from the press in screen coordinates equals the
+            // control-relative offset from the start point while the control
+            // moves with the window, and it does not depend on when the window
+            // system confirms the previous move.
+            move(m_windowAtPress + (me->globalPosition().toPoint() - m_pressGlobal));
+        }
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+        m_drag.dragging = false;
+        m_systemMove = false;
+        return true;
+    default:
+        return QDialog::eventFilter(watched, event);
+    }
+}
+
+void BorderlessWindow::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Look::color(Look::kWindowColor));
+}
+
+void BorderlessWindow::showEvent(QShowEvent *event)
+{
+    if (opensCentred() && !event->spontaneous())
+        centreOnScreen();
+    QDialog::showEvent(event);
+}
+
+void BorderlessWindow::centreOnScreen()
+{
+    QScreen *screen = parentWidget() ? parentWidget()->screen() : this->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->geometry();
+    move(area.center() - QPoint(width() / 2, height() / 2) + QPoint(1, 1));
+}
+
+void BorderlessWindow::keyPressEvent(QKeyEvent *event)
+{
+    // Only the exit glyph closes a window.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void BorderlessWindow::but_exitClick()
+{
+    close();
+}

@@ -1,0 +1,31 @@
+#include "widgets/colorpanel.h"
+
+#include <QPainter>
+
+ColorPanel::ColorPanel(QWidget *parent) : ColorPanel(Qt::white, parent) {}
+
+ColorPanel::ColorPanel(const QColor &color, QWidget *parent) : QWidget(parent), m_color(color) {}
+
+void ColorPanel::setColor(const QColor &color)
+{
+    m_color = color;
+    update();
+}
+
+void ColorPanel::setBorder(int width, const QColor &color)
+{
+    m_borderWidth = qMax(0, width);
+    m_borderColor = color;
+    update();
+}
+
+void ColorPanel::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    if (m_borderWidth > 0) {
+        p.fillRect(rect(), m_borderColor);
+        p.fillRect(rect().adjusted(m_borderWidth, m_borderWidth, -m_borderWidth, -m_borderWidth), m_color);
+    } else {
+        p.fillRect(rect(), m_color);
+    }
+}

@@ -1,0 +1,89 @@
+#include "widgets/flatbutton.h"
+
+#include <QPainter>
+
+FlatButton::FlatButton(QWidget *parent) : FlatButton(QString(), parent) {}
+
+FlatButton::FlatButton(const QString &caption, QWidget *parent)
+    : QAbstractButton(parent), m_fontColor(Qt::black), m_borderColor(Qt::black), m_focusedColor(Qt::white),
+      m_downColor(Qt::lightGray), m_faceColor(Qt::white)
+{
+    setText(caption);
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void FlatButton::setFontColor(const QColor &color)
+{
+    m_fontColor = color;
+    update();
+}
+
+void FlatButton::setBorderColor(const QColor &color)
+{
+    m_borderColor = color;
+    update();
+}
+
+void FlatButton::setFocusedColor(const QColor &color)
+{
+    m_focusedColor = color;
+    update();
+}
+
+void FlatButton::setDownColor(const QColor &color)
+{
+    m_downColor = color;
+    update();
+}
+
+void FlatButton::setFaceColor(const QColor &color)
+{
+    m_faceColor = color;
+    update();
+}
+
+QColor FlatButton::currentFaceColor() const
+{
+    if (!isEnabled())
+        return m_faceColor;
+    if (isDown())
+        return m_downColor;
+    if (m_hover)
+        return m_focusedColor;
+    return m_faceColor;
+}
+
+QSize FlatButton::sizeHint() const
+{
+    const QFontMetrics fm(font());
+    return QSize(fm.horizontalAdvance(text()) + 16, fm.height() + 8);
+}
+
+void FlatButton::enterEvent(QEnterEvent *event)
+{
+    m_hover = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void FlatButton::leaveEvent(QEvent *event)
+{
+    m_hover = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void FlatButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), currentFaceColor());
+    p.setPen(m_borderColor);
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+    p.setFont(font());
+    p.setPen(isEnabled() ? m_fontColor : palette().color(QPalette::Disabled, QPalette::WindowText));
+    // A pressed button's caption sinks by one pixel.
+    const QRect r = isDown() ? rect().translated(1, 1) : rect();
+    p.drawText(r, Qt::AlignCenter, text());
+}
