@@ -97,6 +97,8 @@ ChannelComparator::ChannelComparator(const QLocale &locale) : m_locale(locale), 
     const qsizetype d = dateFormat.indexOf(QLatin1Char('d'));
     const qsizetype m = dateFormat.indexOf(QLatin1Char('M'));
     const qsizetype y = dateFormat.indexOf(QLatin1Char('y'));
+    m_monthNameFirst =
+        m >= 0 && dateFormat.mid(m, 3) == QLatin1String("MMM") && (d < 0 || m < d) && (y < 0 || m < y);
     if (d >= 0 && m >= 0 && y >= 0) {
         m_dayPos = int((d > m) + (d > y));
         m_monthPos = int((m > d) + (m > y));
@@ -178,7 +180,12 @@ std::optional<qint64> ChannelComparator::dateTimeValue(QStringView text) const
     // Only texts that look like a date or a time are tried at all.
     if (text.count(m_dateSep) < 2 && !text.contains(m_timeSep))
         return std::nullopt;
-    QList<QStringView> tokens = text.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    // Every date and time starts with a digit, unless the locale writes the
+    // month's name first; this spares the parse for URLs and names.
+    const QStringView trimmed = text.trimmed();
+    if (trimmed.isEmpty() || (!trimmed.front().isDigit() && !m_monthNameFirst))
+        return std::nullopt;
+    QList<QStringView> tokens = trimmed.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (tokens.isEmpty())
         return std::nullopt;
     int ampm = 0;
@@ -217,8 +224,16 @@ std::optional<double> ChannelComparator::numberValue(QStringView text) const
 {
     const qsizetype blank = text.indexOf(QLatin1Char(' '));
     const QStringView head = blank < 0 ? text : text.left(blank);
+    if (head.isEmpty())
+        return std::nullopt;
     if (isPlainNumber(head))
         return head.toDouble();
+    // The second reading only matters when the locale's separators occur.
+    const bool hasGroup = !m_groupSep.isEmpty() && head.contains(m_groupSep);
+    const bool hasDecimal =
+        !m_decimal.isEmpty() && m_decimal != QLatin1String(".") && head.contains(m_decimal);
+    if (!hasGroup && !hasDecimal)
+        return std::nullopt;
     QString local = head.toString();
     if (!m_groupSep.isEmpty())
         local.remove(m_groupSep);
@@ -393,16 +408,24 @@ std::vector<int> ChannelListModel::sortedOrder() const
 {
     const ChannelComparator comparator(m_locale);
     const int n = int(m_rows.size());
-    std::vector<ChannelComparator::Key> keys;
-    keys.reserve(n);
+    // Keys sit beside their row numbers, so the sort reads memory in order.
+    struct Item
+    {
+        ChannelComparator::Key key;
+        int row;
+    };
+    std::vector<Item> items;
+    items.reserve(n);
     for (int i = 0; i < n; ++i)
-        keys.push_back(comparator.key(textView(i, m_sortColumn)));
-    std::vector<int> order(n);
-    std::iota(order.begin(), order.end(), 0);
+        items.push_back({comparator.key(textView(i, m_sortColumn)), i});
     // A merge sort stays safe and stable even where mixed dates, numbers and
     // texts make the comparison intransitive.
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return comparator.compare(keys[a], keys[b]) < 0; });
+    std::stable_sort(items.begin(), items.end(),
+                     [&](const Item &a, const Item &b) { return comparator.compare(a.key, b.key) < 0; });
+    std::vector<int> order;
+    order.reserve(n);
+    for (const Item &item : items)
+        order.push_back(item.row);
     return order;
 }
 

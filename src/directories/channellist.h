@@ -57,6 +57,7 @@ private:
     QLocale m_locale;
     QCollator m_collator;
     bool m_binaryText = false;
+    bool m_monthNameFirst = false;
     QChar m_dateSep;
     QChar m_timeSep;
     // Positions of day, month and year in a short date (0, 1, 2).

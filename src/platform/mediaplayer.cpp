@@ -6,6 +6,7 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <clocale>
 #include <cstdio>
@@ -77,6 +78,7 @@ MediaPlayer::MediaPlayer(QWidget *parent) : QWidget(parent)
     layout->setContentsMargins(0, 0, 0, 0);
 
     m_retryTimer.setSingleShot(true);
+    m_retryTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_retryTimer, &QTimer::timeout, this, &MediaPlayer::reconnect);
 
     m_ok = setUp();
@@ -143,9 +145,10 @@ bool MediaPlayer::setUp()
         {"sub-auto", "no"},
         {"audio-file-auto", "no"},
         {"network-timeout", "10"},
-        // A dropped connection of a long transfer is resumed by FFmpeg itself;
-        // the end of a live stream is the adapter's to handle.
-        {"stream-lavf-o", "reconnect=1,reconnect_streamed=1,reconnect_delay_max=4"},
+        // A dropped connection of a file with a length is resumed by FFmpeg
+        // itself (with a range request). The end of a live stream is left to
+        // the reconnect logic here, which tells the user it is reconnecting.
+        {"stream-lavf-o", "reconnect=1,reconnect_delay_max=4"},
         {"idle", "yes"},
         {"keep-open", "no"},
         {"force-window", "no"},
@@ -169,10 +172,13 @@ bool MediaPlayer::setUp()
             return false;
         }
     }
-    const QByteArray logLevel = qgetenv("ZIRKO_MPV_LOG");
     if (mpv_initialize(m_mpv) < 0)
         return false;
-    mpv_request_log_messages(m_mpv, logLevel.isEmpty() ? "error" : logLevel.constData());
+    // Error messages at least: an output that fails to start is told there.
+    QByteArray logLevel = qgetenv("ZIRKO_MPV_LOG");
+    if (!QList<QByteArray>{"error", "warn", "info", "status", "v", "debug", "trace"}.contains(logLevel))
+        logLevel = "error";
+    mpv_request_log_messages(m_mpv, logLevel.constData());
 
     QVariantMap readBack;
     for (const char *name : {"ytdl", "load-scripts", "config"})
@@ -256,8 +262,9 @@ void MediaPlayer::newSession()
     m_active = false;
     m_firstEntryId = -1;
     m_entryCurrent = false;
-    m_loaded = m_playing = m_buffering = m_live = false;
+    m_loaded = m_playing = m_buffering = m_live = m_startPending = false;
     m_everPlayed = m_reconnecting = m_playlistChecked = false;
+    m_videoWaiting = m_reloadWhenDrawable = false;
     m_playlistDepth = 0;
     m_attempts = 0;
     m_lastError = 0;
@@ -305,7 +312,8 @@ void MediaPlayer::load(const QString &url)
 {
     m_streamUrl = url;
     m_entryCurrent = false;
-    m_loaded = m_playing = m_buffering = m_live = false;
+    m_loaded = m_playing = m_buffering = m_live = m_startPending = false;
+    m_videoWaiting = m_reloadWhenDrawable = false;
     m_pending = Outcome::None;
     const QByteArray u = url.toUtf8();
     const char *args[] = {"loadfile", u.constData(), "replace", nullptr};
@@ -333,6 +341,25 @@ void MediaPlayer::drainEvents()
             break;
         handleEvent(*event);
     }
+    if (m_startPending) {
+        m_startPending = false;
+        if (!m_active || !m_entryCurrent || !m_loaded || m_playing)
+            return;
+        if (outputFailed()) {
+            playerFailed();
+            return;
+        }
+        beginPlaying();
+    }
+}
+
+void MediaPlayer::beginPlaying()
+{
+    m_playing = true;
+    m_everPlayed = true;
+    m_reconnecting = false;
+    m_attempts = 0;
+    endBuffering();
 }
 
 void MediaPlayer::handleEvent(const mpv_event &event)
@@ -344,11 +371,10 @@ void MediaPlayer::handleEvent(const mpv_event &event)
     switch (event.event_id) {
     case MPV_EVENT_LOG_MESSAGE: {
         const auto *msg = static_cast<mpv_event_log_message *>(event.data);
-        const QString prefix = QString::fromUtf8(msg->prefix);
         const QString text = QString::fromUtf8(msg->text).trimmed();
         if (!qEnvironmentVariableIsEmpty("ZIRKO_MPV_LOG"))
             std::fprintf(stderr, "[mpv %s] %s: %s\n", msg->level, msg->prefix, qPrintable(text));
-        handleLog(prefix, text);
+        handleLog(text);
         break;
     }
     case MPV_EVENT_START_FILE: {
@@ -356,7 +382,7 @@ void MediaPlayer::handleEvent(const mpv_event &event)
         m_entryCurrent = m_active && m_firstEntryId >= 0 && start->playlist_entry_id >= m_firstEntryId;
         if (!m_entryCurrent)
             break;
-        m_loaded = m_playing = m_buffering = m_live = false;
+        m_loaded = m_playing = m_buffering = m_live = m_startPending = false;
         m_pending = Outcome::None;
         emit OnOpenStateChange(MediaOpening);
         break;
@@ -365,10 +391,27 @@ void MediaPlayer::handleEvent(const mpv_event &event)
         if (!m_active || !m_entryCurrent)
             break;
         m_loaded = true;
-        // A stream with no length is live: its end is never the end of the
-        // programme.
+        // A live stream's end is never the end of the programme. A finite one
+        // has a length, and can be seeked or has a size (a radio server
+        // sends neither; libmpv may still guess a length from the bit rate).
         double duration = 0;
-        m_live = mpv_get_property(m_mpv, "duration", MPV_FORMAT_DOUBLE, &duration) < 0 || duration <= 0;
+        int seekable = 0;
+        int64_t size = 0;
+        const bool hasDuration =
+            mpv_get_property(m_mpv, "duration", MPV_FORMAT_DOUBLE, &duration) >= 0 && duration > 0;
+        const bool canSeek = mpv_get_property(m_mpv, "seekable", MPV_FORMAT_FLAG, &seekable) >= 0 && seekable;
+        const bool hasSize = mpv_get_property(m_mpv, "file-size", MPV_FORMAT_INT64, &size) >= 0 && size > 0;
+        m_live = !(hasDuration && (canSeek || hasSize));
+        if (char *format = mpv_get_property_string(m_mpv, "file-format")) {
+            // Webcam streams (JPEG pictures replacing each other) carry no
+            // timestamps: show each picture as it comes, never wait for a
+            // cache that cannot be measured.
+            if (qstrcmp(format, "mpjpeg") == 0) {
+                mpv_set_property_string(m_mpv, "file-local-options/correct-pts", "no");
+                mpv_set_property_string(m_mpv, "file-local-options/cache-pause", "no");
+            }
+            mpv_free(format);
+        }
         emit OnOpenStateChange(MediaOpen);
         if (superseded())
             break;
@@ -380,23 +423,28 @@ void MediaPlayer::handleEvent(const mpv_event &event)
         if (!m_active || !m_entryCurrent || !m_loaded)
             break;
         if (!m_playing) {
-            m_playing = true;
-            m_everPlayed = true;
-            m_reconnecting = false;
-            m_attempts = 0;
-            m_buffering = true;
-        }
-        if (m_buffering)
+            // Whether an output failed on the way is told by events that may
+            // follow in the same batch; decided once the batch is read.
+            m_startPending = true;
+        } else if (m_buffering) {
             endBuffering();
+        }
         break;
     }
     case MPV_EVENT_END_FILE: {
         const auto *end = static_cast<mpv_event_end_file *>(event.data);
         if (!m_active || m_firstEntryId < 0 || end->playlist_entry_id < m_firstEntryId)
             break;
+        if (m_startPending && end->reason == MPV_END_FILE_REASON_EOF) {
+            // A stream so short that it ended in the batch it began in.
+            m_startPending = false;
+            beginPlaying();
+            if (superseded())
+                break;
+        }
         m_entryCurrent = false;
         const bool wasPlaying = m_playing;
-        m_loaded = m_playing = m_buffering = false;
+        m_loaded = m_playing = m_buffering = m_startPending = false;
         // What happens is decided when libmpv goes idle: a playlist may still
         // go on with its next entry.
         switch (end->reason) {
@@ -411,13 +459,16 @@ void MediaPlayer::handleEvent(const mpv_event &event)
             break;
         case MPV_END_FILE_REASON_ERROR:
             m_lastError = end->error;
-            if (end->error == MPV_ERROR_AO_INIT_FAILED || end->error == MPV_ERROR_VO_INIT_FAILED)
+            if (m_videoWaiting && !wasPlaying)
+                m_pending = Outcome::WaitForPicture; // a stream of pictures only
+            else if (end->error == MPV_ERROR_AO_INIT_FAILED || end->error == MPV_ERROR_VO_INIT_FAILED)
                 m_pending = Outcome::PlayerError;
             else if (m_reconnecting || (wasPlaying && m_live))
                 m_pending = Outcome::Reconnect;
             else if (wasPlaying)
                 m_pending = Outcome::Disconnect;
-            else if (end->error == MPV_ERROR_UNKNOWN_FORMAT && !m_playlistChecked && isHttp(QUrl(m_streamUrl)))
+            else if (end->error == MPV_ERROR_UNKNOWN_FORMAT && !m_playlistChecked &&
+                     isHttp(QUrl(m_streamUrl)))
                 m_pending = Outcome::CheckPlaylist;
             else
                 m_pending = Outcome::Error;
@@ -473,9 +524,12 @@ void MediaPlayer::updateTitle(const QString &title)
     if (title == m_title)
         return;
     const quint64 generation = m_generation;
+    // The first title of a stream often comes just after playback began; only
+    // a title that replaces another one is news for the display.
+    const bool replaced = !m_title.isEmpty();
     m_title = title;
     emit titleChanged(title);
-    if (generation == m_generation && m_playing && !m_buffering)
+    if (generation == m_generation && replaced && m_playing && !m_buffering)
         emit OnMediaChange();
 }
 
@@ -486,22 +540,49 @@ void MediaPlayer::resetTitle()
     m_title.clear();
     // Not tied to the session: the next stream starts without a title whatever
     // happens to it.
-    QMetaObject::invokeMethod(this, [this] { emit titleChanged(QString()); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { emit titleChanged(QString()); }, Qt::QueuedConnection);
 }
 
-void MediaPlayer::handleLog(const QString &prefix, const QString &text)
+void MediaPlayer::handleLog(const QString &text)
 {
     if (!m_active || !m_entryCurrent)
         return;
     const bool audioFailed = text.contains(QLatin1String("Could not open/initialize audio device"));
-    const bool videoFailed = text.contains(QLatin1String("Error opening/initializing the selected video_out"));
+    const bool videoFailed =
+        text.contains(QLatin1String("Error opening/initializing the selected video_out"));
     if (videoFailed && m_video && !m_video->hasRenderContext()) {
         // The picture has not been shown yet, so there is nothing to draw
         // into; sound goes on and the picture comes when the widget appears.
+        m_videoWaiting = true;
         return;
     }
     if (audioFailed || videoFailed)
         playerFailed();
+}
+
+bool MediaPlayer::outputFailed() const
+{
+    // libmpv carries on without a track whose output could not start, and
+    // says so only in a log message that may come later than this. A stream
+    // with an audio track but no audio output (or a video track but no
+    // video output) has lost it.
+    const QVariantList tracks = mpvProperty(QStringLiteral("track-list")).toList();
+    bool audio = false, video = false;
+    for (const QVariant &t : tracks) {
+        const QVariantMap track = t.toMap();
+        const QString type = track.value(QStringLiteral("type")).toString();
+        // Cover pictures of audio files are not video.
+        if (type == QLatin1String("audio"))
+            audio = true;
+        else if (type == QLatin1String("video") && !track.value(QStringLiteral("albumart")).toBool())
+            video = true;
+    }
+    if (audio && !mpvProperty(QStringLiteral("current-ao")).isValid())
+        return true;
+    // Without a renderer yet (the picture was never shown) the picture comes later.
+    const bool canDraw = !m_video || m_video->hasRenderContext();
+    return video && canDraw && !mpvProperty(QStringLiteral("current-vo")).isValid();
 }
 
 void MediaPlayer::playerFailed()
@@ -526,6 +607,13 @@ void MediaPlayer::handleIdle()
         // it does not know the format, so look at what the server sends.
         m_playlistChecked = true;
         fetchPlaylist(QUrl(m_streamUrl));
+        break;
+    case Outcome::WaitForPicture:
+        // Opened again once there is a picture to draw into.
+        if (m_video && m_video->hasRenderContext())
+            load(m_streamUrl);
+        else
+            m_reloadWhenDrawable = true;
         break;
     case Outcome::Disconnect:
         m_active = false;
@@ -608,8 +696,18 @@ void MediaPlayer::renderContextCreated()
 {
     // A new renderer (first showing, or a new GL context after the picture
     // moved between windows): a stream that lost its picture gets it back.
-    if (m_active && m_loaded)
+    if (!m_active)
+        return;
+    if (m_reloadWhenDrawable) {
+        m_reloadWhenDrawable = false;
+        load(m_streamUrl);
+    } else if (m_videoWaiting && m_loaded) {
+        // The video track was dropped for want of a renderer: take it again.
+        m_videoWaiting = false;
+        mpv_set_property_string(m_mpv, "vid", "auto");
+    } else if (m_loaded) {
         mpv_command_string(m_mpv, "video-reload");
+    }
 }
 
 QWidget *MediaPlayer::fullScreenWindow() const
@@ -638,6 +736,10 @@ void MediaPlayer::setFullScreen(bool on)
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(m_picture);
         m_fullScreenWindow->installEventFilter(this);
+        // The screen's size up front: without a window manager that honours
+        // the full-screen state the window would keep a default size.
+        if (QScreen *screen = this->screen())
+            m_fullScreenWindow->setGeometry(screen->geometry());
         m_fullScreenWindow->showFullScreen();
         m_picture->show();
         m_fullScreenWindow->activateWindow();
@@ -668,11 +770,10 @@ bool MediaPlayer::eventFilter(QObject *watched, QEvent *event)
             setFullScreen(false);
             return true;
         case QEvent::Close:
-            if (watched == m_fullScreenWindow) {
-                event->ignore();
+            // Closing the full-screen window (also when the application quits)
+            // puts the picture back; the window itself may close.
+            if (watched == m_fullScreenWindow)
                 setFullScreen(false);
-                return true;
-            }
             break;
         default:
             break;

@@ -117,7 +117,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    enum class Outcome { None, Error, PlayerError, Disconnect, Reconnect, CheckPlaylist };
+    enum class Outcome { None, Error, PlayerError, Disconnect, Reconnect, CheckPlaylist, WaitForPicture };
 
     bool setUp();
     void fail();
@@ -129,7 +129,8 @@ private:
     void handleEvent(const mpv_event &event);
     void handleEndOfEntry();
     void handleIdle();
-    void handleLog(const QString &prefix, const QString &text);
+    void handleLog(const QString &text);
+    bool outputFailed() const;
     void playerFailed();
     void scheduleReconnect(int error);
     void reconnect();
@@ -137,6 +138,7 @@ private:
     void playlistFetched(bool ok, const QByteArray &body, const QByteArray &contentType);
     void updateTitle(const QString &title);
     void resetTitle();
+    void beginPlaying();
     void endBuffering();
     void renderContextCreated();
 
@@ -149,16 +151,19 @@ private:
     QString m_url;       // as set
     QString m_streamUrl; // what libmpv plays (an ASX entry, or m_url)
     quint64 m_generation = 0;
-    bool m_active = false;        // a stream is wanted (setURL without a later stop)
-    qint64 m_firstEntryId = -1;   // playlist entries of this stream have ids from here on
-    bool m_entryCurrent = false;  // the entry libmpv is at belongs to this stream
-    bool m_loaded = false;        // FILE_LOADED seen for the current entry
-    bool m_playing = false;       // playback began for the current entry
-    bool m_buffering = false;     // OnBuffering(true) sent without its end
-    bool m_live = false;          // the current entry is a live stream
-    bool m_everPlayed = false;    // some entry of this stream played
-    bool m_reconnecting = false;  // between OnPlayerReconnect and a successful reopen
+    bool m_active = false;       // a stream is wanted (setURL without a later stop)
+    qint64 m_firstEntryId = -1;  // playlist entries of this stream have ids from here on
+    bool m_entryCurrent = false; // the entry libmpv is at belongs to this stream
+    bool m_loaded = false;       // FILE_LOADED seen for the current entry
+    bool m_playing = false;      // playback began for the current entry
+    bool m_buffering = false;    // OnBuffering(true) sent without its end
+    bool m_startPending = false; // playback began; told after the current batch of events
+    bool m_live = false;         // the current entry is a live stream
+    bool m_everPlayed = false;   // some entry of this stream played
+    bool m_reconnecting = false; // between OnPlayerReconnect and a successful reopen
     bool m_playlistChecked = false;
+    bool m_videoWaiting = false;       // video could not start: the picture was never shown
+    bool m_reloadWhenDrawable = false; // reopen once the picture has a renderer
     int m_playlistDepth = 0;
     int m_attempts = 0;
     int m_lastError = 0;

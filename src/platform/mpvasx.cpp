@@ -207,10 +207,7 @@ void Fetch::start(const QUrl &url)
         if (Fetch *receiver = state->receiver) {
             const QByteArray body = ok ? t.body : QByteArray();
             QMetaObject::invokeMethod(
-                receiver,
-                [receiver, ok, body, type] {
-                    emit receiver->finished(ok, body, type);
-                },
+                receiver, [receiver, ok, body, type] { emit receiver->finished(ok, body, type); },
                 Qt::QueuedConnection);
         }
     });

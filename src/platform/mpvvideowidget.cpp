@@ -21,6 +21,9 @@ MpvVideoWidget::MpvVideoWidget(mpv_handle *mpv, QWidget *parent) : QOpenGLWidget
 MpvVideoWidget::~MpvVideoWidget()
 {
     freeRenderContext();
+    // The base class destroys the GL context after this object is gone.
+    if (QOpenGLContext *gl = context())
+        disconnect(gl, nullptr, this, nullptr);
 }
 
 void MpvVideoWidget::initializeGL()
@@ -50,8 +53,8 @@ void MpvVideoWidget::paintGL()
         return;
     }
     const qreal ratio = devicePixelRatioF();
-    mpv_opengl_fbo fbo{static_cast<int>(defaultFramebufferObject()), int(width() * ratio), int(height() * ratio),
-                       0};
+    mpv_opengl_fbo fbo{static_cast<int>(defaultFramebufferObject()), int(width() * ratio),
+                       int(height() * ratio), 0};
     int flipY = 1;
     mpv_render_param params[] = {{MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
                                  {MPV_RENDER_PARAM_FLIP_Y, &flipY},

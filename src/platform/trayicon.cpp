@@ -26,9 +26,20 @@ TCoolTrayIcon::TCoolTrayIcon(QObject *parent) : QObject(parent), m_tray(new QSys
 
 TCoolTrayIcon::~TCoolTrayIcon() = default;
 
+namespace {
+int g_availableOverride = -1;
+}
+
 bool TCoolTrayIcon::isAvailable()
 {
+    if (g_availableOverride >= 0)
+        return g_availableOverride == 1;
     return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void TCoolTrayIcon::overrideAvailable(int available)
+{
+    g_availableOverride = available < 0 ? -1 : (available ? 1 : 0);
 }
 
 void TCoolTrayIcon::setEnabled(bool enabled)

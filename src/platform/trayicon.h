@@ -35,6 +35,9 @@ public:
 
     // Whether the desktop has a system tray now.
     static bool isAvailable();
+    // Tests: answer isAvailable() with available (1) or not (0) instead of
+    // asking the desktop; -1 asks the desktop again.
+    static void overrideAvailable(int available);
 
     void setEnabled(bool enabled);
     bool Enabled() const { return m_enabled; }

@@ -23,8 +23,8 @@
 
 namespace {
 
-constexpr quint32 kFrameColor = 48370;    // the picture's frame: RGB 242, 188, 0
-constexpr quint32 kShadowColor = 54527;   // outlined labels' shadow
+constexpr quint32 kFrameColor = 48370;  // the picture's frame: RGB 242, 188, 0
+constexpr quint32 kShadowColor = 54527; // outlined labels' shadow
 constexpr quint32 kOutlineColor = 11922940;
 
 FlatButton *makeButton(const QString &caption, QWidget *parent, const QRect &geometry, bool enabled)
@@ -66,7 +66,7 @@ QLabel *makeHolder(const QString &text, QWidget *parent)
 
 // What one handler does to the player display. An empty optional leaves that
 // item as it is.
-struct TPlayerPanel::Look
+struct TPlayerPanel::DisplayLook
 {
     enum class Im { Keep, Buffering, OnAir, Default };
 
@@ -183,7 +183,8 @@ TPlayerPanel::TPlayerPanel(PlayerHost *host, QWidget *parent)
     connect(m_but_url_www, &QAbstractButton::clicked, this, guarded(&TPlayerPanel::info_url_www2Click));
     connect(m_but_net_info, &QAbstractButton::clicked, this, guarded(&TPlayerPanel::but_net_infoClick));
     connect(m_check_box_mute, &QAbstractButton::clicked, this, guarded(&TPlayerPanel::FlatCheckBox1Click));
-    connect(m_host->pop_but_wmp_stop(), &QAction::triggered, this, guarded(&TPlayerPanel::pop_but_wmp_stopClick));
+    connect(m_host->pop_but_wmp_stop(), &QAction::triggered, this,
+            guarded(&TPlayerPanel::pop_but_wmp_stopClick));
     connect(m_host->pop_but_wmp_fullscreen(), &QAction::triggered, this,
             guarded(&TPlayerPanel::pop_but_wmp_fullscreenClick));
 
@@ -201,6 +202,11 @@ TPlayerPanel::~TPlayerPanel()
 {
     // The player goes first, so no event of it reaches a half-destroyed panel.
     releasePlayer();
+}
+
+MediaPlayer *TPlayerPanel::WMP() const
+{
+    return m_WMP.data();
 }
 
 void TPlayerPanel::releasePlayer()
@@ -233,7 +239,7 @@ QString TPlayerPanel::nowPlaying() const
     return m_WMP ? m_WMP->title() : QString();
 }
 
-void TPlayerPanel::apply(const Look &look)
+void TPlayerPanel::apply(const DisplayLook &look)
 {
     m_panel_hide_wmp->setVisible(look.cover);
     if (look.waitSign)
@@ -250,15 +256,15 @@ void TPlayerPanel::apply(const Look &look)
     m_host->pop_but_wmp_stop()->setEnabled(look.stop);
     m_host->pop_but_wmp_fullscreen()->setEnabled(look.fullScreen);
     switch (look.im) {
-    case Look::Im::Keep:
+    case DisplayLook::Im::Keep:
         break;
-    case Look::Im::Buffering:
+    case DisplayLook::Im::Buffering:
         WriteIMStatus(QStringLiteral("ZIRKO! Buffering"));
         break;
-    case Look::Im::OnAir:
+    case DisplayLook::Im::OnAir:
         WriteIMStatus(QStringLiteral("ON-AIR: ") + station());
         break;
-    case Look::Im::Default:
+    case DisplayLook::Im::Default:
         WriteIMStatus(IMStatusDefaultText());
         break;
     }
@@ -282,46 +288,46 @@ void TPlayerPanel::WMPOpenStateChange()
     // Which state was reached is not looked at: opening and opened look alike.
     // The IM status file keeps its text; it changes with the next event that
     // says something about the stream.
-    apply({true, true, false, QStringLiteral("Connection"), QStringLiteral("ZIRKO! Connection"), false, true, false,
-           Look::Im::Keep, false});
+    apply({true, true, false, QStringLiteral("Connection"), QStringLiteral("ZIRKO! Connection"), false, true,
+           false, DisplayLook::Im::Keep, false});
 }
 
 void TPlayerPanel::WMPBuffering()
 {
     // The start and the end of buffering look the same; the next event of
     // another kind ends the look.
-    apply({true, true, false, QStringLiteral("Buffering"), QStringLiteral("ZIRKO! Buffering"), false, true, false,
-           Look::Im::Buffering, false});
+    apply({true, true, false, QStringLiteral("Buffering"), QStringLiteral("ZIRKO! Buffering"), false, true,
+           false, DisplayLook::Im::Buffering, false});
 }
 
 void TPlayerPanel::WMPMediaChange()
 {
     const QString onAir = QStringLiteral("ON-AIR: ") + station();
-    apply({false, std::nullopt, true, onAir, onAir, true, true, true, Look::Im::OnAir, false});
+    apply({false, std::nullopt, true, onAir, onAir, true, true, true, DisplayLook::Im::OnAir, false});
 }
 
 void TPlayerPanel::WMPPlayerReconnect()
 {
-    apply({true, true, false, QStringLiteral("Reconnect"), QStringLiteral("ZIRKO! Reconnect"), false, true, false,
-           Look::Im::Default, false});
+    apply({true, true, false, QStringLiteral("Reconnect"), QStringLiteral("ZIRKO! Reconnect"), false, true,
+           false, DisplayLook::Im::Default, false});
 }
 
 void TPlayerPanel::WMPDisconnect()
 {
-    apply({true, false, std::nullopt, QStringLiteral("Disconnect"), QStringLiteral("ZIRKO! Disconnect"), false,
-           false, false, Look::Im::Default, true});
+    apply({true, false, std::nullopt, QStringLiteral("Disconnect"), QStringLiteral("ZIRKO! Disconnect"),
+           false, false, false, DisplayLook::Im::Default, true});
 }
 
 void TPlayerPanel::WMPError()
 {
     apply({true, false, false, QStringLiteral("Error"), QStringLiteral("ZIRKO! Error"), false, false, false,
-           Look::Im::Default, true});
+           DisplayLook::Im::Default, true});
 }
 
 void TPlayerPanel::WMPMediaError()
 {
-    apply({true, false, false, QStringLiteral("Media Error"), QStringLiteral("ZIRKO! Media Error"), false, false,
-           false, Look::Im::Default, true});
+    apply({true, false, false, QStringLiteral("Media Error"), QStringLiteral("ZIRKO! Media Error"), false,
+           false, false, DisplayLook::Im::Default, true});
 }
 
 void TPlayerPanel::WMPTitleChange()

@@ -85,7 +85,8 @@ public:
     ArtLabel *txt_channel() const { return m_txt_channel; }
     ArtLabel *info_channel() const { return m_info_channel; }
     ColorPanel *panel_black_wmp() const { return m_panel_black_wmp; }
-    MediaPlayer *WMP() const { return m_WMP; }
+    // Null once the player has been released.
+    MediaPlayer *WMP() const;
     FlatCheckBox *check_box_mute() const { return m_check_box_mute; }
     ColorPanel *panel_hide_wmp() const { return m_panel_hide_wmp; }
     BlinkLabel *info_status_panel_hide_wmp() const { return m_info_status_panel_hide_wmp; }
@@ -100,8 +101,8 @@ public:
 private:
     // One look of the player display, applied in the fixed step order. Steps
     // with an empty optional are left as they are.
-    struct Look;
-    void apply(const Look &look);
+    struct DisplayLook;
+    void apply(const DisplayLook &look);
     QString station() const;
     QString nowPlaying() const;
     void showNowPlaying(bool onAir);

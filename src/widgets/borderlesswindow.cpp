@@ -152,20 +152,20 @@ void BorderlessWindow::addDragControl(QWidget *control)
 {
     if (m_kind == Kind::Fixed || !control || m_dragControls.contains(control))
         return;
+    m_dragControls.removeAll(nullptr);
     m_dragControls.append(control);
     control->installEventFilter(this);
-    connect(control, &QObject::destroyed, this, [this, control] { m_dragControls.removeAll(control); });
 }
 
 void BorderlessWindow::removeDragControl(QWidget *control)
 {
-    if (m_dragControls.removeAll(control) > 0)
+    if (control && m_dragControls.removeAll(control) > 0)
         control->removeEventFilter(this);
 }
 
 bool BorderlessWindow::isDragControl(const QWidget *control) const
 {
-    return m_dragControls.contains(const_cast<QWidget *>(control));
+    return control && m_dragControls.contains(const_cast<QWidget *>(control));
 }
 
 void BorderlessWindow::setSystemMoveAllowed(bool allowed)
@@ -176,7 +176,7 @@ void BorderlessWindow::setSystemMoveAllowed(bool allowed)
 bool BorderlessWindow::eventFilter(QObject *watched, QEvent *event)
 {
     auto *control = qobject_cast<QWidget *>(watched);
-    if (!control || !m_dragControls.contains(control))
+    if (!control || !isDragControl(control))
         return QDialog::eventFilter(watched, event);
 
     switch (event->type()) {

@@ -28,6 +28,7 @@
 
 #include <QDialog>
 #include <QPoint>
+#include <QPointer>
 
 class ArtLabel;
 class ColorPanel;
@@ -135,7 +136,7 @@ private:
     Kind m_kind;
     QWidget *m_client = nullptr;
     WindowHeader *m_header = nullptr;
-    QList<QWidget *> m_dragControls;
+    QList<QPointer<QWidget>> m_dragControls;
     DragState m_drag;
     QPoint m_pressGlobal;
     QPoint m_windowAtPress;

@@ -79,10 +79,11 @@ void GlowGlyph::paintEvent(QPaintEvent *)
     if (text().isEmpty())
         return;
     const QFontMetrics fm(font());
-    // Centre the character's ink, not its advance box, in the icon.
+    // Across, the character's ink is centred; down, its line box is, so "_"
+    // keeps its place low in the icon.
     const QRect ink = fm.tightBoundingRect(text());
     const int x = (width() - ink.width()) / 2 - ink.left();
-    const int y = (height() - ink.height()) / 2 - ink.top();
+    const int y = (height() - fm.height()) / 2 + fm.ascent();
 
     if (!isEnabled()) {
         p.setPen(palette().color(QPalette::Disabled, QPalette::WindowText));

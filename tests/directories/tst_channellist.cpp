@@ -109,9 +109,7 @@ private slots:
         QTest::newRow("length 255") << (QByteArray(1, char(255)) + fifty) << QString(fifty);
         QTest::newRow("length 51") << (QByteArray(1, char(51)) + fifty) << QString(fifty);
         QTest::newRow("Windows-1252 bytes")
-            << (QByteArray("\x06"
-                           "\x80\xE9\x9F\x81\xFF\x00") +
-                QByteArray(44, '\0'))
+            << (QByteArray("\x06\x80\xE9\x9F\x81\xFF\x00", 7) + QByteArray(44, '\0'))
             << QString::fromUtf16(u"\u20AC\u00E9\u0178\u0081\u00FF") + QChar(0);
     }
     void fieldBytes()

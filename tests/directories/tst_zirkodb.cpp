@@ -111,8 +111,9 @@ private slots:
     // both with a warning.
     void dumpOddFiles()
     {
-        QByteArray text;
-        for (int b = 1; b < 256; b += 5)
+        // Quotes, commas, line breaks, NUL, the five undefined bytes, and more.
+        QByteArray text("\0\r\n\",;\x80\x81\x8D\x8F\x90\x9D\x9F\xA0\xFF", 15);
+        for (int b = 1; text.size() < ChannelRecord::kMaxTextBytes; b += 7)
             text += char(b);
         QByteArray rec = record({"u"});
         rec[ChannelRecord::offset(ChannelRecord::genre)] = char(text.size());
@@ -221,6 +222,32 @@ private slots:
         QVERIFY(writeFile(path("cjk.csv"), "url_stream\n\xE6\x97\xA5\n"));
         QCOMPARE(zirkoDb({"build", "--truncate", path("cjk.csv"), "-o", path("cjk.db")}).exitCode, 1);
         QVERIFY(!QFile::exists(path("cjk.db")));
+    }
+
+    // The demo lists build for any demo server address, the longest included.
+    void demoListsBuild_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("radio") << "radio";
+        QTest::newRow("tv") << "tv";
+        QTest::newRow("webcam") << "webcam";
+    }
+    void demoListsBuild()
+    {
+        QFETCH(QString, kind);
+        const QString source = qEnvironmentVariable("ZIRKO_SOURCE_DIR") + "/demo/lists/" + kind + ".csv";
+        QFile f(source);
+        QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(source));
+        QByteArray csv = f.readAll();
+        csv.replace("{HOST}", "255.255.255.255:65535");
+        QVERIFY(writeFile(path("demo.csv"), csv));
+        const Run r = zirkoDb({"build", path("demo.csv"), "-o", path("demo.db")});
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        const QByteArray db = readFile(path("demo.db"));
+        QVERIFY(db.size() >= 20 * ChannelRecord::kBytes);
+        QCOMPARE(db.size() % ChannelRecord::kBytes, 0);
+        for (int i = 0; i < db.size() / ChannelRecord::kBytes; ++i)
+            QVERIFY(fieldAt(db, i, ChannelRecord::url_stream).startsWith("http://255.255.255.255:65535/streams/"));
     }
 
     void usageErrors_data()

@@ -15,15 +15,17 @@ private slots:
         QTest::addColumn<bool>("asx");
 
         QTest::newRow("plain") << QByteArray("<asx version=\"3.0\"><entry/></asx>") << QByteArray() << true;
-        QTest::newRow("upper case, blanks") << QByteArray("\r\n  <ASX VERSION=3>") << QByteArray("text/plain")
-                                            << true;
+        QTest::newRow("upper case, blanks")
+            << QByteArray("\r\n  <ASX VERSION=3>") << QByteArray("text/plain") << true;
         QTest::newRow("bom, declaration, comment")
             << QByteArray("\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- station -->\n<Asx version=\"3\">")
             << QByteArray() << true;
         QTest::newRow("media type, doctype first")
             << QByteArray("<!DOCTYPE x>\n<asx version=\"3\">") << QByteArray("video/x-ms-asf") << true;
-        QTest::newRow("doctype first, no media type") << QByteArray("<!DOCTYPE x>\n<asx>") << QByteArray() << false;
-        QTest::newRow("html") << QByteArray("<html><body>asx</body></html>") << QByteArray("text/html") << false;
+        QTest::newRow("doctype first, no media type")
+            << QByteArray("<!DOCTYPE x>\n<asx>") << QByteArray() << false;
+        QTest::newRow("html") << QByteArray("<html><body>asx</body></html>") << QByteArray("text/html")
+                              << false;
         QTest::newRow("binary asf") << QByteArray("\x30\x26\xB2\x75\x8E\x66\xCF\x11", 8)
                                     << QByteArray("video/x-ms-asf") << false;
         QTest::newRow("pls") << QByteArray("[playlist]\nFile1=http://a/b\n") << QByteArray("audio/x-scpls")
@@ -55,11 +57,13 @@ private slots:
             << QByteArray("<asx><entry><ref type=\"audio\"  href = \"http://c.example/x\" /></entry></asx>")
             << QStringList{"http://c.example/x"};
         QTest::newRow("escaped and raw ampersands")
-            << QByteArray("<asx><ref href=\"http://d.example/s?a=1&amp;b=2\"/><ref href=\"http://d.example/t?a=1&b=2\"/>"
+            << QByteArray("<asx><ref href=\"http://d.example/s?a=1&amp;b=2\"/><ref "
+                          "href=\"http://d.example/t?a=1&b=2\"/>"
                           "</asx>")
             << QStringList{"http://d.example/s?a=1&b=2", "http://d.example/t?a=1&b=2"};
         QTest::newRow("numeric references; control characters stay encoded")
-            << QByteArray("<asx><ref href=\"http://e.example/&#x41;&#66;\"/><ref href=\"http://e.example/&#10;x\"/></asx>")
+            << QByteArray("<asx><ref href=\"http://e.example/&#x41;&#66;\"/><ref "
+                          "href=\"http://e.example/&#10;x\"/></asx>")
             << QStringList{"http://e.example/AB", "http://e.example/&#10;x"};
         QTest::newRow("entryref and relative address")
             << QByteArray("<asx><entryref href=\"more.asx\"/><ref href=\"/live.mp3\"/></asx>")

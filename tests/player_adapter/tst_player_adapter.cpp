@@ -40,7 +40,8 @@ struct Recorder
     {
         clock.start();
         QObject::connect(player, &MediaPlayer::OnOpenStateChange, [this](int) { add(kOpen); });
-        QObject::connect(player, &MediaPlayer::OnBuffering, [this](bool start) { add(start ? kBufStart : kBufEnd); });
+        QObject::connect(player, &MediaPlayer::OnBuffering,
+                         [this](bool start) { add(start ? kBufStart : kBufEnd); });
         QObject::connect(player, &MediaPlayer::OnMediaChange, [this] { add(kMedia); });
         QObject::connect(player, &MediaPlayer::OnMediaError, [this] { add(kMediaError); });
         QObject::connect(player, &MediaPlayer::OnError, [this] { add(kError); });
@@ -186,17 +187,24 @@ private slots:
         // Unplayable entries come first: the first playable one is what plays.
         writeFile("station.asx", "<ASX version=\"3.0\">\r\n <Title>Test</Title>\r\n"
                                  " <Entry><Ref HREF=\"file:///etc/passwd\"/></Entry>\r\n"
-                                 " <Entry><REF href='-ao=null' /></Entry>\r\n"
-                                 " <Entry><Ref href=\"" + live + "\"/></Entry>\r\n</ASX>\r\n");
+                                 " <Entry><REF href='ytdl://127.0.0.1/x' /></Entry>\r\n"
+                                 " <Entry><Ref href=\"" +
+                                     live + "\"/></Entry>\r\n</ASX>\r\n");
         writeFile("playlist", "<?xml version=\"1.0\"?>\n<asx version=\"3.0\"><entry><ref href=\"" + live +
                                   "\"/></entry></asx>\n");
-        writeFile("unsafe.asx", "<asx version=\"3.0\"><entry><ref href=\"file:///etc/passwd\"/></entry>"
-                                "<entry><ref href=\"edl://x\"/></entry><entry><ref href=\"http://a&#10;b/\"/></entry>"
-                                "</asx>");
-        writeFile("station.pls", "[playlist]\nNumberOfEntries=1\nFile1=" + live + "\nTitle1=Test\nLength1=-1\n"
-                                 "Version=2\n");
-        writeFile("local.pls", "[playlist]\nNumberOfEntries=1\nFile1=" + m_media.toUtf8() +
-                                   "/speech.mp3\nVersion=2\n");
+        writeFile("unsafe.asx",
+                  "<asx version=\"3.0\"><entry><ref href=\"file:///etc/passwd\"/></entry>"
+                  "<entry><ref href=\"edl://x\"/></entry><entry><ref href=\"http://a&#10;b/\"/></entry>"
+                  "</asx>");
+        // An HLS playlist from the network naming a segment on the local disk.
+        writeFile("local-segment.m3u8", "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n"
+                                        "#EXT-X-PLAYLIST-TYPE:VOD\n#EXTINF:1.0,\nfile://" +
+                                            m_media.toUtf8() + "/hls/seg000.ts\n#EXT-X-ENDLIST\n");
+        writeFile("station.pls", "[playlist]\nNumberOfEntries=1\nFile1=" + live +
+                                     "\nTitle1=Test\nLength1=-1\n"
+                                     "Version=2\n");
+        writeFile("local.pls",
+                  "[playlist]\nNumberOfEntries=1\nFile1=" + m_media.toUtf8() + "/speech.mp3\nVersion=2\n");
     }
 
     void cleanupTestCase() { m_server.reset(); }
@@ -217,12 +225,16 @@ private slots:
         QTest::newRow("asx playlist") << "/station.asx" << false << kGood;
         QTest::newRow("asx under another name") << "/playlist" << false << (QStringList{kOpen} + kGood);
         QTest::newRow("pls playlist") << "/station.pls" << false << (QStringList{kOpen} + kGood);
-        QTest::newRow("pls naming a local file") << "/local.pls" << false << QStringList{kOpen, kMediaError};
+        QTest::newRow("pls naming a local file")
+            << "/local.pls" << false << QStringList{kOpen, kOpen, kMediaError};
+        QTest::newRow("hls naming a local segment")
+            << "/local-segment.m3u8" << false << QStringList{kOpen, kOpen, kMediaError};
         QTest::newRow("not found") << "/missing.mp3" << false << QStringList{kOpen, kMediaError};
         QTest::newRow("refused port") << "" << false << QStringList{kOpen, kMediaError};
         QTest::newRow("text file") << "/text.txt" << false << QStringList{kOpen, kMediaError};
         QTest::newRow("asx without a playable entry") << "/unsafe.asx" << false << QStringList{kMediaError};
-        QTest::newRow("cut, back on air") << "/radio/cut.mp3" << false << (kGood + QStringList{kReconnect} + kGood);
+        QTest::newRow("cut, back on air")
+            << "/radio/cut.mp3" << false << (kGood + QStringList{kReconnect} + kGood);
         QTest::newRow("cut, off the air")
             << "/radio/cut.mp3" << true
             << (kGood + QStringList{kReconnect, kOpen, kReconnect, kOpen, kReconnect, kOpen, kDisconnect});
@@ -233,10 +245,11 @@ private slots:
         QFETCH(bool, refuseReconnect);
         QFETCH(QStringList, expected);
         MediaServer::Config config;
-        config.cutReconnect = refuseReconnect ? MediaServer::CutReconnect::Refuse : MediaServer::CutReconnect::Accept;
+        config.cutReconnect =
+            refuseReconnect ? MediaServer::CutReconnect::Refuse : MediaServer::CutReconnect::Accept;
         m_server->setConfig(config);
-        const QString url =
-            path.isEmpty() ? QStringLiteral("http://127.0.0.1:%1/live.mp3").arg(closedPort()) : m_server->url(path);
+        const QString url = path.isEmpty() ? QStringLiteral("http://127.0.0.1:%1/live.mp3").arg(closedPort())
+                                           : m_server->url(path);
 
         auto player = makePlayer();
         Recorder rec(player.get());
@@ -273,8 +286,10 @@ private slots:
                 reconnects << rec.times[i];
         QCOMPARE(reconnects.size(), 3);
         // Each gap holds the previous attempt's delay: 300 ms, then 600 ms.
-        QVERIFY2(reconnects[1] - reconnects[0] >= 300, qPrintable(QString::number(reconnects[1] - reconnects[0])));
-        QVERIFY2(reconnects[2] - reconnects[1] >= 600, qPrintable(QString::number(reconnects[2] - reconnects[1])));
+        QVERIFY2(reconnects[1] - reconnects[0] >= 300,
+                 qPrintable(QString::number(reconnects[1] - reconnects[0])));
+        QVERIFY2(reconnects[2] - reconnects[1] >= 600,
+                 qPrintable(QString::number(reconnects[2] - reconnects[1])));
         QCOMPARE(m_server->hits("/radio/cut.mp3") - before, 4);
     }
 
@@ -368,24 +383,34 @@ private slots:
         double seconds = 0, rms = 0;
         QVERIFY(readWav(wav, &seconds, &rms));
         QVERIFY2(seconds > 3.5 && seconds < 4.6, qPrintable(QString::number(seconds)));
-        QVERIFY2(rms > 0.02, qPrintable(QString::number(rms)));
+        // Volume 50 is far below full scale; silence would be exactly 0.
+        QVERIFY2(rms > 0.001, qPrintable(QString::number(rms)));
     }
 
     // Pictures of the video streams are decoded (with no video output).
     void picturesAreDecoded_data()
     {
         QTest::addColumn<QString>("path");
-        QTest::newRow("hls") << "/hls/index.m3u8";
-        QTest::newRow("mjpeg") << "/cam/webcam.mjpg";
+        QTest::addColumn<bool>("timed"); // whether the stream has timestamps (a frame count)
+        QTest::newRow("hls") << "/hls/index.m3u8" << true;
+        QTest::newRow("mjpeg") << "/cam/webcam.mjpg" << false;
     }
     void picturesAreDecoded()
     {
         QFETCH(QString, path);
+        QFETCH(bool, timed);
         auto player = makePlayer();
         Recorder rec(player.get());
         player->setURL(m_server->url(path));
         QVERIFY(rec.waitFor(kMedia));
-        QVERIFY(QTest::qWaitFor([&] { return player->mpvProperty("estimated-frame-number").toInt() >= 10; }, 5000));
+        if (timed)
+            QVERIFY(QTest::qWaitFor(
+                [&] { return player->mpvProperty("estimated-frame-number").toInt() >= 10; }, 5000));
+        // Playback time moves with the decoded pictures (a webcam stream has
+        // no timestamps of its own; each picture counts one frame).
+        const double start = player->mpvProperty("time-pos").toDouble();
+        QVERIFY(
+            QTest::qWaitFor([&] { return player->mpvProperty("time-pos").toDouble() >= start + 0.3; }, 5000));
         const QVariantMap params = player->mpvProperty("video-params").toMap();
         QCOMPARE(params.value("w").toInt(), 320);
         QCOMPARE(params.value("h").toInt(), 240);
@@ -396,7 +421,8 @@ private slots:
     void outputFailure_data()
     {
         QTest::addColumn<QByteArray>("audio");
-        QTest::newRow("pcm file that cannot be written") << QByteArray("pcm:/nonexistent-folder/zirko/out.wav");
+        QTest::newRow("pcm file that cannot be written")
+            << QByteArray("pcm:/nonexistent-folder/zirko/out.wav");
         QTest::newRow("no such audio output") << QByteArray("no-such-output");
     }
     void outputFailure()
@@ -407,7 +433,8 @@ private slots:
         player->setURL(m_server->url("/speech.mp3"));
         QVERIFY2(rec.waitFor(kError), qPrintable(rec.events.join(", ")));
         QTest::qWait(300);
-        QVERIFY2(!rec.events.contains(kMediaError) && !rec.events.contains(kMedia), qPrintable(rec.events.join(", ")));
+        QVERIFY2(!rec.events.contains(kMediaError) && !rec.events.contains(kMedia),
+                 qPrintable(rec.events.join(", ")));
         QCOMPARE(rec.events.count(kError), 1);
     }
 
@@ -494,22 +521,26 @@ private slots:
         QVERIFY(QDir().mkpath(dir + "/log"));
         const quint16 port = closedPort();
         const bool root = geteuid() == 0;
-        if (root) // icecast drops root rights; its log folder must stay writable
+        if (root) { // icecast drops root rights; its log folder must stay reachable and writable
+            QFile::setPermissions(m_dir.path(), QFileDevice::Permissions(0x7711));
+            QFile::setPermissions(dir, QFileDevice::Permissions(0x7755));
             QFile::setPermissions(dir + "/log", QFileDevice::Permissions(0x7777));
-        QByteArray conf = "<icecast><location>test</location><admin>test@localhost</admin>"
-                          "<limits><clients>10</clients><sources>2</sources><burst-size>65536</burst-size></limits>"
-                          "<authentication><source-password>zirkosrc</source-password>"
-                          "<admin-user>admin</admin-user><admin-password>zirkoadm</admin-password></authentication>"
-                          "<hostname>127.0.0.1</hostname><listen-socket><port>" +
-                          QByteArray::number(port) +
-                          "</port><bind-address>127.0.0.1</bind-address></listen-socket>"
-                          "<fileserve>0</fileserve><paths><basedir>/usr/share/icecast2</basedir>"
-                          "<logdir>" +
-                          dir.toUtf8() +
-                          "/log</logdir><webroot>/usr/share/icecast2/web</webroot>"
-                          "<adminroot>/usr/share/icecast2/admin</adminroot></paths>"
-                          "<logging><accesslog>access.log</accesslog><errorlog>error.log</errorlog>"
-                          "<loglevel>2</loglevel></logging><security><chroot>0</chroot>";
+        }
+        QByteArray conf =
+            "<icecast><location>test</location><admin>test@localhost</admin>"
+            "<limits><clients>10</clients><sources>2</sources><burst-size>65536</burst-size></limits>"
+            "<authentication><source-password>zirkosrc</source-password>"
+            "<admin-user>admin</admin-user><admin-password>zirkoadm</admin-password></authentication>"
+            "<hostname>127.0.0.1</hostname><listen-socket><port>" +
+            QByteArray::number(port) +
+            "</port><bind-address>127.0.0.1</bind-address></listen-socket>"
+            "<fileserve>0</fileserve><paths><basedir>/usr/share/icecast2</basedir>"
+            "<logdir>" +
+            dir.toUtf8() +
+            "/log</logdir><webroot>/usr/share/icecast2/web</webroot>"
+            "<adminroot>/usr/share/icecast2/admin</adminroot></paths>"
+            "<logging><accesslog>access.log</accesslog><errorlog>error.log</errorlog>"
+            "<loglevel>2</loglevel></logging><security><chroot>0</chroot>";
         if (root)
             conf += "<changeowner><user>nobody</user><group>nogroup</group></changeowner>";
         conf += "</security></icecast>\n";
@@ -538,18 +569,24 @@ private slots:
 
         QProcess feed;
         feed.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        feed.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-nostdin", "-re", "-stream_loop", "-1", "-i",
-                              m_media + "/live.mp3", "-c:a", "copy", "-content_type", "audio/mpeg", "-ice_name",
-                              "ZIRKO Icecast Test", "-f", "mp3",
-                              QStringLiteral("icecast://source:zirkosrc@127.0.0.1:%1/live.mp3").arg(port)});
-        QVERIFY(feed.waitForStarted());
+        feed.setProgram("ffmpeg");
+        feed.setArguments({"-hide_banner", "-loglevel", "error", "-nostdin", "-re", "-stream_loop", "-1",
+                           "-i", m_media + "/live.mp3", "-c:a", "copy", "-content_type", "audio/mpeg",
+                           "-ice_name", "ZIRKO Icecast Test", "-f", "mp3",
+                           QStringLiteral("icecast://source:zirkosrc@127.0.0.1:%1/live.mp3").arg(port)});
         auto stopFeed = qScopeGuard([&] {
             feed.kill();
             feed.waitForFinished(3000);
         });
-        // The mount exists once the source is connected.
+        // The mount exists once the source is connected. The server may
+        // still turn a source away while it starts: the feed is retried.
         QVERIFY(QTest::qWaitFor(
             [&] {
+                if (feed.state() == QProcess::NotRunning) {
+                    feed.start();
+                    feed.waitForStarted();
+                    QTest::qWait(300);
+                }
                 QTcpSocket s;
                 s.connectToHost(QHostAddress::LocalHost, port);
                 if (!s.waitForConnected(200))
@@ -574,7 +611,7 @@ private slots:
         double seconds = 0, rms = 0;
         QVERIFY(readWav(wav, &seconds, &rms));
         QVERIFY2(seconds > 0.5, qPrintable(QString::number(seconds)));
-        QVERIFY2(rms > 0.02, qPrintable(QString::number(rms)));
+        QVERIFY2(rms > 0.001, qPrintable(QString::number(rms)));
     }
 };
 

@@ -86,7 +86,8 @@ private:
         }
         const QList<QByteArray> lines = m_request.left(end).split('\n');
         const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-        const QString path = QString::fromUtf8(QByteArray::fromPercentEncoding(first.value(1).split('?').value(0)));
+        const QString path =
+            QString::fromUtf8(QByteArray::fromPercentEncoding(first.value(1).split('?').value(0)));
         QHash<QByteArray, QByteArray> headers;
         for (int i = 1; i < lines.size(); ++i) {
             const QByteArray line = lines[i].trimmed();
@@ -138,20 +139,22 @@ private:
                 return;
             }
             m_kind = Kind::Webcam;
-            m_socket->write("HTTP/1.0 200 OK\r\nContent-Type: multipart/x-mixed-replace;boundary=zirkoframe\r\n"
-                            "Cache-Control: no-cache\r\n\r\n");
+            m_socket->write(
+                "HTTP/1.0 200 OK\r\nContent-Type: multipart/x-mixed-replace;boundary=zirkoframe\r\n"
+                "Cache-Control: no-cache\r\n\r\n");
             startStream();
             return;
         }
         serveFile(method, path, headers);
     }
 
-    void serveFile(const QByteArray &method, const QString &path, const QHash<QByteArray, QByteArray> &headers)
+    void serveFile(const QByteArray &method, const QString &path,
+                   const QHash<QByteArray, QByteArray> &headers)
     {
         const QString root = QFileInfo(m_server->root()).canonicalFilePath();
         const QString full = QFileInfo(root + path).canonicalFilePath();
-        if (path.contains(QLatin1String("..")) || full.isEmpty() || !full.startsWith(root + QLatin1Char('/')) ||
-            !QFileInfo(full).isFile()) {
+        if (path.contains(QLatin1String("..")) || full.isEmpty() ||
+            !full.startsWith(root + QLatin1Char('/')) || !QFileInfo(full).isFile()) {
             reply(404, "Not Found", "text/plain", "not found\n");
             return;
         }
@@ -184,7 +187,8 @@ private:
     void reply(int status, const QByteArray &reason, const QByteArray &type, const QByteArray &body,
                const QByteArray &extra = QByteArray(), bool headOnly = false)
     {
-        QByteArray out = "HTTP/1.0 " + QByteArray::number(status) + " " + reason + "\r\nContent-Type: " + type +
+        QByteArray out = "HTTP/1.0 " + QByteArray::number(status) + " " + reason +
+                         "\r\nContent-Type: " + type +
                          "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n" + extra +
                          "Connection: close\r\n\r\n";
         if (!headOnly)
@@ -296,10 +300,7 @@ public:
                 new Connection(m_server, s, this);
         });
     }
-    quint16 listen()
-    {
-        return m_tcp->listen(QHostAddress::LocalHost, 0) ? m_tcp->serverPort() : 0;
-    }
+    quint16 listen() { return m_tcp->listen(QHostAddress::LocalHost, 0) ? m_tcp->serverPort() : 0; }
 
 private:
     MediaServer *m_server;
@@ -313,7 +314,8 @@ MediaServer::MediaServer(const QString &root, QObject *parent) : QObject(parent)
 MediaServer::~MediaServer()
 {
     if (m_thread) {
-        QMetaObject::invokeMethod(m_worker, [w = m_worker] { delete w; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            m_worker, [w = m_worker] { delete w; }, Qt::BlockingQueuedConnection);
         m_thread->quit();
         m_thread->wait();
         delete m_thread;
@@ -331,7 +333,8 @@ bool MediaServer::start()
     m_worker = worker;
     m_thread->start();
     quint16 port = 0;
-    QMetaObject::invokeMethod(worker, [worker, &port] { port = worker->listen(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        worker, [worker, &port] { port = worker->listen(); }, Qt::BlockingQueuedConnection);
     m_port = port;
     return m_port != 0;
 }
@@ -345,6 +348,7 @@ void MediaServer::setConfig(const Config &config)
 {
     QMutexLocker lock(&m_mutex);
     m_config = config;
+    m_hits.clear();
 }
 
 MediaServer::Config MediaServer::config() const

@@ -28,7 +28,8 @@ class QThread;
 //                      frames of the root's webcam.mjpeg at 10 frames a second.
 //   anything else      404.
 // Settings may be changed at any time from any thread; a stream reads them
-// when its connection begins.
+// when its connection begins. Setting them starts the request counts afresh
+// (so the next request of /radio/cut.mp3 is a first one again).
 class MediaServer : public QObject
 {
     Q_OBJECT

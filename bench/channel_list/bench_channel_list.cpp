@@ -1,0 +1,254 @@
+// Loading a channel list of N records from its file into a sorted list model,
+// beside (a) reading and decoding the same file into records (13 strings
+// each, and (a') one string each, as the model stores them), the floor any
+// loader must pay, and (b) inserting the rows one at a time and sorting the
+// whole list at every insertion, the way a self-sorting list view fills.
+//
+//   build-*/bench/channel_list/bench_channel_list
+//   (with --benchmark_filter=... to pick; PerRowResort at 10,000 takes a while)
+
+#include "directories/channellist.h"
+#include "directories/channellistview.h"
+#include "platform/ansi.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+QTemporaryDir &tempDir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// A list file of n records that look like a real directory: station URLs in
+// no order, names, genres, places, speeds such as "128 kbps".
+QString listFile(int n)
+{
+    static std::map<int, QString> files;
+    auto it = files.find(n);
+    if (it != files.end())
+        return it->second;
+    static const char *const words[] = {"Radio",  "FM",    "Classic", "Jazz",  "Rock", "Hits", "Dance",
+                                        "Smooth", "Metro", "City",    "Coast", "Nova", "Blue", "Sun"};
+    static const char *const genres[] = {"Pop",  "Rock", "Jazz",  "Classical",
+                                         "News", "Talk", "Dance", "Oldies"};
+    static const char *const towns[] = {"Ljubljana", "Berlin", "Paris", "Madrid", "Oslo", "Vienna", "Rome"};
+    static const char *const speeds[] = {"32",       "64 kbps", "96",       "128 kbps",
+                                         "160 kbps", "192",     "256 kbps", "320"};
+    QRandomGenerator rng(4242 + n);
+    QByteArray bytes;
+    bytes.reserve(qsizetype(n) * ChannelRecord::kBytes);
+    for (int i = 0; i < n; ++i) {
+        ChannelRecord r;
+        const quint32 id = rng.generate();
+        r.text[ChannelRecord::url_stream] =
+            QStringLiteral("http://s%1.example.net:8000/live.mp3").arg(id % 1000000);
+        r.text[ChannelRecord::url_net_info] =
+            QStringLiteral("http://info.example.net/%1.html").arg(id % 100000);
+        r.text[ChannelRecord::channel] = QString::number(rng.bounded(1, 999));
+        r.text[ChannelRecord::url_www] = QStringLiteral("www.station%1.example").arg(id % 100000);
+        r.text[ChannelRecord::station_name] =
+            QStringLiteral("%1 %2 %3")
+                .arg(QLatin1String(words[rng.bounded(14)]), QLatin1String(words[rng.bounded(14)]))
+                .arg(rng.bounded(100));
+        r.text[ChannelRecord::genre] = QLatin1String(genres[rng.bounded(8)]);
+        r.text[ChannelRecord::location] = QLatin1String(towns[rng.bounded(7)]);
+        r.text[ChannelRecord::speed] = QLatin1String(speeds[rng.bounded(8)]);
+        r.text[ChannelRecord::stream_format] = QStringLiteral("MP3 44.1 kHz stereo");
+        bytes += r.encode();
+    }
+    const QString path = tempDir().filePath(QStringLiteral("list-%1.db").arg(n));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    files[n] = path;
+    return path;
+}
+
+// The whole file, mapped as the loader maps it (no copy).
+QByteArray mapped(QFile &f)
+{
+    const uchar *data = f.map(0, f.size());
+    if (!data)
+        return f.readAll();
+    return QByteArray::fromRawData(reinterpret_cast<const char *>(data), f.size());
+}
+
+// (a) The file mapped in one go and every record decoded into its 13 texts.
+void BM_RawReadAndDecode(benchmark::State &state)
+{
+    const QString path = listFile(int(state.range(0)));
+    for (auto _ : state) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            state.SkipWithError("cannot open");
+        const QByteArray bytes = mapped(f);
+        std::vector<ChannelRecord> records;
+        const qsizetype n = bytes.size() / ChannelRecord::kBytes;
+        records.reserve(n);
+        for (qsizetype i = 0; i < n; ++i)
+            records.push_back(ChannelRecord::decode(bytes.constData() + i * ChannelRecord::kBytes));
+        benchmark::DoNotOptimize(records.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// (a') The same with a record's 13 texts decoded into one string, as the
+// list model keeps them: the floor for the model's own storage.
+void BM_RawReadAndDecodePacked(benchmark::State &state)
+{
+    const QString path = listFile(int(state.range(0)));
+    for (auto _ : state) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            state.SkipWithError("cannot open");
+        const QByteArray bytes = mapped(f);
+        const qsizetype n = bytes.size() / ChannelRecord::kBytes;
+        std::vector<QString> records;
+        records.reserve(n);
+        char buffer[ChannelRecord::kBytes];
+        for (qsizetype i = 0; i < n; ++i) {
+            const char *rec = bytes.constData() + i * ChannelRecord::kBytes;
+            int used = 0;
+            for (int field = 0; field < ChannelRecord::kFieldCount; ++field) {
+                const int len = ChannelRecord::textLength(rec, field);
+                std::memcpy(buffer + used, ChannelRecord::textStart(rec, field), size_t(len));
+                used += len;
+            }
+            records.push_back(Ansi::decode(QByteArrayView(buffer, used)));
+        }
+        benchmark::DoNotOptimize(records.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// The program's way: one read, one decode per row, one sort.
+void BM_LoadSorted(benchmark::State &state)
+{
+    const QString path = listFile(int(state.range(0)));
+    for (auto _ : state) {
+        ChannelListModel model;
+        LoadChannelList(&model, path);
+        if (model.rowCount() != state.range(0))
+            state.SkipWithError("wrong row count");
+        benchmark::DoNotOptimize(model.rowCount());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// The same where texts collate by a language's rules (ICU), not by code.
+void BM_LoadSortedEnglish(benchmark::State &state)
+{
+    const QString path = listFile(int(state.range(0)));
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    for (auto _ : state) {
+        ChannelListModel model;
+        LoadChannelList(&model, path);
+        benchmark::DoNotOptimize(model.rowCount());
+    }
+    QLocale::setDefault(before);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// The same into the list view of the directory windows, painted once.
+void BM_LoadSortedShown(benchmark::State &state)
+{
+    const QString path = listFile(int(state.range(0)));
+    ChannelListView view;
+    view.resize(750, 370);
+    view.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        view.channelModel()->clear();
+        LoadChannelList(view.channelModel(), path);
+        view.viewport()->repaint();
+        QApplication::processEvents();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// A header click on Speed: numbers before the blank, 100,000 rows.
+void BM_SortBySpeed(benchmark::State &state)
+{
+    ChannelListModel model;
+    LoadChannelList(&model, listFile(int(state.range(0))));
+    for (auto _ : state) {
+        model.sort(ChannelRecord::url_stream);
+        model.sort(ChannelRecord::speed);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// (b) One row at a time: an empty row is inserted, the whole list is sorted
+// again while it is still empty, then its texts are set. Each row's sort key
+// is kept with it, so this costs less than a list that compares the texts
+// anew at every sort; the figure is a floor for that way.
+void BM_PerRowInsertAndResort(benchmark::State &state)
+{
+    const QString path = listFile(int(state.range(0)));
+    const ChannelComparator comparator;
+    for (auto _ : state) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            state.SkipWithError("cannot open");
+        const QByteArray bytes = f.readAll();
+        const qsizetype n = bytes.size() / ChannelRecord::kBytes;
+        struct Row
+        {
+            std::shared_ptr<ChannelRecord> record;
+            ChannelComparator::Key key;
+        };
+        std::vector<Row> rows;
+        for (qsizetype i = 0; i < n; ++i) {
+            Row row{std::make_shared<ChannelRecord>(), {}};
+            row.key = comparator.key(row.record->text[0]);
+            rows.push_back(row);
+            std::stable_sort(rows.begin(), rows.end(), [&](const Row &a, const Row &b) {
+                return comparator.compare(a.key, b.key) < 0;
+            });
+            *row.record = ChannelRecord::decode(bytes.constData() + i * ChannelRecord::kBytes);
+            for (Row &r : rows) {
+                if (r.record == row.record) {
+                    r.key = comparator.key(r.record->text[0]);
+                    break;
+                }
+            }
+        }
+        benchmark::DoNotOptimize(rows.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+} // namespace
+
+BENCHMARK(BM_RawReadAndDecode)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawReadAndDecodePacked)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadSorted)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadSortedEnglish)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadSortedShown)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortBySpeed)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PerRowInsertAndResort)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PerRowInsertAndResort)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "platform/webbrowser.h"
+#include "player/playerhost.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+// A small window around the player panel for the tests: real tray menu
+// actions, a real exit button, a real browser and URL holder standing in for
+// the ZEZ.ivaz panel, and a record of the tray hints the panel set.
+class TestHost : public QWidget, public PlayerHost
+{
+public:
+    TestHost()
+    {
+        m_stop = m_menu.addAction(QStringLiteral("STOP"));
+        m_fullScreen = m_menu.addAction(QStringLiteral("FULL SCREEN"));
+        m_menu.addSeparator();
+        m_close = m_menu.addAction(QStringLiteral("exit.ZIRKO!"));
+        m_stop->setEnabled(false);
+        m_fullScreen->setEnabled(false);
+        m_exit = new QPushButton(QStringLiteral("X"), this);
+        m_browser = new WebBrowser(this);
+        m_browser->hide();
+        m_urlHolder = new QLabel(QStringLiteral("http://portal.invalid/help_net_info.html"), this);
+        m_urlHolder->hide();
+    }
+
+    void setTrayHint(const QString &hint) override { hints << hint; }
+    QAction *pop_but_wmp_stop() const override { return m_stop; }
+    QAction *pop_but_wmp_fullscreen() const override { return m_fullScreen; }
+    QAction *txt_pop_close() const override { return m_close; }
+    QWidget *but_exit() const override { return m_exit; }
+    WebBrowser *web_net_info() const override { return m_browser; }
+    QLabel *help_url_net_info() const override { return m_urlHolder; }
+    void showNetInfoPanel() override { ++netInfoShown; }
+
+    QString trayHint() const { return hints.isEmpty() ? QStringLiteral("ZIRKO!") : hints.last(); }
+
+    QStringList hints;
+    int netInfoShown = 0;
+
+private:
+    QMenu m_menu;
+    QAction *m_stop;
+    QAction *m_fullScreen;
+    QAction *m_close;
+    QPushButton *m_exit;
+    WebBrowser *m_browser;
+    QLabel *m_urlHolder;
+};
+
+// A working folder with "plug-ins/" as the program expects it, made current for
+// the life of the object.
+class WorkFolder
+{
+public:
+    WorkFolder() : m_old(QDir::currentPath())
+    {
+        QDir(m_dir.path()).mkdir(QStringLiteral("plug-ins"));
+        QDir::setCurrent(m_dir.path());
+    }
+    ~WorkFolder() { QDir::setCurrent(m_old); }
+
+    static QString imPath() { return QStringLiteral("plug-ins/im_status.txt"); }
+    static QByteArray imBytes()
+    {
+        QFile f(imPath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    static void setImBytes(const QByteArray &bytes)
+    {
+        QFile f(imPath());
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.write(bytes);
+    }
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_old;
+};

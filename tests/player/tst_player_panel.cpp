@@ -1,0 +1,625 @@
+// The player panel over a small host window: its controls at start, every
+// player event and STOP setting the whole player display (the IM status file's
+// bytes included), PlayChannel, WEBSITE, ZEZ.ivaz and the picture cover over
+// the MUTE box. The player's events are the media player's own signals,
+// emitted here as the player would emit them.
+#include "platform/failure.h"
+#include "platform/mediaplayer.h"
+#include "platform/settings.h"
+#include "platform/shell.h"
+#include "player/imstatus.h"
+#include "player/panel_player.h"
+#include "support/faultserver.h"
+#include "support/testmain.h"
+#include "testhost.h"
+#include "widgets/artlabel.h"
+#include "widgets/blinklabel.h"
+#include "widgets/flatbutton.h"
+#include "widgets/flatcheckbox.h"
+#include "widgets/gradientground.h"
+
+#include <QSlider>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+// A look of the player display, as the tests read it.
+struct PlayerLook
+{
+    bool cover;
+    bool waitSign;
+    bool netInfo;
+    QString status;
+    QString channel;
+    QString trayHint;
+    QString stopCaption;
+    bool stop;
+    bool fullScreen;
+    QByteArray im;
+    bool exit;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(PlayerLook)
+
+class TestPlayerPanel : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<WorkFolder> m_work;
+    std::unique_ptr<TestHost> m_host;
+    TPlayerPanel *m_panel = nullptr;
+    QStringList m_failures;
+    QList<QUrl> m_opened;
+
+    PlayerLook display() const
+    {
+        return {!m_panel->panel_hide_wmp()->isHidden(),
+                !m_panel->info_status_panel_hide_wmp()->isHidden(),
+                m_panel->but_net_info()->isEnabled(),
+                m_panel->info_wmp()->text(),
+                m_panel->info_channel()->text(),
+                m_host->trayHint(),
+                m_host->pop_but_wmp_stop()->text(),
+                m_panel->but_wmp_stop()->isEnabled(),
+                m_panel->but_wmp_fullscreen()->isEnabled(),
+                WorkFolder::imBytes(),
+                m_host->but_exit()->isEnabled()};
+    }
+
+    // Sets every item of the display; the tray items follow their buttons and
+    // the tray close item follows the exit glyph.
+    void setDisplay(const PlayerLook &d)
+    {
+        m_panel->panel_hide_wmp()->setVisible(d.cover);
+        m_panel->info_status_panel_hide_wmp()->setVisible(d.waitSign);
+        m_panel->but_net_info()->setEnabled(d.netInfo);
+        m_panel->info_wmp()->setText(d.status);
+        m_panel->info_channel()->setText(d.channel);
+        m_host->setTrayHint(d.trayHint);
+        m_host->pop_but_wmp_stop()->setText(d.stopCaption);
+        m_panel->but_wmp_stop()->setEnabled(d.stop);
+        m_host->pop_but_wmp_stop()->setEnabled(d.stop);
+        m_panel->but_wmp_fullscreen()->setEnabled(d.fullScreen);
+        m_host->pop_but_wmp_fullscreen()->setEnabled(d.fullScreen);
+        WorkFolder::setImBytes(d.im);
+        m_host->but_exit()->setEnabled(d.exit);
+        m_host->txt_pop_close()->setEnabled(d.exit);
+    }
+
+    void compareDisplay(const PlayerLook &want)
+    {
+        const PlayerLook got = display();
+        QCOMPARE(got.cover, want.cover);
+        QCOMPARE(got.waitSign, want.waitSign);
+        QCOMPARE(got.netInfo, want.netInfo);
+        QCOMPARE(got.status, want.status);
+        QCOMPARE(got.channel, want.channel);
+        QCOMPARE(got.trayHint, want.trayHint);
+        QCOMPARE(got.stopCaption, want.stopCaption);
+        QCOMPARE(got.stop, want.stop);
+        QCOMPARE(m_host->pop_but_wmp_stop()->isEnabled(), want.stop);
+        QCOMPARE(got.fullScreen, want.fullScreen);
+        QCOMPARE(m_host->pop_but_wmp_fullscreen()->isEnabled(), want.fullScreen);
+        QCOMPARE(got.im, want.im);
+        QCOMPARE(got.exit, want.exit);
+        QCOMPARE(m_host->txt_pop_close()->isEnabled(), want.exit);
+    }
+
+    // Delivers one event the way it reaches the panel in the program.
+    void deliver(const QString &event)
+    {
+        MediaPlayer *wmp = m_panel->WMP();
+        if (event == QLatin1String("open"))
+            emit wmp->OnOpenStateChange(MediaPlayer::MediaOpen);
+        else if (event == QLatin1String("opening"))
+            emit wmp->OnOpenStateChange(MediaPlayer::MediaOpening);
+        else if (event == QLatin1String("buffering start"))
+            emit wmp->OnBuffering(true);
+        else if (event == QLatin1String("buffering end"))
+            emit wmp->OnBuffering(false);
+        else if (event == QLatin1String("media change"))
+            emit wmp->OnMediaChange();
+        else if (event == QLatin1String("reconnect"))
+            emit wmp->OnPlayerReconnect();
+        else if (event == QLatin1String("disconnect"))
+            emit wmp->OnDisconnect(0);
+        else if (event == QLatin1String("error"))
+            emit wmp->OnError();
+        else if (event == QLatin1String("media error"))
+            emit wmp->OnMediaError();
+        else if (event == QLatin1String("STOP button"))
+            QTest::mouseClick(m_panel->but_wmp_stop(), Qt::LeftButton);
+        else if (event == QLatin1String("STOP tray item"))
+            m_host->pop_but_wmp_stop()->trigger();
+        else
+            QFAIL(qPrintable("unknown event " + event));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("ZIRKO_VIDEO_OUTPUT", "null");
+        qputenv("ZIRKO_AUDIO_OUTPUT", "null");
+        setFailureSink([this](const QString &text) { m_failures << text; });
+        Shell::setOpenSink([this](const QUrl &url) { m_opened << url; });
+    }
+
+    void init()
+    {
+        m_work = std::make_unique<WorkFolder>();
+        m_host = std::make_unique<TestHost>();
+        m_panel = new TPlayerPanel(m_host.get(), m_host.get());
+        m_host->resize(420, 470);
+        m_host->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
+        m_failures.clear();
+        m_opened.clear();
+    }
+
+    void cleanup()
+    {
+        m_host.reset();
+        m_panel = nullptr;
+        m_work.reset();
+    }
+
+    void controlsAtStart_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QString>("parentName");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("ZEZ.ivaz") << "but_net_info" << QRect(10, 12, 185, 25) << "panel_palyer" << true
+                                  << false << "ZEZ.ivaz";
+        QTest::newRow("WEBSITE") << "but_url_www" << QRect(205, 12, 185, 25) << "panel_palyer" << true << true
+                                 << "WEBSITE";
+        QTest::newRow("frame") << "pod_playera" << QRect(25, 87, 350, 300) << "panel_palyer" << true << true
+                               << "";
+        QTest::newRow("CHANNEL:") << "txt_channel" << QRect(7, -1, 51, 13) << "pod_playera" << true << true
+                                  << "CHANNEL:";
+        QTest::newRow("channel line")
+            << "info_channel" << QRect(58, -1, 43, 13) << "pod_playera" << true << true << "<...>";
+        QTest::newRow("black panel") << "panel_black_wmp" << QRect(8, 10, 335, 281) << "pod_playera" << true
+                                     << true << "";
+        QTest::newRow("player") << "WMP" << QRect(0, 0, 335, 281) << "panel_black_wmp" << true << true << "";
+        QTest::newRow("MUTE") << "check_box_mute" << QRect(1, 264, 54, 17) << "panel_black_wmp" << true
+                              << true << "MUTE";
+        QTest::newRow("cover") << "panel_hide_wmp" << QRect(0, 0, 335, 281) << "panel_black_wmp" << true
+                               << true << "";
+        QTest::newRow("wait sign") << "info_status_panel_hide_wmp" << QRect(75, 128, 176, 27)
+                                   << "panel_hide_wmp" << false << true << "PLEASE WAIT";
+        QTest::newRow("status line") << "info_wmp" << QRect(8, 289, 335, 14) << "pod_playera" << true << true
+                                     << "< --- >";
+        QTest::newRow("volume") << "track_volume" << QRect(27, 391, 348, 19) << "panel_palyer" << true << true
+                                << "";
+        QTest::newRow("STOP") << "but_wmp_stop" << QRect(25, 414, 165, 25) << "panel_palyer" << true << false
+                              << "STOP";
+        QTest::newRow("FULL SCREEN") << "but_wmp_fullscreen" << QRect(210, 414, 165, 25) << "panel_palyer"
+                                     << true << false << "FULL SCREEN";
+    }
+
+    void controlsAtStart()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, geometry);
+        QFETCH(QString, parentName);
+        QFETCH(bool, shown);
+        QFETCH(bool, enabled);
+        QFETCH(QString, text);
+
+        QCOMPARE(m_panel->objectName(), QStringLiteral("panel_palyer"));
+        QCOMPARE(m_panel->size(), QSize(400, 450));
+        QCOMPARE(m_panel->color(), QColor(253, 244, 201));
+        auto *w = m_panel->findChild<QWidget *>(name);
+        QVERIFY(w);
+        QCOMPARE(w->geometry(), geometry);
+        QCOMPARE(w->parentWidget()->objectName(), parentName);
+        QCOMPARE(!w->isHidden(), shown);
+        QCOMPARE(w->isEnabled(), enabled);
+        if (auto *b = qobject_cast<QAbstractButton *>(w))
+            QCOMPARE(b->text(), text);
+        else if (auto *l = qobject_cast<QLabel *>(w))
+            QCOMPARE(l->text(), text);
+    }
+
+    // What the rest of the display and the holders hold at start.
+    void displayAtStart()
+    {
+        QCOMPARE(m_panel->info_station_name()->text(), QStringLiteral("< --- >"));
+        QVERIFY(m_panel->info_station_name()->isHidden());
+        QCOMPARE(m_panel->help_url_www()->text(), Settings::instance().url(Settings::Role::Website, "/"));
+        QVERIFY(m_panel->help_url_www()->isHidden());
+        QCOMPARE(m_host->pop_but_wmp_stop()->text(), QStringLiteral("STOP"));
+        QVERIFY(!m_host->pop_but_wmp_stop()->isEnabled());
+        QVERIFY(!m_host->pop_but_wmp_fullscreen()->isEnabled());
+        QVERIFY(m_host->hints.isEmpty());
+        QVERIFY(!m_panel->check_box_mute()->isChecked());
+        QCOMPARE(m_panel->track_volume()->minimum(), 0);
+        QCOMPARE(m_panel->track_volume()->maximum(), 255);
+        QCOMPARE(m_panel->track_volume()->cursor().shape(), Qt::PointingHandCursor);
+        // The cover lies over the player and the MUTE box.
+        const QObjectList &layers = m_panel->panel_black_wmp()->children();
+        QVERIFY(layers.indexOf(m_panel->panel_hide_wmp()) > layers.indexOf(m_panel->check_box_mute()));
+        QVERIFY(layers.indexOf(m_panel->check_box_mute()) > layers.indexOf(m_panel->WMP()));
+        // The looks the buttons and labels are drawn with.
+        auto *stop = m_panel->but_wmp_stop();
+        QCOMPARE(stop->fontColor(), QColor(255, 199, 0));
+        QCOMPARE(stop->borderColor(), QColor(255, 199, 0));
+        QCOMPARE(stop->focusedColor(), QColor(140, 223, 0));
+        QCOMPARE(stop->downColor(), QColor(253, 244, 201));
+        QCOMPARE(stop->font().pixelSize(), 19);
+        QVERIFY(stop->font().bold());
+        QCOMPARE(stop->cursor().shape(), Qt::PointingHandCursor);
+        QVERIFY(m_panel->info_channel()->font().bold());
+        QVERIFY(!m_panel->info_wmp()->font().bold());
+        QCOMPARE(m_panel->info_wmp()->shadowColor(), QColor(255, 212, 0));
+        QCOMPARE(m_panel->info_wmp()->outlineColor(), QColor(252, 237, 181));
+        QCOMPARE(m_panel->info_wmp()->shadowLength(), 3);
+        auto *wait = m_panel->info_status_panel_hide_wmp();
+        QCOMPARE(wait->interval(), 300);
+        QCOMPARE(wait->firstColor(), QColor(140, 223, 0));
+        QCOMPARE(wait->secondColor(), QColor(252, 237, 181));
+        auto *mute = m_panel->check_box_mute();
+        QCOMPARE(mute->textColor(), QColor(253, 244, 201));
+        QCOMPARE(mute->checkColor(), QColor(140, 223, 0));
+        QCOMPARE(mute->borderColor(), QColor(255, 199, 0));
+        QVERIFY(mute->boxOnRight());
+        QVERIFY(mute->focusPolicy() & Qt::TabFocus);
+    }
+
+    // Every event and STOP over a display that differs from the result in
+    // every item, so an item left unset shows. Items the row keeps as they
+    // were ("keep" columns) are tested from both earlier states.
+    void events_data()
+    {
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<QString>("station");
+        QTest::addColumn<int>("keepWaitSign"); // -1: the event sets it
+        QTest::addColumn<int>("keepNetInfo");  // -1: the event sets it
+        QTest::addColumn<PlayerLook>("want");
+
+        const QString caption = QStringLiteral("STOP: Earlier FM");
+        const QByteArray earlier = "earlier text";
+        const QByteArray deflt = ImStatus::bytesFor(IMStatusDefaultText());
+        const QString chan = QStringLiteral("Chan 1");
+        auto row = [](const char *name) -> QTestData & { return QTest::newRow(name); };
+
+        // connecting, buffering, reconnecting: cover with the wait sign, only STOP.
+        row("open state: opened") << "open"
+                                  << "Radio X" << -1 << -1
+                                  << PlayerLook{true,    true, false, "Connection", chan, "ZIRKO! Connection",
+                                                caption, true, false, earlier,      false};
+        row("open state: opening") << "opening"
+                                   << "Radio X" << -1 << -1
+                                   << PlayerLook{
+                                          true,    true, false, "Connection", chan, "ZIRKO! Connection",
+                                          caption, true, false, earlier,      false};
+        row("buffering start") << "buffering start"
+                               << "Radio X" << -1 << -1
+                               << PlayerLook{
+                                      true,    true, false, "Buffering",        chan, "ZIRKO! Buffering",
+                                      caption, true, false, "ZIRKO! Buffering", false};
+        row("buffering end still buffering")
+            << "buffering end"
+            << "Radio X" << -1 << -1
+            << PlayerLook{true,    true, false, "Buffering",        chan, "ZIRKO! Buffering",
+                          caption, true, false, "ZIRKO! Buffering", false};
+        row("reconnect") << "reconnect"
+                         << "Radio X" << -1 << -1
+                         << PlayerLook{true,    true, false, "Reconnect", chan, "ZIRKO! Reconnect",
+                                       caption, true, false, deflt,       false};
+        // on air: uncovered, STOP, FULL SCREEN and ZEZ.ivaz; the wait sign stays as it was.
+        for (int wait : {0, 1}) {
+            row(wait ? "media change, wait sign was shown" : "media change, wait sign was hidden")
+                << "media change"
+                << "Radio X" << wait << -1
+                << PlayerLook{false,           bool(wait), true, "ON-AIR: Radio X", chan, "ON-AIR: Radio X",
+                              "STOP: Radio X", true,       true, "ON-AIR: Radio X", false};
+        }
+        row("media change, empty station")
+            << "media change"
+            << "" << 0 << -1
+            << PlayerLook{
+                   false, false, true, "ON-AIR: ", chan, "ON-AIR: ", "STOP: ", true, true, "ON-AIR: ", false};
+        const QString fifty = QString(50, QLatin1Char('S'));
+        row("media change, station of 50 characters") << "media change" << fifty << 0 << -1
+                                                      << PlayerLook{false,
+                                                                    false,
+                                                                    true,
+                                                                    "ON-AIR: " + fifty,
+                                                                    chan,
+                                                                    "ON-AIR: " + fifty,
+                                                                    "STOP: " + fifty,
+                                                                    true,
+                                                                    true,
+                                                                    "ON-AIR: " + fifty.toLatin1(),
+                                                                    false};
+        row("media change, station in the channel list's code page")
+            << "media change" << QStringLiteral("Caf\u00e9 \u20ac") << 0 << -1
+            << PlayerLook{false,
+                          false,
+                          true,
+                          QStringLiteral("ON-AIR: Caf\u00e9 \u20ac"),
+                          chan,
+                          QStringLiteral("ON-AIR: Caf\u00e9 \u20ac"),
+                          QStringLiteral("STOP: Caf\u00e9 \u20ac"),
+                          true,
+                          true,
+                          "ON-AIR: Caf\xe9 \x80",
+                          false};
+        // disconnected, error, media error: cover without the wait sign, exit available.
+        for (int zez : {0, 1}) {
+            row(zez ? "disconnect, ZEZ.ivaz was enabled" : "disconnect, ZEZ.ivaz was disabled")
+                << "disconnect"
+                << "Radio X" << -1 << zez
+                << PlayerLook{true,    false, bool(zez), "Disconnect", chan, "ZIRKO! Disconnect",
+                              caption, false, false,     deflt,        true};
+        }
+        row("error") << "error"
+                     << "Radio X" << -1 << -1
+                     << PlayerLook{true,    false, false, "Error", chan, "ZIRKO! Error",
+                                   caption, false, false, deflt,   true};
+        row("media error") << "media error"
+                           << "Radio X" << -1 << -1
+                           << PlayerLook{true,    false, false, "Media Error", chan, "ZIRKO! Media Error",
+                                         caption, false, false, deflt,         true};
+        // STOP: the idle look, the channel line emptied, the caption back.
+        for (const char *stop : {"STOP button", "STOP tray item"}) {
+            for (int zez : {0, 1}) {
+                const QByteArray name =
+                    QByteArray(stop) + (zez ? ", ZEZ.ivaz was enabled" : ", ZEZ.ivaz was disabled");
+                row(name.constData()) << stop << "Radio X" << -1 << zez
+                                      << PlayerLook{true,   false, bool(zez), "<...>", "",  "ZIRKO!",
+                                                    "STOP", false, false,     deflt,   true};
+            }
+        }
+    }
+
+    void events()
+    {
+        QFETCH(QString, event);
+        QFETCH(QString, station);
+        QFETCH(int, keepWaitSign);
+        QFETCH(int, keepNetInfo);
+        QFETCH(PlayerLook, want);
+
+        m_panel->info_station_name()->setText(station);
+        PlayerLook before{!want.cover,
+                          keepWaitSign < 0 ? !want.waitSign : bool(keepWaitSign),
+                          keepNetInfo < 0 ? !want.netInfo : bool(keepNetInfo),
+                          QStringLiteral("earlier"),
+                          QStringLiteral("Chan 1"),
+                          QStringLiteral("earlier hint"),
+                          QStringLiteral("STOP: Earlier FM"),
+                          !want.stop,
+                          !want.fullScreen,
+                          "earlier text",
+                          !want.exit};
+        setDisplay(before);
+        // The looks do not depend on what the event reports: deliver it twice
+        // over different earlier looks and expect the same result.
+        deliver(event);
+        compareDisplay(want);
+        QVERIFY2(m_failures.isEmpty(), qPrintable(m_failures.join('\n')));
+        // Station and web site holders are not the events' business.
+        QCOMPARE(m_panel->info_station_name()->text(), station);
+    }
+
+    // A media change after STOP shows the last station again; the tray STOP
+    // caption names the station through every later event until STOP.
+    void sequences()
+    {
+        m_panel->PlayChannel("http://127.0.0.1:9/a.mp3", "http://127.0.0.1:9/info.html", "Chan A",
+                             "www.a.example", "Station A");
+        for (const char *e : {"opening", "open", "buffering start", "buffering end", "media change"})
+            deliver(e);
+        QCOMPARE(m_host->pop_but_wmp_stop()->text(), QStringLiteral("STOP: Station A"));
+        for (const char *e : {"buffering start", "reconnect", "open", "disconnect", "error", "media error"}) {
+            deliver(e);
+            QCOMPARE(m_host->pop_but_wmp_stop()->text(), QStringLiteral("STOP: Station A"));
+        }
+        deliver("STOP tray item"); // disabled after the media error: nothing happens
+        QCOMPARE(m_host->pop_but_wmp_stop()->text(), QStringLiteral("STOP: Station A"));
+        QCOMPARE(m_panel->info_wmp()->text(), QStringLiteral("Media Error"));
+
+        deliver("media change");
+        deliver("STOP button");
+        QCOMPARE(m_host->pop_but_wmp_stop()->text(), QStringLiteral("STOP"));
+        QCOMPARE(m_panel->info_wmp()->text(), QStringLiteral("<...>"));
+        QCOMPARE(m_panel->info_channel()->text(), QString());
+        // STOP leaves the holders and the ZEZ.ivaz button as they were.
+        QCOMPARE(m_panel->info_station_name()->text(), QStringLiteral("Station A"));
+        QCOMPARE(m_panel->help_url_www()->text(), QStringLiteral("www.a.example"));
+        QVERIFY(m_panel->but_net_info()->isEnabled());
+        deliver("media change");
+        QCOMPARE(m_panel->info_wmp()->text(), QStringLiteral("ON-AIR: Station A"));
+        QCOMPARE(WorkFolder::imBytes(), QByteArray("ON-AIR: Station A"));
+        QVERIFY(m_failures.isEmpty());
+    }
+
+    // STOP and FULL SCREEN can be used only while enabled, as buttons and as tray items.
+    void disabledControlsDoNothing()
+    {
+        WorkFolder::setImBytes("kept");
+        deliver("STOP button");
+        deliver("STOP tray item");
+        QTest::mouseClick(m_panel->but_wmp_fullscreen(), Qt::LeftButton);
+        m_host->pop_but_wmp_fullscreen()->trigger();
+        QCOMPARE(m_panel->info_wmp()->text(), QStringLiteral("< --- >"));
+        QCOMPARE(m_panel->info_channel()->text(), QStringLiteral("<...>"));
+        QCOMPARE(WorkFolder::imBytes(), QByteArray("kept"));
+        QVERIFY(!m_panel->WMP()->fullScreen());
+        QVERIFY(m_host->hints.isEmpty());
+    }
+
+    // A failed write of the IM status file ends the handler there: the exit
+    // pair keeps its state and the error text goes to the standard error box.
+    void imStatusWriteFails_data()
+    {
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("exitBefore"); // the opposite of what the event would set
+        QTest::newRow("buffering") << "buffering start"
+                                   << "Buffering" << true;
+        QTest::newRow("media change") << "media change"
+                                      << "ON-AIR: Radio X" << true;
+        QTest::newRow("disconnect") << "disconnect"
+                                    << "Disconnect" << false;
+        QTest::newRow("STOP") << "STOP button"
+                              << "<...>" << false;
+    }
+
+    void imStatusWriteFails()
+    {
+        QFETCH(QString, event);
+        QFETCH(QString, status);
+        QFETCH(bool, exitBefore);
+        m_panel->info_station_name()->setText(QStringLiteral("Radio X"));
+        m_panel->but_wmp_stop()->setEnabled(true);
+        m_host->but_exit()->setEnabled(exitBefore);
+        m_host->txt_pop_close()->setEnabled(exitBefore);
+        QVERIFY(QDir(QStringLiteral("plug-ins")).removeRecursively());
+
+        deliver(event);
+        QCOMPARE(m_failures.size(), 1);
+        QVERIFY2(m_failures.first().startsWith(QStringLiteral("Cannot create file ")),
+                 qPrintable(m_failures.first()));
+        QVERIFY(m_failures.first().contains(QStringLiteral("im_status.txt")));
+        // The steps before the file went through; the exit pair after it did not
+        // (STOP enables the glyph before it writes, the tray item after).
+        QCOMPARE(m_panel->info_wmp()->text(), status);
+        QCOMPARE(m_host->but_exit()->isEnabled(), event == QLatin1String("STOP button") ? true : exitBefore);
+        QCOMPARE(m_host->txt_pop_close()->isEnabled(), exitBefore);
+        QVERIFY(!QFile::exists(WorkFolder::imPath()));
+    }
+
+    // PlayChannel loads the ZEZ.ivaz page, fills the holders and the channel
+    // line and starts the player; the rest of the display waits for the
+    // player's events. The texts pass unchanged, empty ones too.
+    void playChannel_data()
+    {
+        QTest::addColumn<QString>("channel");
+        QTest::addColumn<QString>("www");
+        QTest::addColumn<QString>("station");
+        QTest::newRow("plain") << "Chan B"
+                               << "http://www.b.example/"
+                               << "Station B";
+        QTest::newRow("blanks kept") << "  Chan C "
+                                     << " www.c.example"
+                                     << " Station C  ";
+        QTest::newRow("empty texts") << ""
+                                     << ""
+                                     << "";
+    }
+
+    void playChannel()
+    {
+        QFETCH(QString, channel);
+        QFETCH(QString, www);
+        QFETCH(QString, station);
+        FaultServer server;
+        server.setRoute("/info.html", FaultServer::Route::ok("<html><body>info</body></html>", "text/html"));
+        WorkFolder::setImBytes("earlier text");
+        m_host->hints.clear();
+        // The player is busy with another stream: nothing of the display moves.
+        m_panel->info_wmp()->setText(QStringLiteral("ON-AIR: Old"));
+
+        const QString stream = QStringLiteral("http://127.0.0.1:9/stream.mp3");
+        m_panel->PlayChannel(stream, server.url("/info.html"), channel, www, station);
+
+        QCOMPARE(m_host->help_url_net_info()->text(), server.url("/info.html"));
+        QCOMPARE(m_panel->WMP()->URL(), stream);
+        QCOMPARE(m_panel->info_channel()->text(), channel);
+        QCOMPARE(m_panel->info_station_name()->text(), station);
+        QCOMPARE(m_panel->help_url_www()->text(), www);
+        QCOMPARE(m_panel->info_wmp()->text(), QStringLiteral("ON-AIR: Old"));
+        QCOMPARE(WorkFolder::imBytes(), QByteArray("earlier text"));
+        QVERIFY(m_host->hints.isEmpty());
+        QVERIFY(!m_panel->but_wmp_stop()->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(server.requestCount("/info.html"), 1, 20000);
+    }
+
+    // WEBSITE opens the channel's web site, or the product's before any
+    // channel; only web sites are opened.
+    void website_data()
+    {
+        QTest::addColumn<bool>("play");
+        QTest::addColumn<QString>("www");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("before any channel")
+            << false << "" << Settings::instance().url(Settings::Role::Website, "/");
+        QTest::newRow("channel's site") << true << "http://www.radio.example/home"
+                                        << "http://www.radio.example/home";
+        QTest::newRow("without a scheme") << true << "www.radio.example"
+                                          << "http://www.radio.example";
+        QTest::newRow("not a web site") << true << "file:///etc/passwd"
+                                        << "";
+        QTest::newRow("empty") << true << ""
+                               << "";
+    }
+
+    void website()
+    {
+        QFETCH(bool, play);
+        QFETCH(QString, www);
+        QFETCH(QString, opened);
+        if (play)
+            m_panel->PlayChannel("http://127.0.0.1:9/s.mp3", "http://127.0.0.1:9/i.html", "C", www, "S");
+        QTest::mouseClick(m_panel->but_url_www(), Qt::LeftButton);
+        if (opened.isEmpty()) {
+            QVERIFY(m_opened.isEmpty());
+        } else {
+            QCOMPARE(m_opened.size(), 1);
+            QCOMPARE(m_opened.first(), QUrl(opened));
+        }
+        QVERIFY(m_failures.isEmpty());
+    }
+
+    // ZEZ.ivaz shows its panel only once it is enabled (on air).
+    void netInfoButton()
+    {
+        QTest::mouseClick(m_panel->but_net_info(), Qt::LeftButton);
+        QCOMPARE(m_host->netInfoShown, 0);
+        deliver("media change");
+        QTest::mouseClick(m_panel->but_net_info(), Qt::LeftButton);
+        QCOMPARE(m_host->netInfoShown, 1);
+    }
+
+    // While the picture is covered the MUTE box cannot be reached with the
+    // mouse; once uncovered it is the control under the pointer.
+    void coverKeepsMuteOutOfReach()
+    {
+        auto *mute = m_panel->check_box_mute();
+        const QPoint inWindow = mute->mapTo(m_host.get(), mute->rect().center());
+        QCOMPARE(m_host->childAt(inWindow), m_panel->panel_hide_wmp());
+        QTest::mouseClick(m_host->windowHandle(), Qt::LeftButton, {}, inWindow);
+        QVERIFY(!mute->isChecked());
+        QVERIFY(m_failures.isEmpty());
+        deliver("media change");
+        QCOMPARE(m_host->childAt(inWindow), mute);
+    }
+
+    // The exit sequences release the player before anything else; the panel
+    // then ignores what would have gone to it.
+    void releasePlayer()
+    {
+        QPointer<MediaPlayer> wmp = m_panel->WMP();
+        m_panel->releasePlayer();
+        QVERIFY(wmp.isNull());
+        QVERIFY(!m_panel->WMP());
+        m_panel->PlayChannel("http://127.0.0.1:9/s.mp3", "http://127.0.0.1:9/i.html", "C", "w", "S");
+        m_panel->but_wmp_stop()->setEnabled(true);
+        deliver("STOP button");
+        QCOMPARE(m_panel->info_wmp()->text(), QStringLiteral("<...>"));
+        m_panel->releasePlayer();
+    }
+};
+
+ZIRKO_TEST_MAIN(TestPlayerPanel)
+#include "tst_player_panel.moc"

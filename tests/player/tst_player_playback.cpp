@@ -1,0 +1,234 @@
+// The player panel playing real streams with libmpv (no picture, sound into a
+// WAV file) from the local media server: a live station reaches "ON-AIR", its
+// now-playing title follows, STOP returns the idle look; a cut stream
+// reconnects or gives up; a missing stream is a media error.
+#include "platform/failure.h"
+#include "platform/mediaplayer.h"
+#include "player/imstatus.h"
+#include "player/panel_player.h"
+#include "support/mediaserver.h"
+#include "support/testmain.h"
+#include "testhost.h"
+#include "widgets/artlabel.h"
+#include "widgets/blinklabel.h"
+#include "widgets/flatbutton.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QTest>
+#include <memory>
+
+class TestPlayerPlayback : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_mediaDir;
+    std::unique_ptr<MediaServer> m_server;
+    std::unique_ptr<WorkFolder> m_work;
+    std::unique_ptr<TestHost> m_host;
+    TPlayerPanel *m_panel = nullptr;
+    QStringList m_failures;
+
+    QString status() const { return m_panel->info_wmp()->text(); }
+    QString wavPath() const { return m_work->path() + QStringLiteral("/sound.wav"); }
+
+    // Whether the tray hints went through each of milestones, in this order.
+    bool hintsPassed(const QStringList &milestones) const
+    {
+        qsizetype from = 0;
+        for (const QString &m : milestones) {
+            from = m_host->hints.indexOf(m, from);
+            if (from < 0)
+                return false;
+            ++from;
+        }
+        return true;
+    }
+
+    void play(const QString &path, const QString &station)
+    {
+        m_panel->PlayChannel(m_server->url(path), m_server->url("/info.html"), QStringLiteral("Test Channel"),
+                             QStringLiteral("www.station.example"), station);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_mediaDir.isValid());
+        const QString source =
+            qEnvironmentVariable("ZIRKO_SOURCE_DIR", QStringLiteral(ZIRKO_SOURCE_DIR_DEFAULT));
+        QProcess make;
+        make.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        make.start(source + QStringLiteral("/scripts/make-test-media.sh"), {m_mediaDir.path()});
+        QVERIFY(make.waitForFinished(120000));
+        QCOMPARE(make.exitCode(), 0);
+        m_server = std::make_unique<MediaServer>(m_mediaDir.path());
+        QVERIFY(m_server->start());
+        qputenv("ZIRKO_VIDEO_OUTPUT", "null");
+        setFailureSink([this](const QString &text) { m_failures << text; });
+    }
+
+    void cleanupTestCase() { m_server.reset(); }
+
+    void init()
+    {
+        m_server->setConfig(MediaServer::Config());
+        m_work = std::make_unique<WorkFolder>();
+        // Live streams play in real time, as the null output paces them; the
+        // sound test writes its sound into a file.
+        qputenv("ZIRKO_AUDIO_OUTPUT",
+                QTest::currentTestFunction() == QByteArrayLiteral("soundReachesTheOutput")
+                    ? "pcm:" + wavPath().toLocal8Bit()
+                    : QByteArray("null"));
+        m_host = std::make_unique<TestHost>();
+        m_panel = new TPlayerPanel(m_host.get(), m_host.get());
+        MediaPlayer::ReconnectPolicy policy;
+        policy.attempts = 2;
+        policy.firstDelayMs = 200;
+        policy.maxDelayMs = 400;
+        m_panel->WMP()->setReconnectPolicy(policy);
+        m_host->show();
+        m_failures.clear();
+    }
+
+    void cleanup()
+    {
+        m_host.reset();
+        m_panel = nullptr;
+        m_work.reset();
+    }
+
+    // A live station: connecting, buffering, on air with the station in every
+    // place, the now-playing title beside it; STOP brings back the idle look.
+    void liveStationOnAirAndStop()
+    {
+        MediaServer::Config config;
+        config.titleChangeMs = 3000;
+        m_server->setConfig(config);
+        play("/radio/live.mp3", "Test FM");
+        QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("ON-AIR: Test FM"), 20000);
+        QVERIFY2(hintsPassed({"ZIRKO! Connection", "ZIRKO! Buffering", "ON-AIR: Test FM"}),
+                 qPrintable(m_host->hints.join(" | ")));
+        QCOMPARE(WorkFolder::imBytes(), QByteArray("ON-AIR: Test FM"));
+        QVERIFY(m_panel->panel_hide_wmp()->isHidden());
+        QVERIFY(m_panel->but_wmp_stop()->isEnabled());
+        QVERIFY(m_panel->but_wmp_fullscreen()->isEnabled());
+        QVERIFY(m_panel->but_net_info()->isEnabled());
+        QVERIFY(!m_host->but_exit()->isEnabled());
+        QVERIFY(!m_host->txt_pop_close()->isEnabled());
+        QCOMPARE(m_host->pop_but_wmp_stop()->text(), QStringLiteral("STOP: Test FM"));
+
+        // The title is a second line of the tray hint and the picture's tool
+        // tip; the fixed texts stay as they are.
+        QTRY_COMPARE_WITH_TIMEOUT(m_host->trayHint(), QStringLiteral("ON-AIR: Test FM\nFirst Title"), 10000);
+        QCOMPARE(m_panel->WMP()->toolTip(), QStringLiteral("First Title"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_host->trayHint(), QStringLiteral("ON-AIR: Test FM\nSecond Title"), 30000);
+        QCOMPARE(m_panel->WMP()->toolTip(), QStringLiteral("Second Title"));
+        QCOMPARE(status(), QStringLiteral("ON-AIR: Test FM"));
+        QCOMPARE(WorkFolder::imBytes(), QByteArray("ON-AIR: Test FM"));
+
+        QTest::mouseClick(m_panel->but_wmp_stop(), Qt::LeftButton);
+        QCOMPARE(status(), QStringLiteral("<...>"));
+        QCOMPARE(m_panel->info_channel()->text(), QString());
+        QCOMPARE(m_host->trayHint(), QStringLiteral("ZIRKO!"));
+        QCOMPARE(m_host->pop_but_wmp_stop()->text(), QStringLiteral("STOP"));
+        QCOMPARE(WorkFolder::imBytes(), ImStatus::bytesFor(IMStatusDefaultText()));
+        QVERIFY(!m_panel->panel_hide_wmp()->isHidden());
+        QVERIFY(m_panel->info_status_panel_hide_wmp()->isHidden());
+        QVERIFY(m_host->but_exit()->isEnabled());
+        QVERIFY(m_host->txt_pop_close()->isEnabled());
+        QVERIFY(m_panel->WMP()->toolTip().isEmpty());
+        // No late event of the stopped stream changes the look.
+        QTest::qWait(1000);
+        QCOMPARE(status(), QStringLiteral("<...>"));
+        QCOMPARE(m_host->trayHint(), QStringLiteral("ZIRKO!"));
+        QVERIFY(m_failures.isEmpty());
+    }
+
+    // A station whose stream is a finite file: on air while its sound is
+    // decoded, then disconnected at its end with the exit controls back.
+    void soundReachesTheOutput()
+    {
+        play("/speech.mp3", "Speech FM");
+        QTRY_VERIFY2_WITH_TIMEOUT(hintsPassed({"ON-AIR: Speech FM", "ZIRKO! Disconnect"}),
+                                  qPrintable(m_host->hints.join(" | ")), 20000);
+        QCOMPARE(status(), QStringLiteral("Disconnect"));
+        QVERIFY(m_host->but_exit()->isEnabled());
+        QCOMPARE(WorkFolder::imBytes(), ImStatus::bytesFor(IMStatusDefaultText()));
+        // About 4 s of sound at 44.1 kHz, whatever the sample format.
+        QVERIFY2(QFileInfo(wavPath()).size() > 3 * 44100 * 2,
+                 qPrintable(QString::number(QFileInfo(wavPath()).size())));
+        QVERIFY(m_failures.isEmpty());
+    }
+
+    // How streams that go wrong end up on the display.
+    void troubledStreams_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("refuseReconnect");
+        QTest::addColumn<QStringList>("milestones");
+        QTest::addColumn<QString>("finalStatus");
+        QTest::addColumn<bool>("exitAtEnd");
+        QTest::addColumn<QByteArray>("imAtEnd");
+
+        QTest::newRow("cut, back on air")
+            << "/radio/cut.mp3" << false
+            << QStringList{"ON-AIR: Cut FM", "ZIRKO! Reconnect", "ZIRKO! Connection", "ON-AIR: Cut FM"}
+            << "ON-AIR: Cut FM" << false << QByteArray("ON-AIR: Cut FM");
+        QTest::newRow("cut, off the air")
+            << "/radio/cut.mp3" << true
+            << QStringList{"ON-AIR: Cut FM", "ZIRKO! Reconnect", "ZIRKO! Disconnect"} << "Disconnect" << true
+            << ImStatus::bytesFor(IMStatusDefaultText());
+        QTest::newRow("not found") << "/missing.mp3" << false
+                                   << QStringList{"ZIRKO! Connection", "ZIRKO! Media Error"} << "Media Error"
+                                   << true << ImStatus::bytesFor(IMStatusDefaultText());
+    }
+
+    void troubledStreams()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, refuseReconnect);
+        QFETCH(QStringList, milestones);
+        QFETCH(QString, finalStatus);
+        QFETCH(bool, exitAtEnd);
+        QFETCH(QByteArray, imAtEnd);
+        MediaServer::Config config;
+        config.cutAfterMs = 1500;
+        config.cutReconnect =
+            refuseReconnect ? MediaServer::CutReconnect::Refuse : MediaServer::CutReconnect::Accept;
+        m_server->setConfig(config);
+
+        play(path, "Cut FM");
+        QTRY_VERIFY2_WITH_TIMEOUT(hintsPassed(milestones), qPrintable(m_host->hints.join(" | ")), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(status(), finalStatus, 5000);
+        QCOMPARE(m_host->but_exit()->isEnabled(), exitAtEnd);
+        QCOMPARE(m_host->txt_pop_close()->isEnabled(), exitAtEnd);
+        QCOMPARE(m_panel->but_wmp_stop()->isEnabled(), !exitAtEnd);
+        QCOMPARE(m_panel->panel_hide_wmp()->isHidden(), !exitAtEnd);
+        QCOMPARE(WorkFolder::imBytes(), imAtEnd);
+        QVERIFY(m_failures.isEmpty());
+    }
+
+    // A new channel while another plays: the stream, the channel line and the
+    // holders change at once; the status line, the tray hint and the IM status
+    // file keep the old station until the new stream's events come.
+    void switchChannels()
+    {
+        play("/radio/live.mp3", "First FM");
+        QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("ON-AIR: First FM"), 20000);
+        m_host->hints.clear();
+        m_panel->PlayChannel(m_server->url("/speech.mp3"), m_server->url("/info2.html"),
+                             QStringLiteral("Second Channel"), QStringLiteral("www.second.example"),
+                             QStringLiteral("Second FM"));
+        QCOMPARE(m_panel->info_channel()->text(), QStringLiteral("Second Channel"));
+        QCOMPARE(status(), QStringLiteral("ON-AIR: First FM"));
+        QCOMPARE(WorkFolder::imBytes(), QByteArray("ON-AIR: First FM"));
+        QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("ON-AIR: Second FM"), 20000);
+        QVERIFY2(hintsPassed({"ZIRKO! Connection", "ON-AIR: Second FM"}),
+                 qPrintable(m_host->hints.join(" | ")));
+        QCOMPARE(WorkFolder::imBytes(), QByteArray("ON-AIR: Second FM"));
+    }
+};
+
+ZIRKO_TEST_MAIN(TestPlayerPlayback)
+#include "tst_player_playback.moc"
