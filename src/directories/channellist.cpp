@@ -256,6 +256,9 @@ ChannelComparator::Key ChannelComparator::key(QStringView text) const
         k.isNumber = true;
         k.number = *number;
     }
+    // One collation key per text makes each comparison a byte compare.
+    if (!m_binaryText)
+        k.collation = m_collator.sortKey(text.toString());
     return k;
 }
 
@@ -267,6 +270,8 @@ int ChannelComparator::compare(const Key &a, const Key &b) const
         return threeWay(a.number, b.number);
     if (m_binaryText)
         return a.text.compare(b.text, Qt::CaseSensitive);
+    if (a.collation && b.collation)
+        return a.collation->compare(*b.collation);
     return m_collator.compare(a.text, b.text);
 }
 
@@ -319,7 +324,7 @@ QString ChannelListModel::text(int row, int column) const
 
 QVariant ChannelListModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
+    if (!index.isValid() || role != Qt::DisplayRole)
         return QVariant();
     return text(index.row(), index.column());
 }

@@ -34,6 +34,8 @@ public:
         bool isNumber = false;
         qint64 when = 0; // milliseconds from 1899-12-30 00:00 (a bare time: on that day)
         double number = 0;
+        // The text's collation key in the locale (none where texts compare by code).
+        std::optional<QCollatorSortKey> collation;
     };
 
     // text must outlive the key.

@@ -44,6 +44,13 @@ void WriteIMStatus(const QString &text, QString *buffer)
     // Never fall back to writing in place: a reader sees the old text or the
     // new one, nothing in between.
     file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    // flush() is checked on its own: commit() does not notice a short write
+    // (disk full, file size limit) and would rename a cut-off file into place.
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
+        file.cancelWriting();
+        file.commit(); // removes the temporary file
+        throw Failure(QStringLiteral("Cannot create file %1").arg(path));
+    }
+    if (!file.commit())
         throw Failure(QStringLiteral("Cannot create file %1").arg(path));
 }

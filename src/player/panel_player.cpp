@@ -259,13 +259,13 @@ void TPlayerPanel::apply(const DisplayLook &look)
     case DisplayLook::Im::Keep:
         break;
     case DisplayLook::Im::Buffering:
-        WriteIMStatus(QStringLiteral("ZIRKO! Buffering"));
+        m_host->WriteIMStatus(QStringLiteral("ZIRKO! Buffering"));
         break;
     case DisplayLook::Im::OnAir:
-        WriteIMStatus(QStringLiteral("ON-AIR: ") + station());
+        m_host->WriteIMStatus(QStringLiteral("ON-AIR: ") + station());
         break;
     case DisplayLook::Im::Default:
-        WriteIMStatus(IMStatusDefaultText());
+        m_host->WriteIMStatus(IMStatusDefaultText());
         break;
     }
     m_host->but_exit()->setEnabled(look.exit);
@@ -356,7 +356,7 @@ void TPlayerPanel::but_wmp_stopClick()
     m_info_channel->setText(QString());
     m_host->setTrayHint(QStringLiteral("ZIRKO!"));
     showNowPlaying(false);
-    WriteIMStatus(IMStatusDefaultText());
+    m_host->WriteIMStatus(IMStatusDefaultText());
     m_host->txt_pop_close()->setEnabled(true);
 }
 

@@ -23,6 +23,10 @@ public:
     // The tray icon's hint (tool tip). It may hold a second line.
     virtual void setTrayHint(const QString &hint) = 0;
 
+    // Rewrites the IM status file with text through the window's hidden text
+    // buffer; raises Failure when the file cannot be written.
+    virtual void WriteIMStatus(const QString &text) = 0;
+
     // Tray menu item "STOP"; the panel connects its triggered() to STOP.
     virtual QAction *pop_but_wmp_stop() const = 0;
     // Tray menu item "FULL SCREEN"; the panel connects its triggered() to FULL SCREEN.

@@ -34,7 +34,7 @@ constexpr quint32 kGradientDark = 56714;    // RGB 138, 221, 0
 constexpr quint32 kGlyphColor = 11791868;   // glyph characters: RGB 252, 237, 179
 constexpr quint32 kGlowColor = 54527;       // glyph glow: RGB 255, 212, 0
 constexpr quint32 kGreen = 57228;           // RGB 140, 223, 0
-constexpr quint32 kPaleYellow = 11922940;   // RGB 252, 236, 181
+constexpr quint32 kPaleYellow = 11922940;   // RGB 252, 237, 181
 constexpr quint32 kCream = 13235453;        // RGB 253, 244, 201
 constexpr quint32 kWhite = 0xFFFFFF;
 

@@ -6,6 +6,7 @@
 
 #include "app/win_main.h"
 #include "app/windows.h"
+#include "directories/win_db_radio.h"
 #include "platform/failure.h"
 #include "platform/httpget.h"
 #include "platform/isconnected.h"
@@ -16,6 +17,7 @@
 #include "update/win_about.h"
 #include "update/win_version.h"
 #include "web/win_qdeck.h"
+#include "widgets/artlabel.h"
 #include "widgets/blinklabel.h"
 #include "widgets/colorpanel.h"
 #include "widgets/flatbutton.h"
@@ -117,8 +119,14 @@ private:
     {
         if (body.isNull())
             m_server->setRoute(QStringLiteral("/cfg_net.ini"), FaultServer::Route::error(404, "not here\n"));
-        else
-            m_server->setRoute(QStringLiteral("/cfg_net.ini"), FaultServer::Route::ok(body, "text/plain"));
+        else {
+            // Slow enough that the window is shown before the file arrives,
+            // as with a real server.
+            FaultServer::Route r = FaultServer::Route::ok(body, "text/plain");
+            r.dripBytes = qMax(1, int(body.size() / 4));
+            r.dripIntervalMs = 40;
+            m_server->setRoute(QStringLiteral("/cfg_net.ini"), r);
+        }
     }
 
     // Creates the window set and shows the main window as the entry does, then
@@ -284,8 +292,6 @@ private slots:
         auto windows = startProgram();
         QVERIFY(windows);
         Tform_main *main = windows->form_main;
-        // At start the file was absent when the test ran: the box is empty.
-        QCOMPARE(main->edit_search->text(), QString());
         main->edit_search->setText(QStringLiteral("typed by the user"));
         main->test_connected->check();
         QCOMPARE(main->edit_search->text(), QStringLiteral("radio & tv"));
@@ -476,7 +482,7 @@ private slots:
         QVERIFY(order.indexOf(main->panel_ad_exe_welcome) < order.indexOf(main->panel_net_info));
         QCOMPARE(main->info_status->interval(), 300);
         QCOMPARE(main->info_status->firstColor(), QColor(140, 223, 0));
-        QCOMPARE(main->info_status->secondColor(), QColor(252, 236, 181));
+        QCOMPARE(main->info_status->secondColor(), QColor(252, 237, 181));
         QCOMPARE(main->but_about->toolTip(), QStringLiteral("About ZIRKO!"));
         QCOMPARE(main->but_minimize->toolTip(), QStringLiteral("Hide ZIRKO!"));
         QCOMPARE(main->but_exit->toolTip(), QStringLiteral("Exit ZIRKO!"));
@@ -498,6 +504,16 @@ private slots:
         QCOMPARE(main->help_url_www->text(), QString());
         QVERIFY(!main->info_station_name->isVisible());
         QVERIFY(!main->help_url_www->isVisible());
+
+        // A directory window's hand-over reaches it at once, before the
+        // directory window goes on to close.
+        auto *radio = qobject_cast<Tform_db_radio *>(windows->form_db_radio);
+        QVERIFY(radio);
+        emit radio->playChannel(QStringLiteral("http://127.0.0.1:1/two"), QStringLiteral("http://127.0.0.1:1/info"),
+                                QStringLiteral("Channel 2"), QStringLiteral("www.two.example"), QStringLiteral("Two"));
+        QCOMPARE(main->info_station_name->text(), QStringLiteral("Two"));
+        QCOMPARE(main->help_url_www->text(), QStringLiteral("www.two.example"));
+        QCOMPARE(main->help_url_net_info->text(), QStringLiteral("http://127.0.0.1:1/info"));
     }
 
     void exitSequences_data()

@@ -1,7 +1,9 @@
 // Takes the screenshot of a loaded radio directory for the documentation: the
 // list file is served by the test HTTP server, downloaded by the window as the
 // user's click would, a row is clicked, and the window is saved as a PNG.
-//   dbwindow_screenshot <list.db> <out.png>
+//   dbwindow_screenshot <list.db> <out.png> [initial|downloading|failed]
+// The optional state takes the picture earlier: before the download, in the
+// middle of a slow one, or after a failed one.
 // (run under a display, e.g. scripts/with-test-env.sh)
 
 #include "directories/channellist.h"
@@ -22,8 +24,8 @@
 int main(int argc, char **argv)
 {
     ZirkoApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: dbwindow_screenshot <list.db> <out.png>\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: dbwindow_screenshot <list.db> <out.png> [initial|downloading|failed]\n");
         return 2;
     }
     const QString list = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
@@ -34,8 +36,15 @@ int main(int argc, char **argv)
     QDir::setCurrent(dir.path());
 
     FaultServer server;
+    const QString state = argc == 4 ? QString::fromLatin1(argv[3]) : QString();
     FaultServer::Route route;
     route.file = list;
+    if (state == QLatin1String("downloading")) {
+        route.dripBytes = 663;
+        route.dripIntervalMs = 100;
+    } else if (state == QLatin1String("failed")) {
+        route = FaultServer::Route::error(500, "failed\n");
+    }
     server.setRoute(QStringLiteral("/db_radio_net.db"), route);
 
     Tform_db_radio w;
@@ -45,11 +54,19 @@ int main(int argc, char **argv)
         return 1;
     w.activateWindow();
     QTest::qWaitForWindowActive(&w);
+    if (state == QLatin1String("initial"))
+        return w.grab().save(out) ? 0 : 1;
     QTest::mouseClick(w.info_download, Qt::LeftButton);
+    if (state == QLatin1String("downloading")) {
+        QTest::qWait(1500);
+        return w.grab().save(out) ? 0 : 1;
+    }
     QElapsedTimer t;
     t.start();
     while (w.get_db->isRunning() && t.elapsed() < 20000)
         QTest::qWait(20);
+    if (state == QLatin1String("failed"))
+        return w.grab().save(out) ? 0 : 1;
     if (w.model()->rowCount() == 0) {
         std::fprintf(stderr, "the list did not load\n");
         return 1;

@@ -224,7 +224,8 @@ private slots:
         QVERIFY(!QFile::exists(path("cjk.db")));
     }
 
-    // The demo lists build for any demo server address, the longest included.
+    // The demo lists build for every address the demo server can have
+    // (127.0.0.1 and a port), the longest included.
     void demoListsBuild_data()
     {
         QTest::addColumn<QString>("kind");
@@ -235,11 +236,11 @@ private slots:
     void demoListsBuild()
     {
         QFETCH(QString, kind);
-        const QString source = qEnvironmentVariable("ZIRKO_SOURCE_DIR") + "/demo/lists/" + kind + ".csv";
+        const QString source = QStringLiteral(DEMO_LISTS_DIR "/") + kind + ".csv";
         QFile f(source);
         QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(source));
         QByteArray csv = f.readAll();
-        csv.replace("{HOST}", "255.255.255.255:65535");
+        csv.replace("{HOST}", "127.0.0.1:65535");
         QVERIFY(writeFile(path("demo.csv"), csv));
         const Run r = zirkoDb({"build", path("demo.csv"), "-o", path("demo.db")});
         QVERIFY2(r.exitCode == 0, r.err.constData());
@@ -247,7 +248,8 @@ private slots:
         QVERIFY(db.size() >= 20 * ChannelRecord::kBytes);
         QCOMPARE(db.size() % ChannelRecord::kBytes, 0);
         for (int i = 0; i < db.size() / ChannelRecord::kBytes; ++i)
-            QVERIFY(fieldAt(db, i, ChannelRecord::url_stream).startsWith("http://255.255.255.255:65535/streams/"));
+            QVERIFY(fieldAt(db, i, ChannelRecord::url_stream)
+                        .startsWith("http://127.0.0.1:65535/streams/"));
     }
 
     void usageErrors_data()

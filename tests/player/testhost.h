@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/webbrowser.h"
+#include "player/imstatus.h"
 #include "player/playerhost.h"
 
 #include <QAction>
@@ -34,6 +35,7 @@ public:
     }
 
     void setTrayHint(const QString &hint) override { hints << hint; }
+    void WriteIMStatus(const QString &text) override { ::WriteIMStatus(text, &imStatusBuffer); }
     QAction *pop_but_wmp_stop() const override { return m_stop; }
     QAction *pop_but_wmp_fullscreen() const override { return m_fullScreen; }
     QAction *txt_pop_close() const override { return m_close; }
@@ -46,6 +48,7 @@ public:
 
     QStringList hints;
     int netInfoShown = 0;
+    QString imStatusBuffer;
 
 private:
     QMenu m_menu;

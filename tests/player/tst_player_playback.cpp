@@ -102,9 +102,6 @@ private slots:
     // place, the now-playing title beside it; STOP brings back the idle look.
     void liveStationOnAirAndStop()
     {
-        MediaServer::Config config;
-        config.titleChangeMs = 3000;
-        m_server->setConfig(config);
         play("/radio/live.mp3", "Test FM");
         QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("ON-AIR: Test FM"), 20000);
         QVERIFY2(hintsPassed({"ZIRKO! Connection", "ZIRKO! Buffering", "ON-AIR: Test FM"}),
@@ -122,7 +119,7 @@ private slots:
         // tip; the fixed texts stay as they are.
         QTRY_COMPARE_WITH_TIMEOUT(m_host->trayHint(), QStringLiteral("ON-AIR: Test FM\nFirst Title"), 10000);
         QCOMPARE(m_panel->WMP()->toolTip(), QStringLiteral("First Title"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_host->trayHint(), QStringLiteral("ON-AIR: Test FM\nSecond Title"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_host->trayHint(), QStringLiteral("ON-AIR: Test FM\nSecond Title"), 10000);
         QCOMPARE(m_panel->WMP()->toolTip(), QStringLiteral("Second Title"));
         QCOMPARE(status(), QStringLiteral("ON-AIR: Test FM"));
         QCOMPARE(WorkFolder::imBytes(), QByteArray("ON-AIR: Test FM"));
@@ -145,19 +142,20 @@ private slots:
         QVERIFY(m_failures.isEmpty());
     }
 
-    // A station whose stream is a finite file: on air while its sound is
-    // decoded, then disconnected at its end with the exit controls back.
+    // The sound of a station on air reaches the audio output (here a WAV
+    // file, written faster than real time) and stops with STOP.
     void soundReachesTheOutput()
     {
-        play("/speech.mp3", "Speech FM");
-        QTRY_VERIFY2_WITH_TIMEOUT(hintsPassed({"ON-AIR: Speech FM", "ZIRKO! Disconnect"}),
-                                  qPrintable(m_host->hints.join(" | ")), 20000);
-        QCOMPARE(status(), QStringLiteral("Disconnect"));
-        QVERIFY(m_host->but_exit()->isEnabled());
-        QCOMPARE(WorkFolder::imBytes(), ImStatus::bytesFor(IMStatusDefaultText()));
-        // About 4 s of sound at 44.1 kHz, whatever the sample format.
-        QVERIFY2(QFileInfo(wavPath()).size() > 3 * 44100 * 2,
-                 qPrintable(QString::number(QFileInfo(wavPath()).size())));
+        play("/radio/live.mp3", "Sound FM");
+        QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("ON-AIR: Sound FM"), 20000);
+        // Two seconds of 44.1 kHz sound, whatever the sample format.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(wavPath()).size() > 2 * 44100 * 2, 10000);
+        QTest::mouseClick(m_panel->but_wmp_stop(), Qt::LeftButton);
+        QCOMPARE(status(), QStringLiteral("<...>"));
+        QTest::qWait(300);
+        const qint64 size = QFileInfo(wavPath()).size();
+        QTest::qWait(1000);
+        QCOMPARE(QFileInfo(wavPath()).size(), size);
         QVERIFY(m_failures.isEmpty());
     }
 
@@ -178,6 +176,10 @@ private slots:
         QTest::newRow("cut, off the air")
             << "/radio/cut.mp3" << true
             << QStringList{"ON-AIR: Cut FM", "ZIRKO! Reconnect", "ZIRKO! Disconnect"} << "Disconnect" << true
+            << ImStatus::bytesFor(IMStatusDefaultText());
+        QTest::newRow("finite file ends")
+            << "/speech.mp3" << false
+            << QStringList{"ZIRKO! Buffering", "ON-AIR: Cut FM", "ZIRKO! Disconnect"} << "Disconnect" << true
             << ImStatus::bytesFor(IMStatusDefaultText());
         QTest::newRow("not found") << "/missing.mp3" << false
                                    << QStringList{"ZIRKO! Connection", "ZIRKO! Media Error"} << "Media Error"
