@@ -1,11 +1,15 @@
 #!/usr/bin/python3
 """The main window through the desktop's accessibility interface (AT-SPI).
 
-Starts the accessibility bus on the session bus, a small HTTP server with a
-configuration file that switches every main button on, and the program itself;
-then reads the main window's buttons and status line as a screen reader does
-and presses buttons through the interface: Q-DECK opens a portal window, "X"
-ends the program.
+Starts the accessibility bus on the session bus, a small HTTP server for the
+configuration file, and the program itself, twice; reads the main window's
+buttons and status line as a screen reader does and presses buttons through
+the interface.
+1. The server refuses the file: "NOT CONNECT SERVER" is shown and the four
+   buttons are disabled; "X" ends the program.
+2. The server sends a file that switches every button on: the buttons are
+   enabled and the status line is hidden; Q-DECK opens a portal window, "X"
+   ends the program and its configuration file is gone.
 
 Run under the test environment (a session bus and an X server):
     scripts/with-test-env.sh /usr/bin/python3 tests/app/tst_accessibility.py <zirko executable>
@@ -31,16 +35,16 @@ but_tv=1
 but_webcam=1
 but_q-deck=1
 """
-# The configuration file arrives this long after the request, so the status
-# line can be read while it is shown.
-CONFIG_DELAY = 4.0
+# The configuration file arrives this long after the request.
+CONFIG_DELAY = 1.0
+SERVE = {"config": True}
 BUTTONS = ["RADIO", "TV", "WEBCAM", "Q-DECK"]
 STATUS_TEXTS = ("PLEASE WAIT", "NOT CONNECT SERVER")
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
-        if self.path != "/cfg_net.ini":
+        if self.path != "/cfg_net.ini" or not SERVE["config"]:
             self.send_error(404)
             return
         time.sleep(CONFIG_DELAY)
@@ -154,25 +158,49 @@ def main():
     proc = None
     try:
         time.sleep(0.5)
-        proc = subprocess.Popen([program], cwd=work, env=env)
-        app = wait_for("the program on the accessibility bus", find_app)
 
-        # While the configuration file is on its way: four disabled buttons and
-        # the status line, shown.
-        found = wait_for("the four main buttons", lambda: buttons(app))
-        for name, node in found.items():
-            if states(node).contains(pyatspi.STATE_ENABLED):
-                fail(name + " is enabled before the configuration file arrived")
-        shown = wait_for("the status line", lambda: [n for n in status_labels(app) if showing(n)])
+        def start():
+            p = subprocess.Popen([program], cwd=work, env=env)
+            return p, wait_for("the program on the accessibility bus", find_app)
+
+        def exit_through_glyph(p, app):
+            exits = [n for n in walk(app)
+                     if n.getRole() == pyatspi.ROLE_PUSH_BUTTON and n.name == "X"
+                     and n.description == "Exit ZIRKO!"]
+            if len(exits) != 1:
+                fail("expected one exit glyph with the hint 'Exit ZIRKO!', found %d" % len(exits))
+            press(exits[0])
+            try:
+                code = p.wait(timeout=20)
+            except subprocess.TimeoutExpired:
+                fail("the program did not end after its exit glyph was pressed")
+            if code != 0:
+                fail("the program ended with status %d" % code)
+
+        # 1. No configuration file: the status line shows the failure.
+        SERVE["config"] = False
+        proc, app = start()
+        shown = wait_for("the status line 'NOT CONNECT SERVER'",
+                         lambda: [n for n in status_labels(app)
+                                  if n.name == "NOT CONNECT SERVER" and showing(n)],
+                         timeout=CONFIG_DELAY + 20)
         print("status line read: " + shown[0].name, flush=True)
+        for name, node in wait_for("the four main buttons", lambda: buttons(app)).items():
+            if states(node).contains(pyatspi.STATE_ENABLED):
+                fail(name + " is enabled without a configuration file")
+        exit_through_glyph(proc, app)
 
-        # Once it has arrived: the buttons come on and the status line is
-        # hidden, and says so.
+        # 2. The file switches every button on.
+        SERVE["config"] = True
+        proc, app = start()
         wait_for("the buttons to be enabled",
                  lambda: all(states(n).contains(pyatspi.STATE_ENABLED) for n in buttons(app).values()),
                  timeout=CONFIG_DELAY + 20)
-        wait_for("the status line to be hidden",
-                 lambda: not any(showing(n) for n in status_labels(app)))
+        labels = status_labels(app)
+        if not labels:
+            fail("the status line is not in the accessibility tree")
+        if any(showing(n) for n in labels):
+            fail("the hidden status line is reported as showing")
 
         # Pressing Q-DECK through the interface opens a portal window.
         press(buttons(app)["Q-DECK"])
@@ -180,19 +208,7 @@ def main():
                  lambda: any(n.getRole() == pyatspi.ROLE_LABEL and n.name == "Q-DECK" and showing(n)
                              for n in walk(app)))
 
-        # The exit glyph "X" of the main window ends the program.
-        exits = [n for n in walk(app)
-                 if n.getRole() == pyatspi.ROLE_PUSH_BUTTON and n.name == "X"
-                 and n.description == "Exit ZIRKO!"]
-        if len(exits) != 1:
-            fail("expected one exit glyph with the hint 'Exit ZIRKO!', found %d" % len(exits))
-        press(exits[0])
-        try:
-            code = proc.wait(timeout=20)
-        except subprocess.TimeoutExpired:
-            fail("the program did not end after its exit glyph was pressed")
-        if code != 0:
-            fail("the program ended with status %d" % code)
+        exit_through_glyph(proc, app)
         if os.path.exists(os.path.join(work, "config", "cfg_net.ini")):
             fail("the configuration file was left behind by the exit")
         print("PASS", flush=True)

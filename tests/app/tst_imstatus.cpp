@@ -105,10 +105,10 @@ private slots:
         QByteArray name;
         for (int i = 0; i < 50; ++i)
             name += char(0x80 + i * 2);
-        QTest::newRow("50 high bytes") << QStringLiteral("ON-AIR: ") + Ansi::decode(name)
-                                       << QByteArray("ON-AIR: ") + name;
-        QTest::newRow("line break inside") << QStringLiteral("ON-AIR: A\nB\r\nC\rD")
-                                           << QByteArray("ON-AIR: A\r\nB\r\nC\r\nD");
+        QTest::newRow("50 high bytes")
+            << QStringLiteral("ON-AIR: ") + Ansi::decode(name) << QByteArray("ON-AIR: ") + name;
+        QTest::newRow("line break inside")
+            << QStringLiteral("ON-AIR: A\nB\r\nC\rD") << QByteArray("ON-AIR: A\r\nB\r\nC\r\nD");
         QTest::newRow("no byte for it") << QStringLiteral("ON-AIR: \u4E2D") << QByteArray("ON-AIR: ?");
     }
 

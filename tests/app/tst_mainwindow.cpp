@@ -25,6 +25,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,8 +41,9 @@ namespace {
 const QString kCfg = QStringLiteral("config/cfg_net.ini");
 const QString kImStatus = QStringLiteral("plug-ins/im_status.txt");
 
-QByteArray iniFile(const QByteArray &version, const QByteArray &winMain = "but_radio=1\nbut_tv=1\nbut_webcam=1\n"
-                                                                            "but_q-deck=1\n",
+QByteArray iniFile(const QByteArray &version,
+                   const QByteArray &winMain = "but_radio=1\nbut_tv=1\nbut_webcam=1\n"
+                                               "but_q-deck=1\n",
                    const QByteArray &ad = QByteArray())
 {
     QByteArray ini;
@@ -111,8 +113,9 @@ private:
     void setOnline(bool online)
     {
         const QString dir = QStringLiteral(ROUTE_FIXTURES);
-        TIsConnected::overrideRouteFiles(dir + (online ? QStringLiteral("/v4-online") : QStringLiteral("/v4-offline")),
-                                         dir + QStringLiteral("/v6-none"));
+        TIsConnected::overrideRouteFiles(
+            dir + (online ? QStringLiteral("/v4-online") : QStringLiteral("/v4-offline")),
+            dir + QStringLiteral("/v6-none"));
     }
 
     void serveConfig(const QByteArray &body)
@@ -150,8 +153,12 @@ private:
     // Waits for the next end of the main window's configuration download.
     bool waitForDownloadEnd(Tform_main *m, int before)
     {
-        return QTest::qWaitFor([&] { return m_server->requestCount(QStringLiteral("/cfg_net.ini")) > before && !m->test_version->isRunning(); },
-                               10000);
+        return QTest::qWaitFor(
+            [&] {
+                return m_server->requestCount(QStringLiteral("/cfg_net.ini")) > before &&
+                       !m->test_version->isRunning();
+            },
+            10000);
     }
 
 private slots:
@@ -200,20 +207,21 @@ private slots:
         QTest::addColumn<bool>("versionWindow");
 
         const QString ncs = QStringLiteral("NOT CONNECT SERVER");
-        QTest::newRow("online, all on, running version") << true << iniFile("4.1.8.4") << QString() << 15 << false;
+        QTest::newRow("online, all on, running version")
+            << true << iniFile("4.1.8.4") << QString() << 15 << false;
         QTest::newRow("offline, server unreachable") << false << QByteArray() << ncs << 0 << false;
         QTest::newRow("online, download fails") << true << QByteArray() << ncs << 0 << false;
         QTest::newRow("offline, server reachable") << false << iniFile("4.1.8.4") << QString() << 15 << false;
         QTest::newRow("newer version") << true << iniFile("4.1.9.0") << QString() << 15 << true;
         QTest::newRow("4.1.10.0 is newer") << true << iniFile("4.1.10.0") << QString() << 15 << true;
         QTest::newRow("older version") << true << iniFile("4.1.8") << QString() << 15 << false;
-        QTest::newRow("no version in the file") << true << iniFile(QByteArray(), "but_radio=1\n") << QString() << 8
-                                                << false;
+        QTest::newRow("no version in the file")
+            << true << iniFile(QByteArray(), "but_radio=1\n") << QString() << 8 << false;
         QTest::newRow("only exact 1 switches on")
-            << true << iniFile("4.1.8.4", "but_radio = 1\nbut_tv=yes\nBUT_WEBCAM=1\nbut_q-deck=2\n") << QString() << 10
-            << false;
-        QTest::newRow("a page of other content") << true << QByteArray("<html><body>hello</body></html>\n")
-                                                 << QString() << 0 << false;
+            << true << iniFile("4.1.8.4", "but_radio = 1\nbut_tv=yes\nBUT_WEBCAM=1\nbut_q-deck=2\n")
+            << QString() << 10 << false;
+        QTest::newRow("a page of other content")
+            << true << QByteArray("<html><body>hello</body></html>\n") << QString() << 0 << false;
     }
 
     void startUp()
@@ -238,7 +246,8 @@ private slots:
         auto windows = std::make_unique<ZirkoWindows>();
         main = windows->form_main;
         // Creation: "PLEASE WAIT" unless the test failed at once.
-        QCOMPARE(main->info_status->text(), online ? QStringLiteral("PLEASE WAIT") : QStringLiteral("NOT CONNECT SERVER"));
+        QCOMPARE(main->info_status->text(),
+                 online ? QStringLiteral("PLEASE WAIT") : QStringLiteral("NOT CONNECT SERVER"));
         QCOMPARE(main->info_status->isVisibleTo(main), !online);
         QCOMPARE(enabledMask(main), 0);
         // Every button starts disabled.
@@ -288,7 +297,8 @@ private slots:
 
     void passedTestReadsTheAdvertKeys()
     {
-        serveConfig(iniFile("4.1.8.4", "but_radio=1\n", "ad_exe_main=1\nad_exe_welcome=0\nad_txt_search=radio & tv\n"));
+        serveConfig(iniFile("4.1.8.4", "but_radio=1\n",
+                            "ad_exe_main=1\nad_exe_welcome=0\nad_txt_search=radio & tv\n"));
         auto windows = startProgram();
         QVERIFY(windows);
         Tform_main *main = windows->form_main;
@@ -380,7 +390,8 @@ private slots:
         QStringList captions;
         for (QAction *a : main->pop_menu_tray->actions())
             captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
-        QCOMPARE(captions, (QStringList{"STOP", "FULL SCREEN", "-", "show.ZIRKO!", "about.ZIRKO!", "exit.ZIRKO!"}));
+        QCOMPARE(captions,
+                 (QStringList{"STOP", "FULL SCREEN", "-", "show.ZIRKO!", "about.ZIRKO!", "exit.ZIRKO!"}));
         QVERIFY(!main->pop_but_wmp_stop->isEnabled());
         QVERIFY(!main->pop_but_wmp_fullscreen->isEnabled());
         QCOMPARE(main->tray_icon->Hint(), QStringLiteral("ZIRKO!"));
@@ -412,9 +423,12 @@ private slots:
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("window");
-        QTest::newRow("RADIO") << "but_radio" << "form_db_radio";
-        QTest::newRow("TV") << "but_tv" << "form_db_tv";
-        QTest::newRow("WEBCAM") << "but_webcam" << "form_db_webcam";
+        QTest::newRow("RADIO") << "but_radio"
+                               << "form_db_radio";
+        QTest::newRow("TV") << "but_tv"
+                            << "form_db_tv";
+        QTest::newRow("WEBCAM") << "but_webcam"
+                                << "form_db_webcam";
     }
 
     void directoryButtons()
@@ -495,7 +509,8 @@ private slots:
         QVERIFY(windows);
         Tform_main *main = windows->form_main;
         QCOMPARE(main->info_station_name->text(), QStringLiteral("< --- >"));
-        QCOMPARE(main->help_url_www->text(), Settings::instance().url(Settings::Role::Website, QStringLiteral("/")));
+        QCOMPARE(main->help_url_www->text(),
+                 Settings::instance().url(Settings::Role::Website, QStringLiteral("/")));
         main->PlayChannel(QStringLiteral("http://127.0.0.1:1/stream"), QStringLiteral(" info page "),
                           QStringLiteral("Channel 1"), QString(), QStringLiteral("Station"));
         QCOMPARE(main->help_url_net_info->text(), QStringLiteral(" info page "));
@@ -509,8 +524,9 @@ private slots:
         // directory window goes on to close.
         auto *radio = qobject_cast<Tform_db_radio *>(windows->form_db_radio);
         QVERIFY(radio);
-        emit radio->playChannel(QStringLiteral("http://127.0.0.1:1/two"), QStringLiteral("http://127.0.0.1:1/info"),
-                                QStringLiteral("Channel 2"), QStringLiteral("www.two.example"), QStringLiteral("Two"));
+        emit radio->playChannel(QStringLiteral("http://127.0.0.1:1/two"),
+                                QStringLiteral("http://127.0.0.1:1/info"), QStringLiteral("Channel 2"),
+                                QStringLiteral("www.two.example"), QStringLiteral("Two"));
         QCOMPARE(main->info_station_name->text(), QStringLiteral("Two"));
         QCOMPARE(main->help_url_www->text(), QStringLiteral("www.two.example"));
         QCOMPARE(main->help_url_net_info->text(), QStringLiteral("http://127.0.0.1:1/info"));
@@ -520,7 +536,8 @@ private slots:
     {
         QTest::addColumn<bool>("throughTrayMenu");
         QTest::addColumn<QStringList>("present");
-        const QStringList all{"config/cfg_net.ini", "db/db_radio_net.db", "db/db_tv_net.db", "db/db_webcam_net.db"};
+        const QStringList all{"config/cfg_net.ini", "db/db_radio_net.db", "db/db_tv_net.db",
+                              "db/db_webcam_net.db"};
         QTest::newRow("A, all four present") << true << all;
         QTest::newRow("A, no list ever downloaded") << true << QStringList{"config/cfg_net.ini"};
         QTest::newRow("B, all four present") << false << all;
@@ -550,11 +567,43 @@ private slots:
         }
         QCOMPARE(ended.size(), 1);
         QVERIFY(!main->isVisible());
-        for (const char *p : {"config/cfg_net.ini", "db/db_radio_net.db", "db/db_tv_net.db", "db/db_webcam_net.db"})
+        for (const char *p :
+             {"config/cfg_net.ini", "db/db_radio_net.db", "db/db_tv_net.db", "db/db_webcam_net.db"})
             QVERIFY2(!QFile::exists(QString::fromLatin1(p)), p);
         QVERIFY(QFile::exists(QStringLiteral("plug-ins/keep.txt")));
-        QCOMPARE(readAll(kImStatus), throughTrayMenu ? QByteArray("Internet radio, TV and webcams / 127.0.0.1")
-                                                     : QByteArray("ON-AIR: Old Station"));
+        QCOMPARE(readAll(kImStatus), throughTrayMenu
+                                         ? QByteArray("Internet radio, TV and webcams / 127.0.0.1")
+                                         : QByteArray("ON-AIR: Old Station"));
+        QCOMPARE(m_failures, QStringList());
+    }
+
+    void exitWhileTheDownloadRuns()
+    {
+        FaultServer::Route stalled = FaultServer::Route::ok(iniFile("4.1.8.4"), "text/plain");
+        stalled.stallAfterHeaders = true;
+        m_server->setRoute(QStringLiteral("/cfg_net.ini"), stalled);
+        auto windows = std::make_unique<ZirkoWindows>();
+        Tform_main *main = windows->form_main;
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main));
+        QTRY_COMPARE(m_server->requestCount(QStringLiteral("/cfg_net.ini")), 1);
+        QVERIFY(main->test_version->isRunning());
+        int ends = 0;
+        connect(main->test_version, &THTTPGet::OnDoneFile, this, [&ends] { ++ends; });
+        connect(main->test_version, &THTTPGet::OnError, this, [&ends] { ++ends; });
+
+        QSignalSpy ended(main, &Tform_main::ended);
+        QTest::mouseClick(main->but_exit, Qt::LeftButton, {}, QPoint(16, 16));
+        QCOMPARE(ended.size(), 1);
+        // The program's end destroys the windows; the transfer stops unreported.
+        QElapsedTimer t;
+        t.start();
+        windows.reset();
+        QVERIFY(t.elapsed() < 3000);
+        QTest::qWait(100);
+        QCOMPARE(ends, 0);
+        QVERIFY(!QFile::exists(kCfg));
+        m_server->closeConnections();
         QCOMPARE(m_failures, QStringList());
     }
 

@@ -98,10 +98,12 @@ private slots:
         m_oldCwd = QDir::currentPath();
         setFailureSink([](const QString &text) { qWarning("error box: %s", qPrintable(text)); });
         const QString routes = QStringLiteral(ROUTE_FIXTURES);
-        TIsConnected::overrideRouteFiles(routes + QStringLiteral("/v4-online"), routes + QStringLiteral("/v6-none"));
+        TIsConnected::overrideRouteFiles(routes + QStringLiteral("/v4-online"),
+                                         routes + QStringLiteral("/v6-none"));
         TCoolTrayIcon::overrideAvailable(1);
-        m_server->setRoute(QStringLiteral("/cfg_net.ini"),
-                           FaultServer::Route::ok("[SYSTEM]\nv_stabile=4.1.8.4\n[WIN_MAIN]\nbut_radio=1\n", "text/plain"));
+        m_server->setRoute(
+            QStringLiteral("/cfg_net.ini"),
+            FaultServer::Route::ok("[SYSTEM]\nv_stabile=4.1.8.4\n[WIN_MAIN]\nbut_radio=1\n", "text/plain"));
     }
 
     void init()
@@ -121,9 +123,12 @@ private slots:
     {
         QTest::addColumn<QString>("firstState");
         QTest::addColumn<QString>("token");
-        QTest::newRow("first shown") << "shown" << "token-123";
-        QTest::newRow("first minimised from the taskbar") << "minimised" << "";
-        QTest::newRow("first hidden in the tray") << "tray" << "token-456";
+        QTest::newRow("first shown") << "shown"
+                                     << "token-123";
+        QTest::newRow("first minimised from the taskbar") << "minimised"
+                                                          << "";
+        QTest::newRow("first hidden in the tray") << "tray"
+                                                  << "token-456";
     }
 
     void secondCopyRaisesTheFirst()

@@ -248,8 +248,7 @@ private slots:
         QVERIFY(db.size() >= 20 * ChannelRecord::kBytes);
         QCOMPARE(db.size() % ChannelRecord::kBytes, 0);
         for (int i = 0; i < db.size() / ChannelRecord::kBytes; ++i)
-            QVERIFY(fieldAt(db, i, ChannelRecord::url_stream)
-                        .startsWith("http://127.0.0.1:65535/streams/"));
+            QVERIFY(fieldAt(db, i, ChannelRecord::url_stream).startsWith("http://127.0.0.1:65535/streams/"));
     }
 
     void usageErrors_data()

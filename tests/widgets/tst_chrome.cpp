@@ -103,7 +103,8 @@ private slots:
         QVERIFY(w.windowFlags() & Qt::FramelessWindowHint);
         const QImage img = w.grab().toImage();
         const QColor amber(255, 199, 0);
-        for (const QPoint &p : {QPoint(0, 0), QPoint(1, 1), QPoint(488, 410), QPoint(200, 409), QPoint(487, 100)})
+        for (const QPoint &p :
+             {QPoint(0, 0), QPoint(1, 1), QPoint(488, 410), QPoint(200, 409), QPoint(487, 100)})
             QCOMPARE(img.pixelColor(p), amber);
         // The header ground starts with the light green of the gradient.
         QCOMPARE(img.pixelColor(250, 2), QColor(184, 255, 66));
@@ -137,7 +138,8 @@ private slots:
         using K = BorderlessWindow::Kind;
         QTest::newRow("main title, left") << K::Main << "txt_head" << Qt::LeftButton << true;
         QTest::newRow("main title, right") << K::Main << "txt_head" << Qt::RightButton << true;
-        QTest::newRow("main ground, middle") << K::Main << "background_head_other" << Qt::MiddleButton << true;
+        QTest::newRow("main ground, middle")
+            << K::Main << "background_head_other" << Qt::MiddleButton << true;
         QTest::newRow("main glyph box") << K::Main << "panel_glyphs" << Qt::LeftButton << false;
         QTest::newRow("main about glyph") << K::Main << "but_about" << Qt::LeftButton << false;
         QTest::newRow("main exit glyph, right") << K::Main << "but_exit" << Qt::RightButton << false;

@@ -80,7 +80,8 @@ private slots:
         QTest::addColumn<int>("face");
         QTest::addColumn<QString>("family");
         QTest::newRow("Comic Sans MS") << int(Look::Face::ComicSans) << QStringLiteral("Comic Neue");
-        QTest::newRow("Lucida Console") << int(Look::Face::LucidaConsole) << QStringLiteral("DejaVu Sans Mono");
+        QTest::newRow("Lucida Console")
+            << int(Look::Face::LucidaConsole) << QStringLiteral("DejaVu Sans Mono");
         QTest::newRow("Lucida Sans") << int(Look::Face::LucidaSans) << QStringLiteral("DejaVu Sans");
     }
 
