@@ -21,11 +21,11 @@ host="127.0.0.1:$port"
 SITE="$STATE/site"
 rm -rf "$SITE"; mkdir -p "$SITE"
 cp -r demo/site/. "$SITE/"
+rm -f "$SITE/streams"
 [ -n "$VARIANT" ] && [ -d "demo/site-$VARIANT" ] && cp -r "demo/site-$VARIANT/." "$SITE/"
-if [ -x scripts/make-test-media.sh ]; then
-  [ -f "$STATE/media/.done" ] || { bash scripts/make-test-media.sh "$STATE/media" >&2 && touch "$STATE/media/.done"; }
-  mkdir -p "$SITE/streams" && cp -r "$STATE/media/." "$SITE/streams/"
-fi
+# The demo streams are made once and kept with the server's state.
+[ -f "$STATE/media/.done" ] || { bash scripts/make-demo-media.sh "$STATE/media" >&2 && touch "$STATE/media/.done"; }
+ln -sfn "$STATE/media" "$SITE/streams"
 if [ -x scripts/build-demo-lists.sh ]; then
   bash scripts/build-demo-lists.sh "$host" "$SITE" >&2
 fi
@@ -46,13 +46,16 @@ http {
   uwsgi_temp_path $STATE/nginx/tmp/uwsgi;
   scgi_temp_path $STATE/nginx/tmp/scgi;
   include /etc/nginx/mime.types;
-  types { application/vnd.apple.mpegurl m3u8; video/mp2t ts; video/x-motion-jpeg mjpg; audio/x-scpls pls; video/x-ms-asf asx; }
+  types { video/x-motion-jpeg mjpg; audio/x-scpls pls; }
   server {
     listen 127.0.0.1:$port;
     server_name localhost;
     root $SITE;
     etag off;
     add_header Cache-Control no-cache;
+    # One page stands for every channel's information page and web site.
+    location /net_info/ { try_files \$uri /net_info/index.html; }
+    location /www/ { try_files \$uri /www/index.html; }
   }
 }
 CONF

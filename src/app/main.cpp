@@ -6,6 +6,9 @@
 // The program's entry. The command line is not read.
 int main(int argc, char **argv)
 {
+    // The web views and the video picture share GL contexts; this must be set
+    // before the application object exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     ZirkoApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZIRKO!"));
     // The window set ends the program through the main window's closing alone;

@@ -5,7 +5,9 @@
 #include "platform/isconnected.h"
 #include "platform/settings.h"
 #include "platform/trayicon.h"
+#include "platform/webbrowser.h"
 #include "player/imstatus.h"
+#include "player/panel_player.h"
 #include "remote_config/cfgnet.h"
 #include "web/win_qdeck.h"
 #include "widgets/artlabel.h"
@@ -84,9 +86,10 @@ Tform_main::Tform_main(QWidget *parent)
 
     buildHeader();
     buildButtons();
+    // The tray menu first: the player panel connects to its STOP and FULL SCREEN.
+    buildTray();
     buildContent();
     buildAdvertStrip();
-    buildTray();
 
     test_connected = new TIsConnected(this);
     test_connected->setObjectName(QStringLiteral("test_connected"));
@@ -188,29 +191,12 @@ void Tform_main::buildContent()
     panel_all->setGeometry(10, 126, 416, 470);
 
     // Created back to front: the later sibling lies in front.
-    panel_palyer = new ColorPanel(Look::color(Look::kCream), panel_all);
-    panel_palyer->setObjectName(QStringLiteral("panel_palyer"));
+    panel_palyer = new TPlayerPanel(this, panel_all);
     panel_palyer->setGeometry(8, 10, 400, 450);
     panel_palyer->hide();
-
-    info_channel = new ArtLabel(QStringLiteral("<...>"), panel_palyer);
-    info_channel->setObjectName(QStringLiteral("info_channel"));
-    info_channel->setFont(Look::font(Look::Face::LucidaConsole, 9, true));
-    info_channel->setTextColor(Qt::black);
-    info_channel->setOutlineColor(Look::color(Look::kPaleYellow));
-    info_channel->setShadowColor(Look::color(Look::kGlowColor));
-    info_channel->setShadowLength(3);
-    info_channel->setGeometry(83, 86, 43, 13);
-    info_channel->hide();
-
-    info_station_name = new QLabel(QStringLiteral("< --- >"), panel_palyer);
-    info_station_name->setObjectName(QStringLiteral("info_station_name"));
-    info_station_name->hide();
-
-    help_url_www =
-        new QLabel(Settings::instance().url(Settings::Role::Website, QStringLiteral("/")), panel_palyer);
-    help_url_www->setObjectName(QStringLiteral("help_url_www"));
-    help_url_www->hide();
+    info_channel = panel_palyer->info_channel();
+    info_station_name = panel_palyer->info_station_name();
+    help_url_www = panel_palyer->help_url_www();
 
     panel_ad_exe_welcome = new ColorPanel(Qt::white, panel_all);
     panel_ad_exe_welcome->setObjectName(QStringLiteral("panel_ad_exe_welcome"));
@@ -249,6 +235,10 @@ void Tform_main::buildContent()
                    panel_net_info);
     help_url_net_info->setObjectName(QStringLiteral("help_url_net_info"));
     help_url_net_info->hide();
+
+    web_net_info = new WebBrowser(panel_net_info);
+    web_net_info->setObjectName(QStringLiteral("web_net_info"));
+    web_net_info->setGeometry(0, 59, 400, 390);
 }
 
 void Tform_main::buildAdvertStrip()
@@ -310,6 +300,21 @@ void Tform_main::buildTray()
 void Tform_main::WriteIMStatus(const QString &text)
 {
     ::WriteIMStatus(text, &im_status_info);
+}
+
+void Tform_main::setTrayHint(const QString &hint)
+{
+    tray_icon->setHint(hint);
+}
+
+QWidget *Tform_main::exitGlyph() const
+{
+    return but_exit;
+}
+
+void Tform_main::showNetInfoPanel()
+{
+    panel_net_info->show();
 }
 
 void Tform_main::startConfigDownload()
@@ -497,8 +502,9 @@ void Tform_main::deleteDownloadedFiles()
 
 void Tform_main::releasePlayer()
 {
-    // The player panel's media player is released here, before anything else
-    // of the window is torn down, once the panel holds one.
+    // Before anything else of the window is torn down, so the player's last
+    // events find nothing half destroyed.
+    panel_palyer->releasePlayer();
 }
 
 void Tform_main::txt_pop_closeClick()
@@ -523,15 +529,7 @@ void Tform_main::but_exitClick()
 void Tform_main::PlayChannel(const QString &url_stream, const QString &url_net_info, const QString &channel,
                              const QString &url_www, const QString &station_name)
 {
-    Q_UNUSED(url_stream);
-    runGuarded([&] {
-        // The ZEZ.ivaz browser navigates to url_net_info here once it exists.
-        help_url_net_info->setText(url_net_info);
-        // The player's URL is set to url_stream here once the player exists.
-        info_channel->setText(channel);
-        info_station_name->setText(station_name);
-        help_url_www->setText(url_www);
-    });
+    runGuarded([&] { panel_palyer->PlayChannel(url_stream, url_net_info, channel, url_www, station_name); });
 }
 
 void Tform_main::activateFromOtherCopy(const QString &token)

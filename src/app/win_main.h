@@ -30,10 +30,16 @@
 // as the window's design names them, because the player, web panel and search
 // box code that completes this window works on them directly, as do tests.
 //
-// Not yet here: the welcome page and advert strip browsers (their covers are),
-// the player panel's contents and the ZEZ.ivaz panel's contents. PlayChannel
-// fills the hidden holders; the player steps come with the player.
+// The player panel (TPlayerPanel) sets the parts of the player display that
+// lie outside it through the PlayerHost interface this window implements: the
+// tray hint, the tray items STOP, FULL SCREEN and "exit.ZIRKO!", the exit
+// glyph, the IM status file and the ZEZ.ivaz browser and URL holder.
+//
+// Not yet here: the welcome page and advert strip browsers (their covers are)
+// and the ZEZ.ivaz panel's own controls beyond its browser and URL holder.
 
+#include "player/panel_player.h"
+#include "player/playerhost.h"
 #include "widgets/borderlesswindow.h"
 
 #include <QPointer>
@@ -52,8 +58,9 @@ class QMenu;
 class TCoolTrayIcon;
 class THTTPGet;
 class TIsConnected;
+class WebBrowser;
 
-class Tform_main : public BorderlessWindow
+class Tform_main : public BorderlessWindow, public PlayerHost
 {
     Q_OBJECT
 public:
@@ -81,14 +88,18 @@ public:
 
     // Content area: the frame and the three panels, back to front.
     ColorPanel *panel_all = nullptr;
-    ColorPanel *panel_palyer = nullptr;
+    TPlayerPanel *panel_palyer = nullptr;
     ColorPanel *panel_ad_exe_welcome = nullptr;
     ColorPanel *panel_net_info = nullptr;
     ColorPanel *panel_hide_ad_exe_welcome = nullptr;
     ArtLabel *img_logo = nullptr;
     QLabel *txt_tagline = nullptr;
 
-    // Hidden holders of the channel last handed to the player.
+    // The ZEZ.ivaz panel's browser.
+    WebBrowser *web_net_info = nullptr;
+
+    // The channel line and the hidden holders of the channel last handed to
+    // the player (the first three are the player panel's own).
     ArtLabel *info_channel = nullptr;
     QLabel *info_station_name = nullptr;
     QLabel *help_url_www = nullptr;
@@ -117,7 +128,17 @@ public:
     QString im_status_info;
 
     // Rewrites the IM status file with text (raises Failure when it cannot).
-    void WriteIMStatus(const QString &text);
+    void WriteIMStatus(const QString &text) override;
+
+    // The rest of the player display, for the player panel.
+    void setTrayHint(const QString &hint) override;
+    QAction *trayStopItem() const override { return pop_but_wmp_stop; }
+    QAction *trayFullScreenItem() const override { return pop_but_wmp_fullscreen; }
+    QAction *trayCloseItem() const override { return txt_pop_close; }
+    QWidget *exitGlyph() const override;
+    WebBrowser *netInfoBrowser() const override { return web_net_info; }
+    QLabel *netInfoUrlHolder() const override { return help_url_net_info; }
+    void showNetInfoPanel() override;
 
 public slots:
     // A directory window hands over the chosen channel.

@@ -183,9 +183,8 @@ TPlayerPanel::TPlayerPanel(PlayerHost *host, QWidget *parent)
     connect(m_but_url_www, &QAbstractButton::clicked, this, guarded(&TPlayerPanel::info_url_www2Click));
     connect(m_but_net_info, &QAbstractButton::clicked, this, guarded(&TPlayerPanel::but_net_infoClick));
     connect(m_check_box_mute, &QAbstractButton::clicked, this, guarded(&TPlayerPanel::FlatCheckBox1Click));
-    connect(m_host->pop_but_wmp_stop(), &QAction::triggered, this,
-            guarded(&TPlayerPanel::pop_but_wmp_stopClick));
-    connect(m_host->pop_but_wmp_fullscreen(), &QAction::triggered, this,
+    connect(m_host->trayStopItem(), &QAction::triggered, this, guarded(&TPlayerPanel::pop_but_wmp_stopClick));
+    connect(m_host->trayFullScreenItem(), &QAction::triggered, this,
             guarded(&TPlayerPanel::pop_but_wmp_fullscreenClick));
 
     connect(m_WMP, &MediaPlayer::OnOpenStateChange, this, guarded(&TPlayerPanel::WMPOpenStateChange));
@@ -220,8 +219,8 @@ void TPlayerPanel::releasePlayer()
 void TPlayerPanel::PlayChannel(const QString &url_stream, const QString &url_net_info, const QString &channel,
                                const QString &url_www, const QString &station_name)
 {
-    m_host->web_net_info()->Navigate(url_net_info);
-    m_host->help_url_net_info()->setText(url_net_info);
+    m_host->netInfoBrowser()->Navigate(url_net_info);
+    m_host->netInfoUrlHolder()->setText(url_net_info);
     if (m_WMP)
         m_WMP->setURL(url_stream);
     m_info_channel->setText(channel);
@@ -250,11 +249,11 @@ void TPlayerPanel::apply(const DisplayLook &look)
     m_host->setTrayHint(look.trayHint);
     showNowPlaying(!look.cover);
     if (look.stopCaption)
-        m_host->pop_but_wmp_stop()->setText(QStringLiteral("STOP: ") + station());
+        m_host->trayStopItem()->setText(QStringLiteral("STOP: ") + station());
     m_but_wmp_stop->setEnabled(look.stop);
     m_but_wmp_fullscreen->setEnabled(look.fullScreen);
-    m_host->pop_but_wmp_stop()->setEnabled(look.stop);
-    m_host->pop_but_wmp_fullscreen()->setEnabled(look.fullScreen);
+    m_host->trayStopItem()->setEnabled(look.stop);
+    m_host->trayFullScreenItem()->setEnabled(look.fullScreen);
     switch (look.im) {
     case DisplayLook::Im::Keep:
         break;
@@ -268,8 +267,8 @@ void TPlayerPanel::apply(const DisplayLook &look)
         m_host->WriteIMStatus(IMStatusDefaultText());
         break;
     }
-    m_host->but_exit()->setEnabled(look.exit);
-    m_host->txt_pop_close()->setEnabled(look.exit);
+    m_host->exitGlyph()->setEnabled(look.exit);
+    m_host->trayCloseItem()->setEnabled(look.exit);
 }
 
 // The now-playing title is an addition to the fixed texts: the tray hint's
@@ -344,20 +343,20 @@ void TPlayerPanel::but_wmp_stopClick()
 {
     if (m_WMP)
         m_WMP->stop();
-    m_host->but_exit()->setEnabled(true);
+    m_host->exitGlyph()->setEnabled(true);
     m_panel_hide_wmp->show();
     m_info_status_panel_hide_wmp->hide();
     m_but_wmp_stop->setEnabled(false);
     m_but_wmp_fullscreen->setEnabled(false);
-    m_host->pop_but_wmp_stop()->setEnabled(false);
-    m_host->pop_but_wmp_fullscreen()->setEnabled(false);
-    m_host->pop_but_wmp_stop()->setText(QStringLiteral("STOP"));
+    m_host->trayStopItem()->setEnabled(false);
+    m_host->trayFullScreenItem()->setEnabled(false);
+    m_host->trayStopItem()->setText(QStringLiteral("STOP"));
     m_info_wmp->setText(QStringLiteral("<...>"));
     m_info_channel->setText(QString());
     m_host->setTrayHint(QStringLiteral("ZIRKO!"));
     showNowPlaying(false);
     m_host->WriteIMStatus(IMStatusDefaultText());
-    m_host->txt_pop_close()->setEnabled(true);
+    m_host->trayCloseItem()->setEnabled(true);
 }
 
 void TPlayerPanel::pop_but_wmp_stopClick()

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/mediaplayer.h"
 #include "platform/webbrowser.h"
 #include "player/imstatus.h"
+#include "player/panel_player.h"
 #include "player/playerhost.h"
+#include "widgets/flatbutton.h"
 
 #include <QAction>
 #include <QDir>
@@ -11,7 +14,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QVBoxLayout>
+#include <QTest>
 
 // A small window around the player panel for the tests: real tray menu
 // actions, a real exit button, a real browser and URL holder standing in for
@@ -36,12 +39,12 @@ public:
 
     void setTrayHint(const QString &hint) override { hints << hint; }
     void WriteIMStatus(const QString &text) override { ::WriteIMStatus(text, &imStatusBuffer); }
-    QAction *pop_but_wmp_stop() const override { return m_stop; }
-    QAction *pop_but_wmp_fullscreen() const override { return m_fullScreen; }
-    QAction *txt_pop_close() const override { return m_close; }
-    QWidget *but_exit() const override { return m_exit; }
-    WebBrowser *web_net_info() const override { return m_browser; }
-    QLabel *help_url_net_info() const override { return m_urlHolder; }
+    QAction *trayStopItem() const override { return m_stop; }
+    QAction *trayFullScreenItem() const override { return m_fullScreen; }
+    QAction *trayCloseItem() const override { return m_close; }
+    QWidget *exitGlyph() const override { return m_exit; }
+    WebBrowser *netInfoBrowser() const override { return m_browser; }
+    QLabel *netInfoUrlHolder() const override { return m_urlHolder; }
     void showNetInfoPanel() override { ++netInfoShown; }
 
     QString trayHint() const { return hints.isEmpty() ? QStringLiteral("ZIRKO!") : hints.last(); }
@@ -90,3 +93,36 @@ private:
     QTemporaryDir m_dir;
     QString m_old;
 };
+
+// Delivers one player event, or STOP, the way it reaches the panel in the
+// program: the media player's own signals, a click on the STOP button, the
+// tray item. Returns false for an unknown name.
+inline bool deliverPlayerEvent(TPlayerPanel *panel, QAction *trayStop, const QString &event)
+{
+    MediaPlayer *wmp = panel->WMP();
+    if (event == QLatin1String("open"))
+        emit wmp->OnOpenStateChange(MediaPlayer::MediaOpen);
+    else if (event == QLatin1String("opening"))
+        emit wmp->OnOpenStateChange(MediaPlayer::MediaOpening);
+    else if (event == QLatin1String("buffering start"))
+        emit wmp->OnBuffering(true);
+    else if (event == QLatin1String("buffering end"))
+        emit wmp->OnBuffering(false);
+    else if (event == QLatin1String("media change"))
+        emit wmp->OnMediaChange();
+    else if (event == QLatin1String("reconnect"))
+        emit wmp->OnPlayerReconnect();
+    else if (event == QLatin1String("disconnect"))
+        emit wmp->OnDisconnect(0);
+    else if (event == QLatin1String("error"))
+        emit wmp->OnError();
+    else if (event == QLatin1String("media error"))
+        emit wmp->OnMediaError();
+    else if (event == QLatin1String("STOP button"))
+        QTest::mouseClick(panel->but_wmp_stop(), Qt::LeftButton);
+    else if (event == QLatin1String("STOP tray item"))
+        trayStop->trigger();
+    else
+        return false;
+    return true;
+}

@@ -1,8 +1,8 @@
-// The player panel over a small host window: its controls at start, every
-// player event and STOP setting the whole player display (the IM status file's
-// bytes included), PlayChannel, WEBSITE, ZEZ.ivaz and the picture cover over
-// the MUTE box. The player's events are the media player's own signals,
-// emitted here as the player would emit them.
+// The player panel over a small host window: its controls at start, disabled
+// controls, a failing IM status file, PlayChannel, WEBSITE, ZEZ.ivaz, the
+// picture cover over the MUTE box and releasing the player. (The event table
+// runs over the real main window in tst_player_display.) The player's events
+// are the media player's own signals, emitted here as the player would.
 #include "platform/failure.h"
 #include "platform/mediaplayer.h"
 #include "platform/settings.h"
@@ -22,28 +22,6 @@
 #include <QTest>
 #include <memory>
 
-namespace {
-
-// A look of the player display, as the tests read it.
-struct PlayerLook
-{
-    bool cover;
-    bool waitSign;
-    bool netInfo;
-    QString status;
-    QString channel;
-    QString trayHint;
-    QString stopCaption;
-    bool stop;
-    bool fullScreen;
-    QByteArray im;
-    bool exit;
-};
-
-} // namespace
-
-Q_DECLARE_METATYPE(PlayerLook)
-
 class TestPlayerPanel : public QObject
 {
     Q_OBJECT
@@ -54,88 +32,9 @@ class TestPlayerPanel : public QObject
     QStringList m_failures;
     QList<QUrl> m_opened;
 
-    PlayerLook display() const
-    {
-        return {!m_panel->panel_hide_wmp()->isHidden(),
-                !m_panel->info_status_panel_hide_wmp()->isHidden(),
-                m_panel->but_net_info()->isEnabled(),
-                m_panel->info_wmp()->text(),
-                m_panel->info_channel()->text(),
-                m_host->trayHint(),
-                m_host->pop_but_wmp_stop()->text(),
-                m_panel->but_wmp_stop()->isEnabled(),
-                m_panel->but_wmp_fullscreen()->isEnabled(),
-                WorkFolder::imBytes(),
-                m_host->but_exit()->isEnabled()};
-    }
-
-    // Sets every item of the display; the tray items follow their buttons and
-    // the tray close item follows the exit glyph.
-    void setDisplay(const PlayerLook &d)
-    {
-        m_panel->panel_hide_wmp()->setVisible(d.cover);
-        m_panel->info_status_panel_hide_wmp()->setVisible(d.waitSign);
-        m_panel->but_net_info()->setEnabled(d.netInfo);
-        m_panel->info_wmp()->setText(d.status);
-        m_panel->info_channel()->setText(d.channel);
-        m_host->setTrayHint(d.trayHint);
-        m_host->pop_but_wmp_stop()->setText(d.stopCaption);
-        m_panel->but_wmp_stop()->setEnabled(d.stop);
-        m_host->pop_but_wmp_stop()->setEnabled(d.stop);
-        m_panel->but_wmp_fullscreen()->setEnabled(d.fullScreen);
-        m_host->pop_but_wmp_fullscreen()->setEnabled(d.fullScreen);
-        WorkFolder::setImBytes(d.im);
-        m_host->but_exit()->setEnabled(d.exit);
-        m_host->txt_pop_close()->setEnabled(d.exit);
-    }
-
-    void compareDisplay(const PlayerLook &want)
-    {
-        const PlayerLook got = display();
-        QCOMPARE(got.cover, want.cover);
-        QCOMPARE(got.waitSign, want.waitSign);
-        QCOMPARE(got.netInfo, want.netInfo);
-        QCOMPARE(got.status, want.status);
-        QCOMPARE(got.channel, want.channel);
-        QCOMPARE(got.trayHint, want.trayHint);
-        QCOMPARE(got.stopCaption, want.stopCaption);
-        QCOMPARE(got.stop, want.stop);
-        QCOMPARE(m_host->pop_but_wmp_stop()->isEnabled(), want.stop);
-        QCOMPARE(got.fullScreen, want.fullScreen);
-        QCOMPARE(m_host->pop_but_wmp_fullscreen()->isEnabled(), want.fullScreen);
-        QCOMPARE(got.im, want.im);
-        QCOMPARE(got.exit, want.exit);
-        QCOMPARE(m_host->txt_pop_close()->isEnabled(), want.exit);
-    }
-
-    // Delivers one event the way it reaches the panel in the program.
     void deliver(const QString &event)
     {
-        MediaPlayer *wmp = m_panel->WMP();
-        if (event == QLatin1String("open"))
-            emit wmp->OnOpenStateChange(MediaPlayer::MediaOpen);
-        else if (event == QLatin1String("opening"))
-            emit wmp->OnOpenStateChange(MediaPlayer::MediaOpening);
-        else if (event == QLatin1String("buffering start"))
-            emit wmp->OnBuffering(true);
-        else if (event == QLatin1String("buffering end"))
-            emit wmp->OnBuffering(false);
-        else if (event == QLatin1String("media change"))
-            emit wmp->OnMediaChange();
-        else if (event == QLatin1String("reconnect"))
-            emit wmp->OnPlayerReconnect();
-        else if (event == QLatin1String("disconnect"))
-            emit wmp->OnDisconnect(0);
-        else if (event == QLatin1String("error"))
-            emit wmp->OnError();
-        else if (event == QLatin1String("media error"))
-            emit wmp->OnMediaError();
-        else if (event == QLatin1String("STOP button"))
-            QTest::mouseClick(m_panel->but_wmp_stop(), Qt::LeftButton);
-        else if (event == QLatin1String("STOP tray item"))
-            m_host->pop_but_wmp_stop()->trigger();
-        else
-            QFAIL(qPrintable("unknown event " + event));
+        QVERIFY2(deliverPlayerEvent(m_panel, m_host->trayStopItem(), event), qPrintable(event));
     }
 
 private slots:
@@ -235,9 +134,9 @@ private slots:
         QVERIFY(m_panel->info_station_name()->isHidden());
         QCOMPARE(m_panel->help_url_www()->text(), Settings::instance().url(Settings::Role::Website, "/"));
         QVERIFY(m_panel->help_url_www()->isHidden());
-        QCOMPARE(m_host->pop_but_wmp_stop()->text(), QStringLiteral("STOP"));
-        QVERIFY(!m_host->pop_but_wmp_stop()->isEnabled());
-        QVERIFY(!m_host->pop_but_wmp_fullscreen()->isEnabled());
+        QCOMPARE(m_host->trayStopItem()->text(), QStringLiteral("STOP"));
+        QVERIFY(!m_host->trayStopItem()->isEnabled());
+        QVERIFY(!m_host->trayFullScreenItem()->isEnabled());
         QVERIFY(m_host->hints.isEmpty());
         QVERIFY(!m_panel->check_box_mute()->isChecked());
         QCOMPARE(m_panel->track_volume()->minimum(), 0);
@@ -273,176 +172,6 @@ private slots:
         QVERIFY(mute->focusPolicy() & Qt::TabFocus);
     }
 
-    // Every event and STOP over a display that differs from the result in
-    // every item, so an item left unset shows. Items the row keeps as they
-    // were ("keep" columns) are tested from both earlier states.
-    void events_data()
-    {
-        QTest::addColumn<QString>("event");
-        QTest::addColumn<QString>("station");
-        QTest::addColumn<int>("keepWaitSign"); // -1: the event sets it
-        QTest::addColumn<int>("keepNetInfo");  // -1: the event sets it
-        QTest::addColumn<PlayerLook>("want");
-
-        const QString caption = QStringLiteral("STOP: Earlier FM");
-        const QByteArray earlier = "earlier text";
-        const QByteArray deflt = ImStatus::bytesFor(IMStatusDefaultText());
-        const QString chan = QStringLiteral("Chan 1");
-        auto row = [](const char *name) -> QTestData & { return QTest::newRow(name); };
-
-        // connecting, buffering, reconnecting: cover with the wait sign, only STOP.
-        row("open state: opened") << "open"
-                                  << "Radio X" << -1 << -1
-                                  << PlayerLook{true,    true, false, "Connection", chan, "ZIRKO! Connection",
-                                                caption, true, false, earlier,      false};
-        row("open state: opening") << "opening"
-                                   << "Radio X" << -1 << -1
-                                   << PlayerLook{
-                                          true,    true, false, "Connection", chan, "ZIRKO! Connection",
-                                          caption, true, false, earlier,      false};
-        row("buffering start") << "buffering start"
-                               << "Radio X" << -1 << -1
-                               << PlayerLook{
-                                      true,    true, false, "Buffering",        chan, "ZIRKO! Buffering",
-                                      caption, true, false, "ZIRKO! Buffering", false};
-        row("buffering end still buffering")
-            << "buffering end"
-            << "Radio X" << -1 << -1
-            << PlayerLook{true,    true, false, "Buffering",        chan, "ZIRKO! Buffering",
-                          caption, true, false, "ZIRKO! Buffering", false};
-        row("reconnect") << "reconnect"
-                         << "Radio X" << -1 << -1
-                         << PlayerLook{true,    true, false, "Reconnect", chan, "ZIRKO! Reconnect",
-                                       caption, true, false, deflt,       false};
-        // on air: uncovered, STOP, FULL SCREEN and ZEZ.ivaz; the wait sign stays as it was.
-        for (int wait : {0, 1}) {
-            row(wait ? "media change, wait sign was shown" : "media change, wait sign was hidden")
-                << "media change"
-                << "Radio X" << wait << -1
-                << PlayerLook{false,           bool(wait), true, "ON-AIR: Radio X", chan, "ON-AIR: Radio X",
-                              "STOP: Radio X", true,       true, "ON-AIR: Radio X", false};
-        }
-        row("media change, empty station")
-            << "media change"
-            << "" << 0 << -1
-            << PlayerLook{
-                   false, false, true, "ON-AIR: ", chan, "ON-AIR: ", "STOP: ", true, true, "ON-AIR: ", false};
-        const QString fifty = QString(50, QLatin1Char('S'));
-        row("media change, station of 50 characters") << "media change" << fifty << 0 << -1
-                                                      << PlayerLook{false,
-                                                                    false,
-                                                                    true,
-                                                                    "ON-AIR: " + fifty,
-                                                                    chan,
-                                                                    "ON-AIR: " + fifty,
-                                                                    "STOP: " + fifty,
-                                                                    true,
-                                                                    true,
-                                                                    "ON-AIR: " + fifty.toLatin1(),
-                                                                    false};
-        row("media change, station in the channel list's code page")
-            << "media change" << QStringLiteral("Caf\u00e9 \u20ac") << 0 << -1
-            << PlayerLook{false,
-                          false,
-                          true,
-                          QStringLiteral("ON-AIR: Caf\u00e9 \u20ac"),
-                          chan,
-                          QStringLiteral("ON-AIR: Caf\u00e9 \u20ac"),
-                          QStringLiteral("STOP: Caf\u00e9 \u20ac"),
-                          true,
-                          true,
-                          "ON-AIR: Caf\xe9 \x80",
-                          false};
-        // disconnected, error, media error: cover without the wait sign, exit available.
-        for (int zez : {0, 1}) {
-            row(zez ? "disconnect, ZEZ.ivaz was enabled" : "disconnect, ZEZ.ivaz was disabled")
-                << "disconnect"
-                << "Radio X" << -1 << zez
-                << PlayerLook{true,    false, bool(zez), "Disconnect", chan, "ZIRKO! Disconnect",
-                              caption, false, false,     deflt,        true};
-        }
-        row("error") << "error"
-                     << "Radio X" << -1 << -1
-                     << PlayerLook{true,    false, false, "Error", chan, "ZIRKO! Error",
-                                   caption, false, false, deflt,   true};
-        row("media error") << "media error"
-                           << "Radio X" << -1 << -1
-                           << PlayerLook{true,    false, false, "Media Error", chan, "ZIRKO! Media Error",
-                                         caption, false, false, deflt,         true};
-        // STOP: the idle look, the channel line emptied, the caption back.
-        for (const char *stop : {"STOP button", "STOP tray item"}) {
-            for (int zez : {0, 1}) {
-                const QByteArray name =
-                    QByteArray(stop) + (zez ? ", ZEZ.ivaz was enabled" : ", ZEZ.ivaz was disabled");
-                row(name.constData()) << stop << "Radio X" << -1 << zez
-                                      << PlayerLook{true,   false, bool(zez), "<...>", "",  "ZIRKO!",
-                                                    "STOP", false, false,     deflt,   true};
-            }
-        }
-    }
-
-    void events()
-    {
-        QFETCH(QString, event);
-        QFETCH(QString, station);
-        QFETCH(int, keepWaitSign);
-        QFETCH(int, keepNetInfo);
-        QFETCH(PlayerLook, want);
-
-        m_panel->info_station_name()->setText(station);
-        PlayerLook before{!want.cover,
-                          keepWaitSign < 0 ? !want.waitSign : bool(keepWaitSign),
-                          keepNetInfo < 0 ? !want.netInfo : bool(keepNetInfo),
-                          QStringLiteral("earlier"),
-                          QStringLiteral("Chan 1"),
-                          QStringLiteral("earlier hint"),
-                          QStringLiteral("STOP: Earlier FM"),
-                          !want.stop,
-                          !want.fullScreen,
-                          "earlier text",
-                          !want.exit};
-        setDisplay(before);
-        // The looks do not depend on what the event reports: deliver it twice
-        // over different earlier looks and expect the same result.
-        deliver(event);
-        compareDisplay(want);
-        QVERIFY2(m_failures.isEmpty(), qPrintable(m_failures.join('\n')));
-        // Station and web site holders are not the events' business.
-        QCOMPARE(m_panel->info_station_name()->text(), station);
-    }
-
-    // A media change after STOP shows the last station again; the tray STOP
-    // caption names the station through every later event until STOP.
-    void sequences()
-    {
-        m_panel->PlayChannel("http://127.0.0.1:9/a.mp3", "http://127.0.0.1:9/info.html", "Chan A",
-                             "www.a.example", "Station A");
-        for (const char *e : {"opening", "open", "buffering start", "buffering end", "media change"})
-            deliver(e);
-        QCOMPARE(m_host->pop_but_wmp_stop()->text(), QStringLiteral("STOP: Station A"));
-        for (const char *e : {"buffering start", "reconnect", "open", "disconnect", "error", "media error"}) {
-            deliver(e);
-            QCOMPARE(m_host->pop_but_wmp_stop()->text(), QStringLiteral("STOP: Station A"));
-        }
-        deliver("STOP tray item"); // disabled after the media error: nothing happens
-        QCOMPARE(m_host->pop_but_wmp_stop()->text(), QStringLiteral("STOP: Station A"));
-        QCOMPARE(m_panel->info_wmp()->text(), QStringLiteral("Media Error"));
-
-        deliver("media change");
-        deliver("STOP button");
-        QCOMPARE(m_host->pop_but_wmp_stop()->text(), QStringLiteral("STOP"));
-        QCOMPARE(m_panel->info_wmp()->text(), QStringLiteral("<...>"));
-        QCOMPARE(m_panel->info_channel()->text(), QString());
-        // STOP leaves the holders and the ZEZ.ivaz button as they were.
-        QCOMPARE(m_panel->info_station_name()->text(), QStringLiteral("Station A"));
-        QCOMPARE(m_panel->help_url_www()->text(), QStringLiteral("www.a.example"));
-        QVERIFY(m_panel->but_net_info()->isEnabled());
-        deliver("media change");
-        QCOMPARE(m_panel->info_wmp()->text(), QStringLiteral("ON-AIR: Station A"));
-        QCOMPARE(WorkFolder::imBytes(), QByteArray("ON-AIR: Station A"));
-        QVERIFY(m_failures.isEmpty());
-    }
-
     // STOP and FULL SCREEN can be used only while enabled, as buttons and as tray items.
     void disabledControlsDoNothing()
     {
@@ -450,7 +179,7 @@ private slots:
         deliver("STOP button");
         deliver("STOP tray item");
         QTest::mouseClick(m_panel->but_wmp_fullscreen(), Qt::LeftButton);
-        m_host->pop_but_wmp_fullscreen()->trigger();
+        m_host->trayFullScreenItem()->trigger();
         QCOMPARE(m_panel->info_wmp()->text(), QStringLiteral("< --- >"));
         QCOMPARE(m_panel->info_channel()->text(), QStringLiteral("<...>"));
         QCOMPARE(WorkFolder::imBytes(), QByteArray("kept"));
@@ -482,8 +211,8 @@ private slots:
         QFETCH(bool, exitBefore);
         m_panel->info_station_name()->setText(QStringLiteral("Radio X"));
         m_panel->but_wmp_stop()->setEnabled(true);
-        m_host->but_exit()->setEnabled(exitBefore);
-        m_host->txt_pop_close()->setEnabled(exitBefore);
+        m_host->exitGlyph()->setEnabled(exitBefore);
+        m_host->trayCloseItem()->setEnabled(exitBefore);
         QVERIFY(QDir(QStringLiteral("plug-ins")).removeRecursively());
 
         deliver(event);
@@ -494,8 +223,8 @@ private slots:
         // The steps before the file went through; the exit pair after it did not
         // (STOP enables the glyph before it writes, the tray item after).
         QCOMPARE(m_panel->info_wmp()->text(), status);
-        QCOMPARE(m_host->but_exit()->isEnabled(), event == QLatin1String("STOP button") ? true : exitBefore);
-        QCOMPARE(m_host->txt_pop_close()->isEnabled(), exitBefore);
+        QCOMPARE(m_host->exitGlyph()->isEnabled(), event == QLatin1String("STOP button") ? true : exitBefore);
+        QCOMPARE(m_host->trayCloseItem()->isEnabled(), exitBefore);
         QVERIFY(!QFile::exists(WorkFolder::imPath()));
     }
 
@@ -533,7 +262,7 @@ private slots:
         const QString stream = QStringLiteral("http://127.0.0.1:9/stream.mp3");
         m_panel->PlayChannel(stream, server.url("/info.html"), channel, www, station);
 
-        QCOMPARE(m_host->help_url_net_info()->text(), server.url("/info.html"));
+        QCOMPARE(m_host->netInfoUrlHolder()->text(), server.url("/info.html"));
         QCOMPARE(m_panel->WMP()->URL(), stream);
         QCOMPARE(m_panel->info_channel()->text(), channel);
         QCOMPARE(m_panel->info_station_name()->text(), station);

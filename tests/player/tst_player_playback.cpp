@@ -111,9 +111,9 @@ private slots:
         QVERIFY(m_panel->but_wmp_stop()->isEnabled());
         QVERIFY(m_panel->but_wmp_fullscreen()->isEnabled());
         QVERIFY(m_panel->but_net_info()->isEnabled());
-        QVERIFY(!m_host->but_exit()->isEnabled());
-        QVERIFY(!m_host->txt_pop_close()->isEnabled());
-        QCOMPARE(m_host->pop_but_wmp_stop()->text(), QStringLiteral("STOP: Test FM"));
+        QVERIFY(!m_host->exitGlyph()->isEnabled());
+        QVERIFY(!m_host->trayCloseItem()->isEnabled());
+        QCOMPARE(m_host->trayStopItem()->text(), QStringLiteral("STOP: Test FM"));
 
         // The title is a second line of the tray hint and the picture's tool
         // tip; the fixed texts stay as they are.
@@ -128,12 +128,12 @@ private slots:
         QCOMPARE(status(), QStringLiteral("<...>"));
         QCOMPARE(m_panel->info_channel()->text(), QString());
         QCOMPARE(m_host->trayHint(), QStringLiteral("ZIRKO!"));
-        QCOMPARE(m_host->pop_but_wmp_stop()->text(), QStringLiteral("STOP"));
+        QCOMPARE(m_host->trayStopItem()->text(), QStringLiteral("STOP"));
         QCOMPARE(WorkFolder::imBytes(), ImStatus::bytesFor(IMStatusDefaultText()));
         QVERIFY(!m_panel->panel_hide_wmp()->isHidden());
         QVERIFY(m_panel->info_status_panel_hide_wmp()->isHidden());
-        QVERIFY(m_host->but_exit()->isEnabled());
-        QVERIFY(m_host->txt_pop_close()->isEnabled());
+        QVERIFY(m_host->exitGlyph()->isEnabled());
+        QVERIFY(m_host->trayCloseItem()->isEnabled());
         QVERIFY(m_panel->WMP()->toolTip().isEmpty());
         // No late event of the stopped stream changes the look.
         QTest::qWait(1000);
@@ -203,8 +203,8 @@ private slots:
         play(path, "Cut FM");
         QTRY_VERIFY2_WITH_TIMEOUT(hintsPassed(milestones), qPrintable(m_host->hints.join(" | ")), 30000);
         QTRY_COMPARE_WITH_TIMEOUT(status(), finalStatus, 5000);
-        QCOMPARE(m_host->but_exit()->isEnabled(), exitAtEnd);
-        QCOMPARE(m_host->txt_pop_close()->isEnabled(), exitAtEnd);
+        QCOMPARE(m_host->exitGlyph()->isEnabled(), exitAtEnd);
+        QCOMPARE(m_host->trayCloseItem()->isEnabled(), exitAtEnd);
         QCOMPARE(m_panel->but_wmp_stop()->isEnabled(), !exitAtEnd);
         QCOMPARE(m_panel->panel_hide_wmp()->isHidden(), !exitAtEnd);
         QCOMPARE(WorkFolder::imBytes(), imAtEnd);

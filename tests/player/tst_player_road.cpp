@@ -1,0 +1,146 @@
+// The road of one request through the whole program, with its real windows:
+// RADIO, "DOWNLOAD LIST ?", a double click on the station, the stream from the
+// local media server on air (status line, tray hint, IM status file), STOP,
+// and the exit glyph working again.
+#include "app/win_main.h"
+#include "app/windows.h"
+#include "directories/channellist.h"
+#include "directories/channellistview.h"
+#include "directories/channelrecord.h"
+#include "directories/win_db.h"
+#include "platform/failure.h"
+#include "platform/mediaplayer.h"
+#include "platform/trayicon.h"
+#include "player/imstatus.h"
+#include "player/panel_player.h"
+#include "support/faultserver.h"
+#include "support/mediaserver.h"
+#include "support/testmain.h"
+#include "testhost.h"
+#include "widgets/artlabel.h"
+#include "widgets/flatbutton.h"
+#include "widgets/glowglyph.h"
+
+#include <QAbstractItemView>
+#include <QPointer>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+class TestPlayerRoad : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_mediaDir;
+    std::unique_ptr<MediaServer> m_media;
+    std::unique_ptr<FaultServer> m_server;
+    std::unique_ptr<WorkFolder> m_work;
+    QStringList m_failures;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_mediaDir.isValid());
+        const QString source =
+            qEnvironmentVariable("ZIRKO_SOURCE_DIR", QStringLiteral(ZIRKO_SOURCE_DIR_DEFAULT));
+        QProcess make;
+        make.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        make.start(source + QStringLiteral("/scripts/make-test-media.sh"), {m_mediaDir.path()});
+        QVERIFY(make.waitForFinished(120000));
+        QCOMPARE(make.exitCode(), 0);
+        m_media = std::make_unique<MediaServer>(m_mediaDir.path());
+        QVERIFY(m_media->start());
+
+        m_server = std::make_unique<FaultServer>();
+        m_server->setRoute("/cfg_net.ini", FaultServer::Route::ok("[SYSTEM]\nv_stabile=4.1.8.4\n[WIN_MAIN]\n"
+                                                                  "but_radio=1\n[AD]\n"));
+        m_server->setRoute("/info.html",
+                           FaultServer::Route::ok("<html><body>Road FM</body></html>", "text/html"));
+        ChannelRecord station;
+        station.text[ChannelRecord::url_stream] = m_media->url("/radio/live.mp3");
+        station.text[ChannelRecord::url_net_info] = m_server->url("/info.html");
+        station.text[ChannelRecord::channel] = QStringLiteral("Road");
+        station.text[ChannelRecord::url_www] = QStringLiteral("www.road.example");
+        station.text[ChannelRecord::station_name] = QStringLiteral("Road FM");
+        station.text[ChannelRecord::genre] = QStringLiteral("Test");
+        QVERIFY(ChannelRecord::check(station.text[ChannelRecord::url_stream]).isEmpty());
+        m_server->setRoute("/db_radio_net.db", FaultServer::Route::ok(station.encode()));
+        qputenv("ZIRKO_HOSTS", m_server->hostPort().toUtf8());
+        qputenv("ZIRKO_VIDEO_OUTPUT", "null");
+        qputenv("ZIRKO_AUDIO_OUTPUT", "null");
+        setFailureSink([this](const QString &text) { m_failures << text; });
+
+        m_work = std::make_unique<WorkFolder>();
+        QDir(m_work->path()).mkdir(QStringLiteral("config"));
+        QDir(m_work->path()).mkdir(QStringLiteral("db"));
+    }
+
+    void cleanupTestCase()
+    {
+        m_work.reset();
+        m_media.reset();
+    }
+
+    void radioToOnAirToStopToExit()
+    {
+        ZirkoWindows windows;
+        Tform_main *main = windows.form_main;
+        auto *radio = qobject_cast<Tform_db *>(windows.form_db_radio);
+        QVERIFY(radio);
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main));
+        QTRY_VERIFY_WITH_TIMEOUT(main->but_radio->isEnabled(), 15000);
+
+        // The directory window is modal: drive it from inside its own loop.
+        bool handedOver = false;
+        QTimer::singleShot(0, radio, [&] {
+            if (!QTest::qWaitFor([&] { return radio->isVisible(); }, 5000))
+                return;
+            QTest::mouseClick(radio->info_download, Qt::LeftButton);
+            if (!QTest::qWaitFor([&] { return radio->model()->rowCount() == 1 && radio->db->isVisible(); },
+                                 15000)) {
+                radio->close();
+                return;
+            }
+            const QRect r = radio->db->visualRect(radio->model()->index(0, ChannelRecord::station_name));
+            QTest::mouseClick(radio->db->viewport(), Qt::LeftButton, {}, r.center());
+            QTest::mouseDClick(radio->db->viewport(), Qt::LeftButton, {}, r.center());
+            handedOver = !radio->isVisible();
+            if (radio->isVisible())
+                radio->close();
+        });
+        QTest::mouseClick(main->but_radio, Qt::LeftButton);
+        QVERIFY(handedOver);
+        QVERIFY(main->panel_palyer->isVisible());
+        QVERIFY(!main->panel_ad_exe_welcome->isVisible());
+        QCOMPARE(main->info_channel->text(), QStringLiteral("Road"));
+        QVERIFY(!QFile::exists(QStringLiteral("db/db_radio_net.db")));
+
+        TPlayerPanel *panel = main->panel_palyer;
+        QTRY_COMPARE_WITH_TIMEOUT(panel->info_wmp()->text(), QStringLiteral("ON-AIR: Road FM"), 20000);
+        QVERIFY(main->tray_icon->Hint().startsWith(QStringLiteral("ON-AIR: Road FM")));
+        QCOMPARE(WorkFolder::imBytes(), QByteArray("ON-AIR: Road FM"));
+        QVERIFY(panel->but_wmp_stop()->isEnabled());
+        QVERIFY(panel->but_wmp_fullscreen()->isEnabled());
+        QVERIFY(panel->but_net_info()->isEnabled());
+        QVERIFY(!main->but_exit->isEnabled());
+        QVERIFY(!main->txt_pop_close->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(main->web_net_info->url(), QUrl(m_server->url("/info.html")), 20000);
+
+        QTest::mouseClick(panel->but_wmp_stop(), Qt::LeftButton);
+        QCOMPARE(panel->info_wmp()->text(), QStringLiteral("<...>"));
+        QCOMPARE(main->tray_icon->Hint(), QStringLiteral("ZIRKO!"));
+        QCOMPARE(WorkFolder::imBytes(), ImStatus::bytesFor(IMStatusDefaultText()));
+        QVERIFY(main->but_exit->isEnabled());
+
+        QPointer<MediaPlayer> wmp = panel->WMP();
+        QTest::mouseClick(main->but_exit, Qt::LeftButton);
+        QVERIFY(wmp.isNull());
+        QVERIFY(!main->isVisible());
+        QVERIFY2(m_failures.isEmpty(), qPrintable(m_failures.join('\n')));
+    }
+};
+
+ZIRKO_TEST_MAIN(TestPlayerRoad)
+#include "tst_player_road.moc"
