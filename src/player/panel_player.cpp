@@ -36,8 +36,7 @@ FlatButton *makeButton(const QString &caption, QWidget *parent, const QRect &geo
     b->setBorderColor(Look::color(Look::kWindowColor));
     b->setFocusedColor(Look::color(Look::kGreen));
     b->setDownColor(Look::color(Look::kCream));
-    // The face lets the ground under the button show, as the header picture does.
-    b->setFaceColor(Qt::transparent);
+    b->setFaceColor(Qt::white);
     b->setEnabled(enabled);
     return b;
 }
