@@ -190,7 +190,12 @@ bool MediaPlayer::setUp()
 
     mpv_observe_property(m_mpv, 0, "paused-for-cache", MPV_FORMAT_FLAG);
     mpv_observe_property(m_mpv, 0, "metadata", MPV_FORMAT_NODE);
-    mpv_observe_property(m_mpv, 0, "idle-active", MPV_FORMAT_FLAG);
+    // Observed without a value: libmpv reads an observed value only now and
+    // then, and reports it only when it differs from the last one read. A
+    // stream that fails before the next reading (a refused or 503 reopen on a
+    // busy machine) goes from idle back to idle unseen. Without a value every
+    // change is reported, and the state is read when the report comes.
+    mpv_observe_property(m_mpv, 0, "idle-active", MPV_FORMAT_NONE);
     // Called on libmpv's threads; the events are read on the GUI thread. The
     // callback is cleared before the core goes, and libmpv never runs it
     // after clearing returns.
@@ -341,6 +346,16 @@ void MediaPlayer::drainEvents()
             break;
         handleEvent(*event);
     }
+    if (m_idleChanged) {
+        m_idleChanged = false;
+        // Read only after the report: libmpv reports once it waits again, so
+        // the read does not hold this thread while libmpv is still busy
+        // closing the stream that ended.
+        int idle = 0;
+        if (m_pending != Outcome::None &&
+            mpv_get_property(m_mpv, "idle-active", MPV_FORMAT_FLAG, &idle) >= 0 && idle)
+            handleIdle();
+    }
     if (m_startPending) {
         m_startPending = false;
         if (!m_active || !m_entryCurrent || !m_loaded || m_playing)
@@ -385,6 +400,11 @@ void MediaPlayer::handleEvent(const mpv_event &event)
         m_loaded = m_playing = m_buffering = m_live = m_startPending = false;
         m_pending = Outcome::None;
         emit OnOpenStateChange(MediaOpening);
+        if (superseded())
+            break;
+        // A reopened stream (or a playlist's next entry) starts without a
+        // title of its own until its tags come.
+        updateTitle(QString());
         break;
     }
     case MPV_EVENT_FILE_LOADED: {
@@ -483,8 +503,8 @@ void MediaPlayer::handleEvent(const mpv_event &event)
         const auto *prop = static_cast<mpv_event_property *>(event.data);
         const QByteArray name(prop->name);
         if (name == "idle-active") {
-            if (prop->format == MPV_FORMAT_FLAG && *static_cast<int *>(prop->data))
-                handleIdle();
+            // Read once the batch is handled (see drainEvents).
+            m_idleChanged = true;
         } else if (name == "paused-for-cache") {
             if (!m_active || !m_entryCurrent || !m_playing || prop->format != MPV_FORMAT_FLAG)
                 break;
@@ -496,12 +516,12 @@ void MediaPlayer::handleEvent(const mpv_event &event)
                 endBuffering();
             }
         } else if (name == "metadata") {
-            if (!m_active || !m_entryCurrent)
+            // No tags at all (no format) while the entry opens or closes: the
+            // closing may be reported before the entry's end, and is no new
+            // title. An entry starts without a title anyway (START_FILE).
+            if (!m_active || !m_entryCurrent || prop->format != MPV_FORMAT_NODE)
                 break;
-            QVariantMap tags;
-            if (prop->format == MPV_FORMAT_NODE)
-                tags = fromNode(*static_cast<mpv_node *>(prop->data)).toMap();
-            updateTitle(titleOf(tags));
+            updateTitle(titleOf(fromNode(*static_cast<mpv_node *>(prop->data)).toMap()));
         }
         break;
     }

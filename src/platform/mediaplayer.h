@@ -158,6 +158,7 @@ private:
     bool m_playing = false;      // playback began for the current entry
     bool m_buffering = false;    // OnBuffering(true) sent without its end
     bool m_startPending = false; // playback began; told after the current batch of events
+    bool m_idleChanged = false;  // libmpv may have gone idle; read after the current batch
     bool m_live = false;         // the current entry is a live stream
     bool m_everPlayed = false;   // some entry of this stream played
     bool m_reconnecting = false; // between OnPlayerReconnect and a successful reopen

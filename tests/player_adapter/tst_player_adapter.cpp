@@ -293,6 +293,30 @@ private slots:
         QCOMPARE(m_server->hits("/radio/cut.mp3") - before, 4);
     }
 
+    // A dead station after a dead station: each one gives its media error,
+    // however quickly it fails (libmpv goes from idle back to idle).
+    void failuresInARow_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("not found") << "/missing.mp3";
+        QTest::newRow("refused port") << "";
+    }
+    void failuresInARow()
+    {
+        QFETCH(QString, path);
+        const QString url = path.isEmpty() ? QStringLiteral("http://127.0.0.1:%1/live.mp3").arg(closedPort())
+                                           : m_server->url(path);
+        auto player = makePlayer();
+        Recorder rec(player.get());
+        for (int i = 0; i < 3; ++i) {
+            rec.events.clear();
+            player->setURL(url);
+            QVERIFY2(rec.waitFor(kMediaError),
+                     qPrintable(QStringLiteral("attempt %1: %2").arg(i + 1).arg(rec.events.join(", "))));
+            QCOMPARE(rec.events, (QStringList{kOpen, kMediaError}));
+        }
+    }
+
     // Only network streams reach libmpv; anything else is a media error,
     // delivered after setURL returned, and stops what was playing.
     void refusedUrls_data()
