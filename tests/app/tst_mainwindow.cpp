@@ -278,7 +278,9 @@ private slots:
 
     void laterFailedTestDeletesTheFileButKeepsTheButtons()
     {
-        setOnline(false);
+        // Started online: offline from the start, the download's worker may
+        // rename the file into place before the window's own show runs its
+        // failing test, which then deletes it (a race the program has by design).
         serveConfig(iniFile("4.1.8.4"));
         auto windows = startProgram();
         QVERIFY(windows);
@@ -287,7 +289,8 @@ private slots:
         QVERIFY(QFile::exists(kCfg));
         QCOMPARE(enabledMask(main), 15);
 
-        // A web panel finishing a page runs the test again.
+        // The connection goes; a web panel finishing a page runs the test again.
+        setOnline(false);
         main->test_connected->check();
         QVERIFY(main->info_status->isVisible());
         QCOMPARE(main->info_status->text(), QStringLiteral("NOT CONNECT SERVER"));
