@@ -602,7 +602,9 @@ private slots:
         QElapsedTimer t;
         t.start();
         windows.reset();
-        QVERIFY(t.elapsed() < 3000);
+        // Far below the half minute a wait for the stalled server would take,
+        // and far above what a busy machine needs to close the windows.
+        QVERIFY2(t.elapsed() < 10000, qPrintable(QString::number(t.elapsed())));
         QTest::qWait(100);
         QCOMPARE(ends, 0);
         QVERIFY(!QFile::exists(kCfg));

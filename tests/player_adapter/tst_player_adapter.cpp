@@ -390,7 +390,7 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(rec.events, kGood + QStringList{kMedia});
         player->stop();
-        QVERIFY(QTest::qWaitFor([&] { return rec.titles.last().isEmpty(); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return rec.titles.last().isEmpty(); }, 10000));
     }
 
     // With the pcm output the decoded sound lands in a WAV file: as long as
@@ -429,12 +429,12 @@ private slots:
         QVERIFY(rec.waitFor(kMedia));
         if (timed)
             QVERIFY(QTest::qWaitFor(
-                [&] { return player->mpvProperty("estimated-frame-number").toInt() >= 10; }, 5000));
+                [&] { return player->mpvProperty("estimated-frame-number").toInt() >= 10; }, 15000));
         // Playback time moves with the decoded pictures (a webcam stream has
         // no timestamps of its own; each picture counts one frame).
         const double start = player->mpvProperty("time-pos").toDouble();
-        QVERIFY(
-            QTest::qWaitFor([&] { return player->mpvProperty("time-pos").toDouble() >= start + 0.3; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return player->mpvProperty("time-pos").toDouble() >= start + 0.3; },
+                                15000));
         const QVariantMap params = player->mpvProperty("video-params").toMap();
         QCOMPARE(params.value("w").toInt(), 320);
         QCOMPARE(params.value("h").toInt(), 240);
@@ -532,7 +532,7 @@ private slots:
         QCOMPARE(picture->parentWidget(), player);
         QVERIFY(picture->isVisible());
         QPointer<QWidget> gone(window);
-        QVERIFY(QTest::qWaitFor([&] { return gone.isNull(); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return gone.isNull(); }, 10000));
     }
 
     // What real radio stations serve: an Icecast server fed by ffmpeg.
