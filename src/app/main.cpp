@@ -1,7 +1,8 @@
 #include "app/win_main.h"
 #include "app/windows.h"
-#include "platform/failure.h"
 #include "platform/singleinstance.h"
+
+#include <QApplication>
 
 // The program's entry. The command line is not read.
 int main(int argc, char **argv)
@@ -9,7 +10,7 @@ int main(int argc, char **argv)
     // The web views and the video picture share GL contexts; this must be set
     // before the application object exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    ZirkoApplication app(argc, argv);
+    QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZIRKO!"));
     // The window set ends the program through the main window's closing alone;
     // hiding it to the tray or closing a dialog must not.
@@ -23,11 +24,14 @@ int main(int argc, char **argv)
         return 0;
     }
 
-    ZirkoWindows windows;
-    QObject::connect(&single, &SingleInstance::activateRequested, windows.form_main,
-                     &Tform_main::activateFromOtherCopy);
-    QObject::connect(windows.form_main, &Tform_main::ended, &app, &QCoreApplication::quit,
-                     Qt::QueuedConnection);
-    windows.form_main->show();
+    ZirkoWindows windows(&single);
+    Tform_main *form_main = windows.form_main;
+    QObject::connect(form_main, &Tform_main::ended, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+
+    // Endings from outside the program run the same steps as a close request:
+    // the STOP steps when a stream plays, then exit sequence B's steps.
+    windows.watchEndings();
+
+    form_main->show();
     return app.exec();
 }
