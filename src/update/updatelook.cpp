@@ -4,12 +4,15 @@
 #include "widgets/flatbutton.h"
 #include "widgets/look.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 
 namespace {
 
 constexpr int kRowHeight = 24;
-constexpr int kCaptionWidth = 200;
+constexpr int kCaptionWidth = 160;
+constexpr int kValuePixels = 13;
+constexpr int kSmallestValuePixels = 9;
 
 void setTextColor(QLabel *label, const QColor &color)
 {
@@ -58,15 +61,26 @@ Pair labelPair(QWidget *panel, int row, const char *captionName, const char *cap
     c->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     c->setGeometry(8, y, kCaptionWidth, kRowHeight);
 
-    auto *v = new QLabel(value, panel);
+    auto *v = new QLabel(panel);
     v->setObjectName(QString::fromLatin1(valueName));
-    v->setFont(Look::font(Look::Face::LucidaSans, 13, true));
     setTextColor(v, QColor(40, 110, 0));
     v->setGeometry(8 + kCaptionWidth + 10, y, panel->width() - kCaptionWidth - 26, kRowHeight);
+    setValue(v, value);
     // A screen reader reads the value with its caption.
     c->setBuddy(v);
     v->setAccessibleDescription(c->text());
     return {c, v};
+}
+
+void setValue(QLabel *value, const QString &text)
+{
+    int pixels = kValuePixels;
+    QFont font = Look::font(Look::Face::LucidaSans, pixels, true);
+    while (pixels > kSmallestValuePixels && QFontMetrics(font).horizontalAdvance(text) > value->width())
+        font = Look::font(Look::Face::LucidaSans, --pixels, true);
+    value->setFont(font);
+    value->setText(text);
+    value->setToolTip(text);
 }
 
 } // namespace UpdateLook

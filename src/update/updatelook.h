@@ -32,4 +32,9 @@ struct Pair
 Pair labelPair(QWidget *panel, int row, const char *captionName, const char *caption, const char *valueName,
                const QString &value);
 
+// Sets a value label's text, in a smaller font (down to 9 pixels) when it
+// would not fit its width at the normal 13; the tool tip holds the text too,
+// for what is still too long.
+void setValue(QLabel *value, const QString &text);
+
 } // namespace UpdateLook

@@ -55,7 +55,7 @@ Tform_about::Tform_about(QWidget *parent)
 
     panel_versions = UpdateLook::whitePanel(panel_down);
     panel_versions->setObjectName(QStringLiteral("panel_versions"));
-    panel_versions->setGeometry(30, 124, kWidth - 60, 224);
+    panel_versions->setGeometry(20, 124, kWidth - 40, 224);
 
     const struct
     {
@@ -106,8 +106,8 @@ void Tform_about::FormShow()
 {
     runGuarded([this] {
         test_version->start();
-        info_ver_you->setText(QString::fromLatin1(CfgNet::kRunningVersion));
-        info_ver_wmp->setText(PlayerVersion::versionInfo());
+        UpdateLook::setValue(info_ver_you, QString::fromLatin1(CfgNet::kRunningVersion));
+        UpdateLook::setValue(info_ver_wmp, PlayerVersion::versionInfo());
     });
 }
 
@@ -115,8 +115,10 @@ void Tform_about::test_versionDoneFile()
 {
     runGuarded([this] {
         const QString system = QStringLiteral("SYSTEM");
-        info_ver_stabile_online->setText(CfgNet::text(system, QStringLiteral("v_stabile"), kNoVersion));
-        info_ver_beta_online->setText(CfgNet::text(system, QStringLiteral("v_beta"), kNoVersion));
+        UpdateLook::setValue(info_ver_stabile_online,
+                             CfgNet::text(system, QStringLiteral("v_stabile"), kNoVersion));
+        UpdateLook::setValue(info_ver_beta_online,
+                             CfgNet::text(system, QStringLiteral("v_beta"), kNoVersion));
     });
 }
 

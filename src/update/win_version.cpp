@@ -163,9 +163,9 @@ void Tform_version::FormShow()
 void Tform_version::test_versionDoneFile()
 {
     runGuarded([this] {
-        info_ver_you->setText(QString::fromLatin1(CfgNet::kRunningVersion));
-        info_ver_stabile_online->setText(
-            CfgNet::text(QStringLiteral("SYSTEM"), QStringLiteral("v_stabile"), kNoVersion));
+        UpdateLook::setValue(info_ver_you, QString::fromLatin1(CfgNet::kRunningVersion));
+        UpdateLook::setValue(info_ver_stabile_online,
+                             CfgNet::text(QStringLiteral("SYSTEM"), QStringLiteral("v_stabile"), kNoVersion));
     });
 }
 

@@ -45,7 +45,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: update_screenshot <out-dir>\n");
         return 2;
     }
-    const QDir out(QString::fromLocal8Bit(argv[1]));
+    const QDir out(QDir(QString::fromLocal8Bit(argv[1])).absolutePath());
 
     QTemporaryDir dir;
     QDir(dir.path()).mkpath(QStringLiteral("config"));
