@@ -127,6 +127,7 @@ void Tform_version::buildComponents()
     get_download->setURL(Settings::instance().url(Settings::Role::Download, QStringLiteral("/ZIRKO.exe")));
     get_download->setAcceptTypes(kInstallerName);
     get_download->setAgent(QStringLiteral("UtilMind HTTPGet"));
+    // Text mode: an answer without a length fails as soon as a byte arrives.
     get_download->setBinaryData(false);
     get_download->setUseCache(false);
     get_download->setWaitThread(false);
