@@ -335,11 +335,14 @@ QList<MpvEvent> MpvSession::readBatch()
         }
         const bool ao = property(QStringLiteral("current-ao")).isValid();
         const bool vo = property(QStringLiteral("current-vo")).isValid();
+        // An entry that has ended by now has closed its outputs too: that is
+        // no failure to start them (a short file on a fast output).
+        const bool known = entryLoaded();
         for (MpvEvent &e : batch) {
             if (e.type != MpvEvent::Type::PlaybackRestart)
                 continue;
-            e.audioTrack = audio;
-            e.videoTrack = video;
+            e.audioTrack = known && audio;
+            e.videoTrack = known && video;
             e.audioOutput = ao;
             e.videoOutput = vo;
         }
@@ -354,6 +357,16 @@ QList<MpvEvent> MpvSession::readBatch()
         std::fprintf(stderr, "[mpv event] end of batch\n");
     }
     return batch;
+}
+
+bool MpvSession::entryLoaded() const
+{
+    // "path" names the entry from its start until it has been closed.
+    char *path = mpv_get_property_string(m_mpv, "path");
+    if (!path)
+        return false;
+    mpv_free(path);
+    return true;
 }
 
 void MpvSession::copyEvent(const void *data, QList<MpvEvent> &batch, bool &idleChanged)
@@ -396,7 +409,12 @@ void MpvSession::copyEvent(const void *data, QList<MpvEvent> &batch, bool &idleC
             }
             mpv_free(format);
         }
-        batch.append(MpvEvent::fileLoaded(!(hasDuration && (canSeek || hasSize))));
+        // The properties are read now, not when the event was made: a very
+        // short file (or one written to a fast output) may have ended
+        // already, and then nothing can be read of it. Such an entry is
+        // over; taking it for live would play a finite file again.
+        const bool stillLoaded = entryLoaded();
+        batch.append(MpvEvent::fileLoaded(stillLoaded && !(hasDuration && (canSeek || hasSize))));
         break;
     }
     case MPV_EVENT_PLAYBACK_RESTART:

@@ -90,6 +90,7 @@ signals:
 private:
     bool setUp();
     QList<MpvEvent> readBatch();
+    bool entryLoaded() const;
     void copyEvent(const void *event, QList<MpvEvent> &batch, bool &idleChanged);
 
     Options m_options;

@@ -243,8 +243,9 @@ void PlayerState::onEndFile(const MpvEvent &event)
 {
     if (!active() || m_firstEntryId < 0 || event.entryId < m_firstEntryId)
         return;
-    if (m_startPending && event.reason == MpvEvent::EndReason::Eof && m_outputsRunning) {
-        // An entry so short that it ended in the batch it began in.
+    if (m_startPending && event.reason == MpvEvent::EndReason::Eof) {
+        // An entry so short that it ended in the batch it began in. Its
+        // outputs may be closed already: that is its end, no failure.
         const quint64 generation = m_generation;
         m_startPending = false;
         beginPlaying();

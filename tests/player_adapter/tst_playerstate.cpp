@@ -226,6 +226,12 @@ private slots:
         QTest::newRow("very short file, one batch")
             << QStringList{"open " + kFile, "start, loaded, restart, eof, idle"}
             << (QStringList{loadFile} + good + QStringList{"disconnect"});
+        QTest::newRow("very short file, outputs closed at its end")
+            << QStringList{"open " + kFile, "start, loaded, restart closed, eof, idle"}
+            << (QStringList{loadFile} + good + QStringList{"disconnect"});
+        QTest::newRow("very short file, idle read before its end")
+            << QStringList{"open " + kFile, "start, loaded, restart, idle", "eof, idle"}
+            << (QStringList{loadFile} + good + QStringList{"disconnect"});
         QTest::newRow("very short file, ends in the next batch")
             << QStringList{"open " + kFile, "start, loaded, restart", "eof, idle"}
             << (QStringList{loadFile} + good + QStringList{"disconnect"});
