@@ -53,10 +53,12 @@ public:
 // and every signal. Signals are emitted either
 // - directly from handle()/endOfBatch()/retryDue()/playlistFetched()/
 //   pictureReady(), which are themselves called from the event loop, or
-// - queued (through the event loop, after the call returned) for what open()
-//   reports at once: OnError when libmpv is not usable, OnMediaError for a
-//   URL that is not a network stream or that libmpv refuses, and
-//   OnOpenStateChange(MediaOpening) when an ASX playlist is fetched first.
+// - queued (through the event loop, after the call returned) for what is
+//   known at once: OnError from fail() and from open() when libmpv is not
+//   usable, OnMediaError from open() for a URL that is not a network stream
+//   and whenever libmpv refuses to load one, and
+//   OnOpenStateChange(MediaOpening) from open() when an ASX playlist is
+//   fetched first.
 // open() and stop() never emit, and drop every signal of the stream before
 // them that has not been delivered yet (titleChanged(QString()) excepted).
 // A slot may call open() or stop() from inside any signal; the machine then
