@@ -18,6 +18,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTest>
 #include <cmath>
 #include <memory>
@@ -421,14 +422,18 @@ private slots:
 
     // A finite file written faster than real time (the pcm output) ends
     // before libmpv's events about it are read: still on air, then
-    // disconnect, and never played a second time.
+    // disconnect, and never played a second time. Every other time the
+    // user-interface thread is held up meanwhile (as on a busy machine), so
+    // libmpv has closed the file by the time its first events are read.
     void shortFileAtOnce()
     {
         const QString wav = m_dir.path() + QStringLiteral("/at-once.wav");
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < 4; ++i) {
             auto player = makePlayer("pcm:" + wav.toUtf8());
             Recorder rec(player.get());
             player->setURL(m_server->url("/speech.mp3"));
+            if (i % 2)
+                QThread::msleep(1500);
             QVERIFY2(rec.waitFor(kDisconnect) || rec.waitFor(kMediaError, 0),
                      qPrintable(rec.events.join(", ")));
             QTest::qWait(300);
