@@ -4,6 +4,11 @@
 // loader must pay, and (b) inserting the rows one at a time and sorting the
 // whole list at every insertion, the way a self-sorting list view fills.
 //
+// Filtering: the time from a keystroke in a filter box to the repainted list,
+// for the list model's own filter and for a plain QSortFilterProxyModel with a
+// case-insensitive regular expression over the same rows (all columns, and
+// only the station name column, its cheapest use).
+//
 //   build-*/bench/channel_list/bench_channel_list
 //   (with --benchmark_filter=... to pick; PerRowResort at 10,000 takes a while)
 
@@ -13,7 +18,11 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QRandomGenerator>
+#include <QSortFilterProxyModel>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstring>
@@ -41,7 +50,9 @@ QString listFile(int n)
                                         "Smooth", "Metro", "City",    "Coast", "Nova", "Blue", "Sun"};
     static const char *const genres[] = {"Pop",  "Rock", "Jazz",  "Classical",
                                          "News", "Talk", "Dance", "Oldies"};
-    static const char *const towns[] = {"Ljubljana", "Berlin", "Paris", "Madrid", "Oslo", "Vienna", "Rome"};
+    static const char *const towns[] = {"Ljubljana", "Berlin",      "Paris", "Madrid",
+                                        "Oslo",      "Vienna",      "Rome",  "Z\xfcrich",
+                                        "Krak\xf3w", "S\xe3o Paulo"}; // Windows-1252
     static const char *const speeds[] = {"32",       "64 kbps", "96",       "128 kbps",
                                          "160 kbps", "192",     "256 kbps", "320"};
     QRandomGenerator rng(4242 + n);
@@ -61,7 +72,7 @@ QString listFile(int n)
                 .arg(QLatin1String(words[rng.bounded(14)]), QLatin1String(words[rng.bounded(14)]))
                 .arg(rng.bounded(100));
         r.text[ChannelRecord::genre] = QLatin1String(genres[rng.bounded(8)]);
-        r.text[ChannelRecord::location] = QLatin1String(towns[rng.bounded(7)]);
+        r.text[ChannelRecord::location] = QLatin1String(towns[rng.bounded(10)]);
         r.text[ChannelRecord::speed] = QLatin1String(speeds[rng.bounded(8)]);
         r.text[ChannelRecord::stream_format] = QStringLiteral("MP3 44.1 kHz stereo");
         bytes += r.encode();
@@ -229,6 +240,109 @@ void BM_PerRowInsertAndResort(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// A filter box over a shown list of n rows, as in a directory window: the
+// list model filtering itself, or a plain proxy model between the list and a
+// plain tree view.
+class FilterRig
+{
+public:
+    enum Kind { Model = 0, ProxyAllColumns = 1, ProxyStationName = 2 };
+
+    FilterRig(Kind kind, int n)
+    {
+        if (kind == Model) {
+            auto *view = new ChannelListView;
+            LoadChannelList(view->channelModel(), listFile(n));
+            QObject::connect(&m_edit, &QLineEdit::textChanged, view->channelModel(),
+                             &ChannelListModel::setFilter);
+            m_view.reset(view);
+        } else {
+            LoadChannelList(&m_source, listFile(n));
+            m_proxy.setSourceModel(&m_source);
+            m_proxy.setFilterKeyColumn(kind == ProxyAllColumns ? -1 : int(ChannelRecord::station_name));
+            QObject::connect(&m_edit, &QLineEdit::textChanged, &m_proxy, [this](const QString &text) {
+                m_proxy.setFilterRegularExpression(QRegularExpression(
+                    QRegularExpression::escape(text), QRegularExpression::CaseInsensitiveOption));
+            });
+            auto *view = new QTreeView;
+            view->setModel(&m_proxy);
+            view->setRootIsDecorated(false);
+            view->setUniformRowHeights(true);
+            view->setAllColumnsShowFocus(true);
+            view->setSelectionBehavior(QAbstractItemView::SelectRows);
+            view->header()->setSectionResizeMode(QHeaderView::Fixed);
+            for (int c = 0; c < ChannelRecord::kFieldCount; ++c) {
+                view->header()->resizeSection(c, ChannelListView::kColumnWidths[c]);
+                view->setColumnHidden(c, ChannelListView::kColumnWidths[c] == 0);
+            }
+            m_view.reset(view);
+        }
+        m_view->resize(750, 370);
+        m_view->show();
+        repaint();
+    }
+
+    int shownRows() const { return m_view->model()->rowCount(); }
+
+    // One key as the window system delivers it, then the list repainted.
+    void type(QChar c)
+    {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(&m_edit, &press);
+        repaint();
+    }
+    void clear()
+    {
+        m_edit.clear();
+        repaint();
+    }
+
+private:
+    void repaint()
+    {
+        // Delivers the view's posted layout, then paints.
+        QApplication::processEvents();
+        m_view->viewport()->repaint();
+    }
+
+    ChannelListModel m_source;
+    QSortFilterProxyModel m_proxy;
+    QLineEdit m_edit;
+    std::unique_ptr<QTreeView> m_view;
+};
+
+// Typing a word letter by letter into an empty box; the counter gives the
+// mean time per keystroke. The first letter searches every row, each further
+// one only the rows still shown (the proxy searches all of them each time).
+void BM_FilterTyping(benchmark::State &state)
+{
+    const QString word = QStringLiteral("smooth");
+    FilterRig rig(FilterRig::Kind(state.range(0)), int(state.range(1)));
+    for (auto _ : state) {
+        for (QChar c : word)
+            rig.type(c);
+        state.PauseTiming();
+        if (rig.shownRows() == 0 || rig.shownRows() == state.range(1))
+            state.SkipWithError("the filter did not narrow the list");
+        rig.clear();
+        state.ResumeTiming();
+    }
+    state.counters["per_key"] = benchmark::Counter(
+        double(word.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// Emptying the box (Esc) after one letter: every row shown again.
+void BM_FilterClear(benchmark::State &state)
+{
+    FilterRig rig(FilterRig::Kind(state.range(0)), int(state.range(1)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        rig.type(QLatin1Char('j'));
+        state.ResumeTiming();
+        rig.clear();
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_RawReadAndDecode)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -239,6 +353,18 @@ BENCHMARK(BM_LoadSortedShown)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmar
 BENCHMARK(BM_SortBySpeed)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PerRowInsertAndResort)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PerRowInsertAndResort)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+// Args: the filter (0 the list model's own, 1 a proxy over all columns, 2 a
+// proxy over the station name), the number of rows.
+BENCHMARK(BM_FilterTyping)
+    ->ArgsProduct({{0, 1, 2}, {100000}})
+    ->ArgNames({"filter", "rows"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterClear)
+    ->ArgsProduct({{0, 1, 2}, {100000}})
+    ->ArgNames({"filter", "rows"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
