@@ -5,7 +5,7 @@
 // whole list at every insertion, the way a self-sorting list view fills.
 //
 // Filtering: the time from a keystroke in a filter box to the repainted list,
-// for the list model's own filter and for a plain QSortFilterProxyModel with a
+// for a directory window's filter box and for a plain QSortFilterProxyModel with a
 // case-insensitive regular expression over the same rows (all columns, and
 // only the station name column, its cheapest use).
 //
@@ -14,7 +14,9 @@
 
 #include "directories/channellist.h"
 #include "directories/channellistview.h"
+#include "directories/win_db_radio.h"
 #include "platform/ansi.h"
+#include "widgets/colorpanel.h"
 
 #include <QApplication>
 #include <QFile>
@@ -240,31 +242,36 @@ void BM_PerRowInsertAndResort(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// A filter box over a shown list of n rows, as in a directory window: the
-// list model filtering itself, or a plain proxy model between the list and a
-// plain tree view.
+// A filter box over a shown list of n rows: a radio directory window with
+// the list loaded, or a plain proxy model between the list and a plain tree
+// view with the same columns, its regular expression set from a line edit.
 class FilterRig
 {
 public:
-    enum Kind { Model = 0, ProxyAllColumns = 1, ProxyStationName = 2 };
+    enum Kind { Window = 0, ProxyAllColumns = 1, ProxyStationName = 2 };
 
     FilterRig(Kind kind, int n)
     {
-        if (kind == Model) {
-            auto *view = new ChannelListView;
-            LoadChannelList(view->channelModel(), listFile(n));
-            QObject::connect(&m_edit, &QLineEdit::textChanged, view->channelModel(),
-                             &ChannelListModel::setFilter);
-            m_view.reset(view);
+        if (kind == Window) {
+            m_window = std::make_unique<Tform_db_radio>();
+            m_window->show();
+            LoadChannelList(m_window->model(), listFile(n));
+            // As a completed download leaves it.
+            m_window->panel_hide_db->hide();
+            m_window->db->setEnabled(true);
+            m_edit = m_window->edit_filter;
+            m_view = m_window->db;
         } else {
             LoadChannelList(&m_source, listFile(n));
             m_proxy.setSourceModel(&m_source);
             m_proxy.setFilterKeyColumn(kind == ProxyAllColumns ? -1 : int(ChannelRecord::station_name));
-            QObject::connect(&m_edit, &QLineEdit::textChanged, &m_proxy, [this](const QString &text) {
+            m_ownEdit = std::make_unique<QLineEdit>();
+            QObject::connect(m_ownEdit.get(), &QLineEdit::textChanged, &m_proxy, [this](const QString &text) {
                 m_proxy.setFilterRegularExpression(QRegularExpression(
                     QRegularExpression::escape(text), QRegularExpression::CaseInsensitiveOption));
             });
-            auto *view = new QTreeView;
+            m_ownView = std::make_unique<QTreeView>();
+            QTreeView *view = m_ownView.get();
             view->setModel(&m_proxy);
             view->setRootIsDecorated(false);
             view->setUniformRowHeights(true);
@@ -275,10 +282,11 @@ public:
                 view->header()->resizeSection(c, ChannelListView::kColumnWidths[c]);
                 view->setColumnHidden(c, ChannelListView::kColumnWidths[c] == 0);
             }
-            m_view.reset(view);
+            view->resize(750, 370);
+            view->show();
+            m_edit = m_ownEdit.get();
+            m_view = view;
         }
-        m_view->resize(750, 370);
-        m_view->show();
         repaint();
     }
 
@@ -288,12 +296,12 @@ public:
     void type(QChar c)
     {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(&m_edit, &press);
+        QApplication::sendEvent(m_edit, &press);
         repaint();
     }
     void clear()
     {
-        m_edit.clear();
+        m_edit->clear();
         repaint();
     }
 
@@ -305,15 +313,19 @@ private:
         m_view->viewport()->repaint();
     }
 
+    std::unique_ptr<Tform_db_radio> m_window;
     ChannelListModel m_source;
     QSortFilterProxyModel m_proxy;
-    QLineEdit m_edit;
-    std::unique_ptr<QTreeView> m_view;
+    std::unique_ptr<QLineEdit> m_ownEdit;
+    std::unique_ptr<QTreeView> m_ownView;
+    QLineEdit *m_edit = nullptr;
+    QTreeView *m_view = nullptr;
 };
 
 // Typing a word letter by letter into an empty box; the counter gives the
-// mean time per keystroke. The first letter searches every row, each further
-// one only the rows still shown (the proxy searches all of them each time).
+// mean CPU time per keystroke (Time / 6 the wall time). The first letter
+// searches every row, each further one only the rows still shown (the proxy
+// searches all of them each time).
 void BM_FilterTyping(benchmark::State &state)
 {
     const QString word = QStringLiteral("smooth");
@@ -327,8 +339,20 @@ void BM_FilterTyping(benchmark::State &state)
         rig.clear();
         state.ResumeTiming();
     }
-    state.counters["per_key"] = benchmark::Counter(
+    state.counters["cpu_per_key"] = benchmark::Counter(
         double(word.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// The first letter alone, into an empty box: every row searched, most shown.
+void BM_FilterFirstKey(benchmark::State &state)
+{
+    FilterRig rig(FilterRig::Kind(state.range(0)), int(state.range(1)));
+    for (auto _ : state) {
+        rig.type(QLatin1Char('s'));
+        state.PauseTiming();
+        rig.clear();
+        state.ResumeTiming();
+    }
 }
 
 // Emptying the box (Esc) after one letter: every row shown again.
@@ -353,17 +377,19 @@ BENCHMARK(BM_LoadSortedShown)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmar
 BENCHMARK(BM_SortBySpeed)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PerRowInsertAndResort)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PerRowInsertAndResort)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
-// Args: the filter (0 the list model's own, 1 a proxy over all columns, 2 a
+// Args: the filter (0 a directory window's, 1 a proxy over all columns, 2 a
 // proxy over the station name), the number of rows.
 BENCHMARK(BM_FilterTyping)
     ->ArgsProduct({{0, 1, 2}, {100000}})
     ->ArgNames({"filter", "rows"})
-    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterFirstKey)
+    ->ArgsProduct({{0, 1, 2}, {100000}})
+    ->ArgNames({"filter", "rows"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterClear)
     ->ArgsProduct({{0, 1, 2}, {100000}})
     ->ArgNames({"filter", "rows"})
-    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)

@@ -581,49 +581,56 @@ bool ChannelListModel::contains(int id, const QByteArray &word) const
 void ChannelListModel::matchRows(int from)
 {
     m_match.resize(m_rows.size());
-    std::fill(m_match.begin() + from, m_match.end(), 0);
-    if (m_words.isEmpty() || from >= int(m_rows.size()))
-        return;
-    // The longest word is the rarest: one pass over the folded texts of all
-    // rows finds the rows that hold it, and only those are searched further.
-    QList<QByteArray> words = m_words;
+    std::fill(m_match.begin() + from, m_match.end(), m_words.isEmpty() ? 0 : 1);
+    narrowRows(m_words, from);
+}
+
+void ChannelListModel::narrowRows(QList<QByteArray> words, int from)
+{
+    // The longest word is the rarest, so it goes first and leaves the fewest
+    // rows to the others.
     std::stable_sort(words.begin(), words.end(),
                      [](const QByteArray &a, const QByteArray &b) { return a.size() > b.size(); });
-    const QByteArray &first = words.first();
+    for (const QByteArray &word : std::as_const(words)) {
+        const auto first = m_match.begin() + from;
+        const size_t candidates = size_t(std::count(first, m_match.end(), char(1)));
+        if (candidates == 0)
+            return;
+        if (candidates * 16 > size_t(m_match.end() - first)) {
+            keepRowsHolding(word, from);
+            continue;
+        }
+        // Few rows left: search just those, in id order, so the folded texts
+        // are read front to back.
+        for (size_t id = size_t(from); id < m_match.size(); ++id) {
+            if (m_match[id] && !contains(int(id), word))
+                m_match[id] = 0;
+        }
+    }
+}
+
+void ChannelListModel::keepRowsHolding(const QByteArray &word, int from)
+{
+    // One search through the folded texts of all rows from `from` on: the
+    // search skips rows without the word at the speed of memory.
     const char *begin = m_folded.constData();
     const char *end = begin + m_folded.size();
     const char *at = begin + m_foldedAt[size_t(from)];
     auto rowStart = m_foldedAt.begin() + from;
     while (at < end) {
         const char *hit =
-            static_cast<const char *>(memmem(at, size_t(end - at), first.constData(), size_t(first.size())));
+            static_cast<const char *>(memmem(at, size_t(end - at), word.constData(), size_t(word.size())));
         if (!hit)
             break;
-        // The row holding the hit; rows are in the buffer in id order.
+        // The row holding the hit; rows lie in the buffer in id order.
         rowStart = std::upper_bound(rowStart, m_foldedAt.end(), quint32(hit - begin)) - 1;
-        const int id = int(rowStart - m_foldedAt.begin());
-        m_match[size_t(id)] = 1;
+        char &match = m_match[size_t(rowStart - m_foldedAt.begin())];
+        if (match)
+            match = 2;
         at = begin + *(rowStart + 1);
     }
-    words.removeFirst();
-    narrowRows(words);
-}
-
-void ChannelListModel::narrowRows(const QList<QByteArray> &words)
-{
-    if (words.isEmpty())
-        return;
-    // In id order, so the folded texts are read front to back.
-    for (size_t id = 0; id < m_match.size(); ++id) {
-        if (!m_match[id])
-            continue;
-        for (const QByteArray &word : words) {
-            if (!contains(int(id), word)) {
-                m_match[id] = 0;
-                break;
-            }
-        }
-    }
+    for (auto it = m_match.begin() + from; it != m_match.end(); ++it)
+        *it = *it == 2 ? 1 : 0;
 }
 
 std::vector<int> ChannelListModel::matchingInOrder() const

@@ -163,8 +163,9 @@ private:
     bool contains(int id, const QByteArray &word) const;
     // Sets m_match for the rows from..end of m_rows by the filter's words.
     void matchRows(int from);
-    // Clears m_match for the matching rows that miss one of words.
-    void narrowRows(const QList<QByteArray> &words);
+    // Clears m_match for the rows from..end that miss one of words.
+    void narrowRows(QList<QByteArray> words, int from = 0);
+    void keepRowsHolding(const QByteArray &word, int from);
     // The ids of m_order that match, in order.
     std::vector<int> matchingInOrder() const;
     // Runs change (which may rewrite m_order, m_shown and the filter) inside a
@@ -185,7 +186,7 @@ private:
     QList<QByteArray> m_words;       // folded, UTF-8; empty: no filter
     QByteArray m_folded;             // folded visible texts of all rows in id order, each ended by '\n'
     std::vector<quint32> m_foldedAt; // start of each id's text in m_folded, and the end of the last
-    std::vector<char> m_match;       // by id, while filtered
+    std::vector<char> m_match;       // by id, while filtered: 1 where the row matches
     std::vector<int> m_shown;        // matching ids, sorted, while filtered
 };
 

@@ -428,6 +428,12 @@ void Tform_db::buildFilter()
 void Tform_db::edit_filterChange()
 {
     model()->setFilter(edit_filter->text());
+    // The selected row stays in sight; without one the shown rows start at the top.
+    const int row = db->selectedRow();
+    if (row >= 0)
+        db->scrollTo(model()->index(row, ChannelRecord::channel));
+    else
+        db->scrollToTop();
 }
 
 void Tform_db::clearFilter()

@@ -315,10 +315,16 @@ private slots:
     }
 
     // Typing and erasing letter by letter (each filter narrowing or widening
-    // the one before) shows what the same filter shows on a fresh list.
+    // the one before, searching all rows or only the few still shown) shows
+    // what the same filter shows on a fresh list.
     void filterStepByStep()
     {
-        QVERIFY(writeFile(path("steps.db"), filterRows()));
+        // Enough other rows that a rare word leaves only a few to search.
+        QByteArray rows = filterRows();
+        for (int i = 0; i < 100; ++i)
+            rows += filterRow(QStringLiteral("http://x%1").arg(i), QStringLiteral("X%1").arg(i), "Filler",
+                              "Misc", "Nowhere", "8");
+        QVERIFY(writeFile(path("steps.db"), rows));
         ChannelListModel typed;
         typed.setLocale(QLocale::c());
         LoadChannelList(&typed, path("steps.db"));
