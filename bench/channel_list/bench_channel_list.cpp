@@ -4,16 +4,27 @@
 // loader must pay, and (b) inserting the rows one at a time and sorting the
 // whole list at every insertion, the way a self-sorting list view fills.
 //
+// Filtering: the time from a keystroke in a filter box to the repainted list,
+// for a directory window's filter box and for a plain QSortFilterProxyModel with a
+// case-insensitive regular expression over the same rows (all columns, and
+// only the station name column, its cheapest use).
+//
 //   build-*/bench/channel_list/bench_channel_list
 //   (with --benchmark_filter=... to pick; PerRowResort at 10,000 takes a while)
 
 #include "directories/channellist.h"
 #include "directories/channellistview.h"
+#include "directories/win_db_radio.h"
 #include "platform/ansi.h"
+#include "widgets/colorpanel.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QRandomGenerator>
+#include <QSortFilterProxyModel>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstring>
@@ -41,7 +52,9 @@ QString listFile(int n)
                                         "Smooth", "Metro", "City",    "Coast", "Nova", "Blue", "Sun"};
     static const char *const genres[] = {"Pop",  "Rock", "Jazz",  "Classical",
                                          "News", "Talk", "Dance", "Oldies"};
-    static const char *const towns[] = {"Ljubljana", "Berlin", "Paris", "Madrid", "Oslo", "Vienna", "Rome"};
+    static const char *const towns[] = {"Ljubljana", "Berlin",      "Paris", "Madrid",
+                                        "Oslo",      "Vienna",      "Rome",  "Z\xfcrich",
+                                        "Krak\xf3w", "S\xe3o Paulo"}; // Windows-1252
     static const char *const speeds[] = {"32",       "64 kbps", "96",       "128 kbps",
                                          "160 kbps", "192",     "256 kbps", "320"};
     QRandomGenerator rng(4242 + n);
@@ -61,7 +74,7 @@ QString listFile(int n)
                 .arg(QLatin1String(words[rng.bounded(14)]), QLatin1String(words[rng.bounded(14)]))
                 .arg(rng.bounded(100));
         r.text[ChannelRecord::genre] = QLatin1String(genres[rng.bounded(8)]);
-        r.text[ChannelRecord::location] = QLatin1String(towns[rng.bounded(7)]);
+        r.text[ChannelRecord::location] = QLatin1String(towns[rng.bounded(10)]);
         r.text[ChannelRecord::speed] = QLatin1String(speeds[rng.bounded(8)]);
         r.text[ChannelRecord::stream_format] = QStringLiteral("MP3 44.1 kHz stereo");
         bytes += r.encode();
@@ -229,6 +242,131 @@ void BM_PerRowInsertAndResort(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// A filter box over a shown list of n rows: a radio directory window with
+// the list loaded, or a plain proxy model between the list and a plain tree
+// view with the same columns, its regular expression set from a line edit.
+class FilterRig
+{
+public:
+    enum Kind { Window = 0, ProxyAllColumns = 1, ProxyStationName = 2 };
+
+    FilterRig(Kind kind, int n)
+    {
+        if (kind == Window) {
+            m_window = std::make_unique<Tform_db_radio>();
+            m_window->show();
+            LoadChannelList(m_window->model(), listFile(n));
+            // As a completed download leaves it.
+            m_window->panel_hide_db->hide();
+            m_window->db->setEnabled(true);
+            m_edit = m_window->edit_filter;
+            m_view = m_window->db;
+        } else {
+            LoadChannelList(&m_source, listFile(n));
+            m_proxy.setSourceModel(&m_source);
+            m_proxy.setFilterKeyColumn(kind == ProxyAllColumns ? -1 : int(ChannelRecord::station_name));
+            m_ownEdit = std::make_unique<QLineEdit>();
+            QObject::connect(m_ownEdit.get(), &QLineEdit::textChanged, &m_proxy, [this](const QString &text) {
+                m_proxy.setFilterRegularExpression(QRegularExpression(
+                    QRegularExpression::escape(text), QRegularExpression::CaseInsensitiveOption));
+            });
+            m_ownView = std::make_unique<QTreeView>();
+            QTreeView *view = m_ownView.get();
+            view->setModel(&m_proxy);
+            view->setRootIsDecorated(false);
+            view->setUniformRowHeights(true);
+            view->setAllColumnsShowFocus(true);
+            view->setSelectionBehavior(QAbstractItemView::SelectRows);
+            view->header()->setSectionResizeMode(QHeaderView::Fixed);
+            for (int c = 0; c < ChannelRecord::kFieldCount; ++c) {
+                view->header()->resizeSection(c, ChannelListView::kColumnWidths[c]);
+                view->setColumnHidden(c, ChannelListView::kColumnWidths[c] == 0);
+            }
+            view->resize(750, 370);
+            view->show();
+            m_edit = m_ownEdit.get();
+            m_view = view;
+        }
+        repaint();
+    }
+
+    int shownRows() const { return m_view->model()->rowCount(); }
+
+    // One key as the window system delivers it, then the list repainted.
+    void type(QChar c)
+    {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(m_edit, &press);
+        repaint();
+    }
+    void clear()
+    {
+        m_edit->clear();
+        repaint();
+    }
+
+private:
+    void repaint()
+    {
+        // Delivers the view's posted layout, then paints.
+        QApplication::processEvents();
+        m_view->viewport()->repaint();
+    }
+
+    std::unique_ptr<Tform_db_radio> m_window;
+    ChannelListModel m_source;
+    QSortFilterProxyModel m_proxy;
+    std::unique_ptr<QLineEdit> m_ownEdit;
+    std::unique_ptr<QTreeView> m_ownView;
+    QLineEdit *m_edit = nullptr;
+    QTreeView *m_view = nullptr;
+};
+
+// Typing a word letter by letter into an empty box; the counter gives the
+// mean CPU time per keystroke (Time / 6 the wall time). The first letter
+// searches every row, each further one only the rows still shown (the proxy
+// searches all of them each time).
+void BM_FilterTyping(benchmark::State &state)
+{
+    const QString word = QStringLiteral("smooth");
+    FilterRig rig(FilterRig::Kind(state.range(0)), int(state.range(1)));
+    for (auto _ : state) {
+        for (QChar c : word)
+            rig.type(c);
+        state.PauseTiming();
+        if (rig.shownRows() == 0 || rig.shownRows() == state.range(1))
+            state.SkipWithError("the filter did not narrow the list");
+        rig.clear();
+        state.ResumeTiming();
+    }
+    state.counters["cpu_per_key"] = benchmark::Counter(
+        double(word.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// The first letter alone, into an empty box: every row searched, most shown.
+void BM_FilterFirstKey(benchmark::State &state)
+{
+    FilterRig rig(FilterRig::Kind(state.range(0)), int(state.range(1)));
+    for (auto _ : state) {
+        rig.type(QLatin1Char('s'));
+        state.PauseTiming();
+        rig.clear();
+        state.ResumeTiming();
+    }
+}
+
+// Emptying the box (Esc) after one letter: every row shown again.
+void BM_FilterClear(benchmark::State &state)
+{
+    FilterRig rig(FilterRig::Kind(state.range(0)), int(state.range(1)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        rig.type(QLatin1Char('j'));
+        state.ResumeTiming();
+        rig.clear();
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_RawReadAndDecode)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -239,6 +377,20 @@ BENCHMARK(BM_LoadSortedShown)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmar
 BENCHMARK(BM_SortBySpeed)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PerRowInsertAndResort)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PerRowInsertAndResort)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+// Args: the filter (0 a directory window's, 1 a proxy over all columns, 2 a
+// proxy over the station name), the number of rows.
+BENCHMARK(BM_FilterTyping)
+    ->ArgsProduct({{0, 1, 2}, {100000}})
+    ->ArgNames({"filter", "rows"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterFirstKey)
+    ->ArgsProduct({{0, 1, 2}, {100000}})
+    ->ArgNames({"filter", "rows"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterClear)
+    ->ArgsProduct({{0, 1, 2}, {100000}})
+    ->ArgNames({"filter", "rows"})
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

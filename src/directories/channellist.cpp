@@ -301,7 +301,9 @@ void ChannelListModel::setLocale(const QLocale &locale)
 
 int ChannelListModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    if (parent.isValid())
+        return 0;
+    return int(isFiltered() ? m_shown.size() : m_order.size());
 }
 
 int ChannelListModel::columnCount(const QModelIndex &parent) const
@@ -309,12 +311,17 @@ int ChannelListModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : ChannelRecord::kFieldCount;
 }
 
+QStringView ChannelListModel::cell(int id, int column) const
+{
+    const Row &r = m_rows[id];
+    return QStringView(r.texts).mid(r.start[column], r.start[column + 1] - r.start[column]);
+}
+
 QStringView ChannelListModel::textView(int row, int column) const
 {
-    if (row < 0 || row >= m_rows.size() || column < 0 || column >= ChannelRecord::kFieldCount)
+    if (row < 0 || row >= rowCount() || column < 0 || column >= ChannelRecord::kFieldCount)
         return {};
-    const Row &r = m_rows[row];
-    return QStringView(r.texts).mid(r.start[column], r.start[column + 1] - r.start[column]);
+    return cell(idAt(row), column);
 }
 
 QString ChannelListModel::text(int row, int column) const
@@ -367,28 +374,47 @@ void ChannelListModel::appendRecords(const char *data, qsizetype size)
     const qsizetype count = size / ChannelRecord::kBytes;
     if (count <= 0)
         return;
-    if (m_rows.isEmpty()) {
+    const int first = int(m_rows.size());
+    if (first == 0) {
         // The usual case, a fresh list: fill and sort before any view sees a row.
         beginResetModel();
         m_rows.reserve(count);
         for (qsizetype i = 0; i < count; ++i)
             m_rows.append(decodeRow(data + i * ChannelRecord::kBytes));
-        const std::vector<int> order = sortedOrder();
-        QVector<Row> sorted;
-        sorted.reserve(m_rows.size());
-        for (int i : order)
-            sorted.append(std::move(m_rows[i]));
-        m_rows = std::move(sorted);
+        foldRows(0);
+        m_order.resize(size_t(count));
+        std::iota(m_order.begin(), m_order.end(), 0);
+        m_order = sortedOrder();
+        if (isFiltered()) {
+            matchRows(0);
+            m_shown = matchingInOrder();
+        }
         endResetModel();
+        emit countsChanged();
         return;
     }
-    const int first = int(m_rows.size());
-    beginInsertRows(QModelIndex(), first, first + int(count) - 1);
     m_rows.reserve(first + count);
     for (qsizetype i = 0; i < count; ++i)
         m_rows.append(decodeRow(data + i * ChannelRecord::kBytes));
-    endInsertRows();
+    foldRows(first);
+    // The new rows go to the end of the shown ones, then the list sorts.
+    int shownNew = int(count);
+    if (isFiltered()) {
+        matchRows(first);
+        shownNew = int(std::count(m_match.begin() + first, m_match.end(), 1));
+    }
+    const int end = rowCount();
+    if (shownNew > 0)
+        beginInsertRows(QModelIndex(), end, end + shownNew - 1);
+    for (int id = first; id < int(m_rows.size()); ++id) {
+        m_order.push_back(id);
+        if (isFiltered() && m_match[size_t(id)])
+            m_shown.push_back(id);
+    }
+    if (shownNew > 0)
+        endInsertRows();
     sortRows();
+    emit countsChanged();
 }
 
 void ChannelListModel::clear()
@@ -398,7 +424,13 @@ void ChannelListModel::clear()
     beginResetModel();
     m_rows.clear();
     m_rows.squeeze();
+    m_order = {};
+    m_shown = {};
+    m_match = {};
+    m_folded = QByteArray();
+    m_foldedAt = {};
     endResetModel();
+    emit countsChanged();
 }
 
 void ChannelListModel::sort(int column, Qt::SortOrder)
@@ -412,50 +444,255 @@ void ChannelListModel::sort(int column, Qt::SortOrder)
 std::vector<int> ChannelListModel::sortedOrder() const
 {
     const ChannelComparator comparator(m_locale);
-    const int n = int(m_rows.size());
-    // Keys sit beside their row numbers, so the sort reads memory in order.
+    // Keys sit beside their ids, so the sort reads memory in order.
     struct Item
     {
         ChannelComparator::Key key;
-        int row;
+        int id;
     };
     std::vector<Item> items;
-    items.reserve(n);
-    for (int i = 0; i < n; ++i)
-        items.push_back({comparator.key(textView(i, m_sortColumn)), i});
+    items.reserve(m_order.size());
+    for (int id : m_order)
+        items.push_back({comparator.key(cell(id, m_sortColumn)), id});
     // A merge sort stays safe and stable even where mixed dates, numbers and
     // texts make the comparison intransitive.
     std::stable_sort(items.begin(), items.end(),
                      [&](const Item &a, const Item &b) { return comparator.compare(a.key, b.key) < 0; });
     std::vector<int> order;
-    order.reserve(n);
+    order.reserve(items.size());
     for (const Item &item : items)
-        order.push_back(item.row);
+        order.push_back(item.id);
     return order;
+}
+
+template <typename Change>
+void ChannelListModel::relayout(QAbstractItemModel::LayoutChangeHint hint, Change change)
+{
+    emit layoutAboutToBeChanged({}, hint);
+    // Persistent indexes are few (the view's selection and current row): note
+    // the id of each, then find where that id is shown afterwards.
+    const QModelIndexList from = persistentIndexList();
+    std::vector<int> ids;
+    ids.reserve(size_t(from.size()));
+    for (const QModelIndex &index : from)
+        ids.push_back(index.isValid() && index.row() < rowCount() ? idAt(index.row()) : -1);
+
+    change();
+
+    std::vector<int> rowOfId;
+    if (!from.isEmpty()) {
+        rowOfId.assign(m_rows.size(), -1);
+        const std::vector<int> &shown = isFiltered() ? m_shown : m_order;
+        for (int row = 0; row < int(shown.size()); ++row)
+            rowOfId[size_t(shown[size_t(row)])] = row;
+    }
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (int i = 0; i < from.size(); ++i) {
+        const int row = ids[size_t(i)] < 0 ? -1 : rowOfId[size_t(ids[size_t(i)])];
+        to.append(row < 0 ? QModelIndex() : createIndex(row, from[i].column()));
+    }
+    changePersistentIndexList(from, to);
+    emit layoutChanged({}, hint);
 }
 
 void ChannelListModel::sortRows()
 {
-    if (m_rows.size() < 2)
+    if (m_order.size() < 2)
         return;
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    const std::vector<int> order = sortedOrder();
-    QVector<Row> sorted;
-    sorted.reserve(m_rows.size());
-    std::vector<int> newRowOf(order.size());
-    for (int i = 0; i < int(order.size()); ++i) {
-        sorted.append(std::move(m_rows[order[i]]));
-        newRowOf[order[i]] = i;
-    }
-    m_rows = std::move(sorted);
+    relayout(QAbstractItemModel::VerticalSortHint, [this] {
+        m_order = sortedOrder();
+        if (isFiltered())
+            m_shown = matchingInOrder();
+    });
+}
 
-    const QModelIndexList from = persistentIndexList();
-    QModelIndexList to;
-    to.reserve(from.size());
-    for (const QModelIndex &index : from)
-        to.append(index.isValid() ? createIndex(newRowOf[index.row()], index.column()) : QModelIndex());
-    changePersistentIndexList(from, to);
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+// --- Filter ---------------------------------------------------------------
+
+namespace {
+
+// The columns a filter searches: the five the user sees.
+constexpr int kFilterColumns[] = {ChannelRecord::channel, ChannelRecord::station_name, ChannelRecord::genre,
+                                  ChannelRecord::location, ChannelRecord::speed};
+
+// Separates the columns in a row's folded text. Words never hold a blank, so
+// no word can match across two columns.
+constexpr char kColumnSeparator = '\n';
+
+} // namespace
+
+QString ChannelListModel::foldForFilter(QStringView text)
+{
+    QString decomposed = text.toString().normalized(QString::NormalizationForm_D);
+    QString out;
+    out.reserve(decomposed.size());
+    for (QChar c : std::as_const(decomposed)) {
+        const QChar::Category category = c.category();
+        if (category != QChar::Mark_NonSpacing && category != QChar::Mark_SpacingCombining &&
+            category != QChar::Mark_Enclosing)
+            out.append(c);
+    }
+    return out.toCaseFolded();
+}
+
+void ChannelListModel::foldRows(int from)
+{
+    if (from == 0) {
+        m_folded.clear();
+        m_foldedAt.assign(1, 0);
+    }
+    QString joined;
+    for (int id = from; id < int(m_rows.size()); ++id) {
+        joined.clear();
+        for (int column : kFilterColumns) {
+            if (!joined.isEmpty() || column != kFilterColumns[0])
+                joined.append(QLatin1Char(kColumnSeparator));
+            joined.append(cell(id, column));
+        }
+        // Most directory texts are plain ASCII: lower case is their whole fold.
+        bool ascii = true;
+        for (QChar c : std::as_const(joined))
+            ascii &= c.unicode() < 0x80;
+        if (ascii) {
+            const qsizetype at = m_folded.size();
+            m_folded.resize(at + joined.size());
+            char *out = m_folded.data() + at;
+            for (QChar c : std::as_const(joined)) {
+                const char b = char(c.unicode());
+                *out++ = (b >= 'A' && b <= 'Z') ? char(b + ('a' - 'A')) : b;
+            }
+        } else {
+            m_folded.append(foldForFilter(joined).toUtf8());
+        }
+        m_folded.append(kColumnSeparator); // ends the row, so no match runs into the next
+        m_foldedAt.push_back(quint32(m_folded.size()));
+    }
+}
+
+bool ChannelListModel::contains(int id, const QByteArray &word) const
+{
+    const char *text = m_folded.constData() + m_foldedAt[size_t(id)];
+    const size_t length = m_foldedAt[size_t(id) + 1] - m_foldedAt[size_t(id)];
+    // UTF-8 is self-synchronising: a byte match of a whole encoded word is a
+    // match of its characters.
+    return memmem(text, length, word.constData(), size_t(word.size())) != nullptr;
+}
+
+void ChannelListModel::matchRows(int from)
+{
+    m_match.resize(m_rows.size());
+    std::fill(m_match.begin() + from, m_match.end(), m_words.isEmpty() ? 0 : 1);
+    narrowRows(m_words, from);
+}
+
+void ChannelListModel::narrowRows(QList<QByteArray> words, int from)
+{
+    // The longest word is the rarest, so it goes first and leaves the fewest
+    // rows to the others.
+    std::stable_sort(words.begin(), words.end(),
+                     [](const QByteArray &a, const QByteArray &b) { return a.size() > b.size(); });
+    for (const QByteArray &word : std::as_const(words)) {
+        const auto first = m_match.begin() + from;
+        const size_t candidates = size_t(std::count(first, m_match.end(), char(1)));
+        if (candidates == 0)
+            return;
+        if (candidates * 16 > size_t(m_match.end() - first)) {
+            keepRowsHolding(word, from);
+            continue;
+        }
+        // Few rows left: search just those, in id order, so the folded texts
+        // are read front to back.
+        for (size_t id = size_t(from); id < m_match.size(); ++id) {
+            if (m_match[id] && !contains(int(id), word))
+                m_match[id] = 0;
+        }
+    }
+}
+
+void ChannelListModel::keepRowsHolding(const QByteArray &word, int from)
+{
+    // One search through the folded texts of all rows from `from` on: the
+    // search skips rows without the word at the speed of memory.
+    const char *begin = m_folded.constData();
+    const char *end = begin + m_folded.size();
+    const char *at = begin + m_foldedAt[size_t(from)];
+    auto rowStart = m_foldedAt.begin() + from;
+    while (at < end) {
+        const char *hit =
+            static_cast<const char *>(memmem(at, size_t(end - at), word.constData(), size_t(word.size())));
+        if (!hit)
+            break;
+        // The row holding the hit; rows lie in the buffer in id order.
+        rowStart = std::upper_bound(rowStart, m_foldedAt.end(), quint32(hit - begin)) - 1;
+        char &match = m_match[size_t(rowStart - m_foldedAt.begin())];
+        if (match)
+            match = 2;
+        at = begin + *(rowStart + 1);
+    }
+    for (auto it = m_match.begin() + from; it != m_match.end(); ++it)
+        *it = *it == 2 ? 1 : 0;
+}
+
+std::vector<int> ChannelListModel::matchingInOrder() const
+{
+    std::vector<int> shown;
+    for (int id : m_order) {
+        if (m_match[size_t(id)])
+            shown.push_back(id);
+    }
+    return shown;
+}
+
+void ChannelListModel::setFilter(const QString &text)
+{
+    // Words are separated by any blank.
+    QList<QByteArray> words;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool blank = i == text.size() || text[i].isSpace();
+        if (!blank && start < 0)
+            start = i;
+        if (blank && start >= 0) {
+            const QByteArray folded = foldForFilter(QStringView(text).mid(start, i - start)).toUtf8();
+            if (!folded.isEmpty() && !words.contains(folded))
+                words.append(folded);
+            start = -1;
+        }
+    }
+    m_filterText = text;
+    if (words == m_words)
+        return;
+
+    // A narrower filter can only hide rows: search the shown ones for the words
+    // that are new.
+    bool narrower = isFiltered();
+    for (const QByteArray &old : std::as_const(m_words)) {
+        narrower = narrower && std::any_of(words.cbegin(), words.cend(),
+                                           [&](const QByteArray &w) { return w.contains(old); });
+    }
+    relayout(QAbstractItemModel::NoLayoutChangeHint, [&] {
+        if (words.isEmpty()) {
+            m_words.clear();
+            m_shown = {};
+            m_match = {};
+            return;
+        }
+        if (narrower) {
+            QList<QByteArray> added;
+            for (const QByteArray &w : std::as_const(words)) {
+                if (!m_words.contains(w))
+                    added.append(w);
+            }
+            m_words = words;
+            narrowRows(added);
+            m_shown = matchingInOrder();
+            return;
+        }
+        m_words = words;
+        matchRows(0);
+        m_shown = matchingInOrder();
+    });
+    emit countsChanged();
 }
 
 void LoadChannelList(ChannelListModel *list, const QString &path)

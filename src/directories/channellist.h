@@ -80,8 +80,19 @@ private:
 // and sorts again. Sorting is stable and keeps persistent indexes (the view's
 // selection and current row) on their rows.
 //
+// Filter. setFilter() shows only the rows whose texts in the five visible
+// columns (Channel, Station Name, Genre, Location, Speed) contain every word of
+// the filter, ignoring case and accents (see foldForFilter()); a word never
+// matches across two columns. rowCount(), index(), text() and sort() then speak
+// of the shown rows only, in the sort order of the whole list; totalRowCount()
+// counts all. A filter without words shows every row. The filter stays set
+// while the list is cleared and applies to rows appended later. Changing it is
+// one layout change: persistent indexes follow their rows, those of rows no
+// longer shown become invalid.
+//
 // Memory: one string per row holds the row's 13 texts; a cell is cut from it
-// when asked for.
+// when asked for. The folded texts of the visible columns (UTF-8) are kept
+// beside them, made once when the rows are appended.
 class ChannelListModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -94,13 +105,17 @@ public:
     // The locale that sorting compares texts by (the user's locale at first).
     void setLocale(const QLocale &locale);
 
+    // Shown rows.
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
-    // The text of one cell; empty outside the list.
+    // All rows, shown or not.
+    int totalRowCount() const { return int(m_rows.size()); }
+
+    // The text of one cell of a shown row; empty outside the list.
     QString text(int row, int column) const;
     QStringView textView(int row, int column) const;
 
@@ -116,6 +131,23 @@ public:
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
     int sortColumn() const { return m_sortColumn; }
 
+    // Shows only the rows that contain every blank-separated word of text (see
+    // above). A text with the same words as the current filter changes nothing;
+    // a filter that narrows the current one (each old word lies inside a new
+    // word, as when a letter is typed) searches only the rows shown now.
+    void setFilter(const QString &text);
+    QString filter() const { return m_filterText; }
+    bool isFiltered() const { return !m_words.isEmpty(); }
+
+    // text without accents and case: canonical decomposition (NFD), combining
+    // marks dropped, case folded. "Café" and "CAFE" both give "cafe".
+    static QString foldForFilter(QStringView text);
+
+signals:
+    // After every change of rowCount() or totalRowCount() (a load, clear(), a
+    // filter change), once the model is consistent again.
+    void countsChanged();
+
 private:
     struct Row
     {
@@ -123,14 +155,39 @@ private:
         std::array<quint16, ChannelRecord::kFieldCount + 1> start{};
     };
     static Row decodeRow(const char *record);
+    // The row of id (its place in m_rows) shown at row, and one of its cells.
+    int idAt(int row) const { return isFiltered() ? m_shown[size_t(row)] : m_order[size_t(row)]; }
+    QStringView cell(int id, int column) const;
+    // Appends the folded visible texts of rows from..end of m_rows.
+    void foldRows(int from);
+    bool contains(int id, const QByteArray &word) const;
+    // Sets m_match for the rows from..end of m_rows by the filter's words.
+    void matchRows(int from);
+    // Clears m_match for the rows from..end that miss one of words.
+    void narrowRows(QList<QByteArray> words, int from = 0);
+    void keepRowsHolding(const QByteArray &word, int from);
+    // The ids of m_order that match, in order.
+    std::vector<int> matchingInOrder() const;
+    // Runs change (which may rewrite m_order, m_shown and the filter) inside a
+    // layout change, moving persistent indexes with their rows.
+    template <typename Change> void relayout(QAbstractItemModel::LayoutChangeHint hint, Change change);
     void sortRows();
-    // The row order that sorts rows by the sort column (stable).
+    // The ids in m_order sorted by the sort column (stable).
     std::vector<int> sortedOrder() const;
 
-    QVector<Row> m_rows;
+    QVector<Row> m_rows;      // in the order appended; a row's id is its place here
+    std::vector<int> m_order; // all ids, sorted
     int m_sortColumn = 0;
     std::array<QString, ChannelRecord::kFieldCount> m_captions;
     QLocale m_locale;
+
+    // Filter state.
+    QString m_filterText;
+    QList<QByteArray> m_words;       // folded, UTF-8; empty: no filter
+    QByteArray m_folded;             // folded visible texts of all rows in id order, each ended by '\n'
+    std::vector<quint32> m_foldedAt; // start of each id's text in m_folded, and the end of the last
+    std::vector<char> m_match;       // by id, while filtered: 1 where the row matches
+    std::vector<int> m_shown;        // matching ids, sorted, while filtered
 };
 
 // Appends the records of the channel list file at path to list, one row each, in

@@ -16,11 +16,14 @@
 #include "widgets/look.h"
 #include "widgets/percentbar.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QShowEvent>
@@ -202,6 +205,8 @@ void Tform_db::buildLayout()
     connect(but_pop_visit_website, &QAction::triggered, this, [this] { but_pop_visit_websiteClick(); });
     connect(db, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { popmenu_db->popup(db->viewport()->mapToGlobal(pos)); });
+
+    buildFilter();
 }
 
 ChannelListModel *Tform_db::model() const
@@ -240,6 +245,8 @@ bool Tform_db::eventFilter(QObject *watched, QEvent *event)
             info_url_wwwClick();
         return false;
     }
+    if (event->type() == QEvent::KeyPress && filterKeyPress(watched, static_cast<QKeyEvent *>(event)))
+        return true;
     return BorderlessWindow::eventFilter(watched, event);
 }
 
@@ -287,6 +294,7 @@ void Tform_db::info_downloadClick()
 
 void Tform_db::StartListDownload()
 {
+    clearFilter();
     db->setEnabled(false);
     if (!get_db->isRunning())
         deleteListFile();
@@ -393,4 +401,93 @@ void Tform_db::visitWebsite()
 {
     but_pop_visit_website->setEnabled(false);
     Shell::openWebSite(help_url_www->text());
+}
+
+// --- Filter -----------------------------------------------------------------
+
+void Tform_db::buildFilter()
+{
+    // Beside the title, in the look of the program's other text fields.
+    edit_filter = new QLineEdit(header());
+    edit_filter->setObjectName(QStringLiteral("edit_filter"));
+    edit_filter->setAccessibleName(tr("Filter"));
+    edit_filter->setPlaceholderText(tr("FILTER"));
+    edit_filter->setFont(Look::font(Look::Face::LucidaConsole, 13, true));
+    edit_filter->setStyleSheet(
+        QStringLiteral("QLineEdit { border: 1px solid rgb(255,199,0); color: rgb(140,223,0);"
+                       " background: white; padding-left: 3px; }"));
+    edit_filter->setGeometry(360, 5, 215, 22);
+    edit_filter->installEventFilter(this);
+    connect(edit_filter, &QLineEdit::textChanged, this, [this] { edit_filterChange(); });
+
+    txt_filter_count = new ArtLabel(header());
+    txt_filter_count->setObjectName(QStringLiteral("txt_filter_count"));
+    txt_filter_count->setFont(Look::font(Look::Face::LucidaConsole, 13, true));
+    txt_filter_count->setTextColor(Look::color(Look::kWindowColor));
+    txt_filter_count->setOutlineColor(QColor(70, 50, 0));
+    txt_filter_count->setShadowColor(QColor(20, 60, 0, 170));
+    txt_filter_count->setShadowLength(1);
+    txt_filter_count->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    txt_filter_count->setGeometry(581, 5, 138, 22);
+
+    db->installEventFilter(this);
+    connect(model(), &ChannelListModel::countsChanged, this, [this] { updateFilterCount(); });
+    updateFilterCount();
+}
+
+void Tform_db::edit_filterChange()
+{
+    model()->setFilter(edit_filter->text());
+    // The selected row stays in sight; without one the shown rows start at the top.
+    const int row = db->selectedRow();
+    if (row >= 0)
+        db->scrollTo(model()->index(row, ChannelRecord::channel));
+    else
+        db->scrollToTop();
+}
+
+void Tform_db::clearFilter()
+{
+    edit_filter->clear();
+}
+
+void Tform_db::updateFilterCount()
+{
+    const ChannelListModel *m = model();
+    const QLocale locale;
+    txt_filter_count->setText(m->totalRowCount() == 0
+                                  ? QString()
+                                  : QStringLiteral("%1 / %2").arg(locale.toString(m->rowCount()),
+                                                                  locale.toString(m->totalRowCount())));
+}
+
+bool Tform_db::filterKeyPress(QObject *watched, QKeyEvent *event)
+{
+    if (watched != db && watched != edit_filter)
+        return false;
+    const int key = event->key();
+    if (key == Qt::Key_Escape) {
+        clearFilter();
+        return true;
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        playSelected();
+        return true;
+    }
+    if (watched == edit_filter) {
+        if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown) {
+            db->setFocus(Qt::OtherFocusReason);
+            QCoreApplication::sendEvent(db, event);
+            return true;
+        }
+        return false;
+    }
+    // The list: what is typed goes into the box; shortcuts stay with the list.
+    const bool command = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const QString text = event->text();
+    if (!command && (key == Qt::Key_Backspace || (!text.isEmpty() && text.at(0).isPrint()))) {
+        QCoreApplication::sendEvent(edit_filter, event);
+        return true;
+    }
+    return false;
 }

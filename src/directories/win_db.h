@@ -34,6 +34,17 @@
 // the handler ends there: the window stays open and the error box follows. "Visit Website" or a click
 // on the "WWW:" value opens the target web site (http and https only).
 //
+// Filter. The box `edit_filter` in the header narrows the list to the rows
+// whose visible texts hold every typed word, ignoring case and accents (see
+// ChannelListModel::setFilter); `txt_filter_count` beside it shows the shown
+// and total rows ("12 / 3,456", empty while the list has no rows). Esc in the
+// box or the list empties the box, and so does the start of every download.
+// Selection, sorting, the labels and the play hand-off work on the shown rows
+// as on a full list. Keys: in the list, a printable character or Backspace
+// goes into the box (the list keeps the focus) and Enter plays the selected
+// row as "Play Channel" does; in the box, Enter does the same, and Up, Down,
+// Page Up and Page Down move the focus to the list and act there.
+//
 // Every handler runs on the user-interface thread. The controls are public
 // members named as the design names them; the web panel code and tests use
 // them directly.
@@ -54,6 +65,8 @@ class GradientGround;
 class PercentBar;
 class QAction;
 class QLabel;
+class QKeyEvent;
+class QLineEdit;
 class QMenu;
 class THTTPGet;
 class TIsConnected;
@@ -106,6 +119,9 @@ public:
     void but_pop_play_channelClick();
     void but_pop_visit_websiteClick();
     void info_url_wwwClick();
+    // The filter box's text changed; clearFilter() empties the box.
+    void edit_filterChange();
+    void clearFilter();
 
     // Header.
     ArtLabel *txt_logo = nullptr;
@@ -132,6 +148,10 @@ public:
     ColorPanel *panel_hide_db = nullptr;
     FlatButton *info_download = nullptr;
     QLabel *help_url_www = nullptr;
+
+    // The filter box and its count, in the header.
+    QLineEdit *edit_filter = nullptr;
+    ArtLabel *txt_filter_count = nullptr;
 
     // The advert frame and its cover.
     ColorPanel *pod_ad_exe_main = nullptr;
@@ -174,6 +194,10 @@ protected:
 
 private:
     void buildLayout();
+    void buildFilter();
+    void updateFilterCount();
+    // Keys for the filter and the list; true when the key was used.
+    bool filterKeyPress(QObject *watched, QKeyEvent *event);
     void playSelected();
     void visitWebsite();
     void deleteListFile();

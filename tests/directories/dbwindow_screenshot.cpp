@@ -1,9 +1,10 @@
 // Takes the screenshot of a loaded radio directory for the documentation: the
 // list file is served by the test HTTP server, downloaded by the window as the
 // user's click would, a row is clicked, and the window is saved as a PNG.
-//   dbwindow_screenshot <list.db> <out.png> [initial|downloading|failed]
+//   dbwindow_screenshot <list.db> <out.png> [initial|downloading|failed|filtered:WORDS]
 // The optional state takes the picture earlier: before the download, in the
-// middle of a slow one, or after a failed one.
+// middle of a slow one, or after a failed one; or later, after WORDS were
+// typed into the list (and so into the filter box).
 // (run under a display, e.g. scripts/with-test-env.sh)
 
 #include "directories/channellist.h"
@@ -26,7 +27,9 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     if (argc != 3 && argc != 4) {
-        std::fprintf(stderr, "usage: dbwindow_screenshot <list.db> <out.png> [initial|downloading|failed]\n");
+        std::fprintf(
+            stderr,
+            "usage: dbwindow_screenshot <list.db> <out.png> [initial|downloading|failed|filtered:WORDS]\n");
         return 2;
     }
     const QString list = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
@@ -71,6 +74,15 @@ int main(int argc, char **argv)
     if (w.model()->rowCount() == 0) {
         std::fprintf(stderr, "the list did not load\n");
         return 1;
+    }
+    const QString filteredPrefix = QStringLiteral("filtered:");
+    if (state.startsWith(filteredPrefix)) {
+        w.db->setFocus();
+        QTest::keyClicks(w.db, state.mid(filteredPrefix.size()));
+        if (w.model()->rowCount() == 0) {
+            std::fprintf(stderr, "the filter left no row\n");
+            return 1;
+        }
     }
     const int row = qMin(3, w.model()->rowCount() - 1);
     const QRect r = w.db->visualRect(w.model()->index(row, ChannelRecord::station_name));

@@ -21,6 +21,34 @@ QStringList column(const ChannelListModel &m, int c)
     return out;
 }
 
+// A row of the filter tests: stream URL, channel, station name, genre,
+// location, speed; the hidden columns hold words no filter may find.
+QByteArray filterRow(const QString &stream, const QString &channelText, const QString &station,
+                     const QString &genre, const QString &location, const QString &speed)
+{
+    QStringList t;
+    for (int f = 0; f < ChannelRecord::kFieldCount; ++f)
+        t << QStringLiteral("hidden");
+    t[ChannelRecord::url_stream] = stream;
+    t[ChannelRecord::channel] = channelText;
+    t[ChannelRecord::station_name] = station;
+    t[ChannelRecord::genre] = genre;
+    t[ChannelRecord::location] = location;
+    t[ChannelRecord::speed] = speed;
+    return record(t);
+}
+
+// Six rows, in stream order 1..6.
+QByteArray filterRows()
+{
+    return filterRow("http://1", "R1", QString::fromUtf8("Café Jazz"), "Jazz", "Paris", "128 kbps") +
+           filterRow("http://2", "R2", "Cafe Noir", "Chanson", "Lyon", "64 kbps") +
+           filterRow("http://3", "R3", "Blue Note", "Jazz", QString::fromUtf8("Zürich"), "96") +
+           filterRow("http://4", "R4", "Nordic Sun", "Pop", QString::fromUtf8("TROMSØ"), "1000") +
+           filterRow("http://5", "R5", QString::fromUtf8("ŒUVRE Radio"), "Classical", "Paris", "320 kbps") +
+           filterRow("http://6", "R6", "Sun", "Rock", "Oslo", "32");
+}
+
 QByteArray streams(const QStringList &urls)
 {
     QByteArray bytes;
@@ -239,6 +267,131 @@ private slots:
             QCOMPARE(model.headerData(c, Qt::Horizontal).toString(), expected[c]);
         model.setColumnCaption(5, "url_net_info");
         QCOMPARE(model.headerData(5, Qt::Horizontal).toString(), QStringLiteral("url_net_info"));
+    }
+
+    // Which rows a filter shows: every word somewhere in the five visible
+    // columns, in any order, without regard to case and accents.
+    void filter_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("shown"); // channels
+        QTest::newRow("empty") << "" << QStringList{"R1", "R2", "R3", "R4", "R5", "R6"};
+        QTest::newRow("blanks only") << " \t " << QStringList{"R1", "R2", "R3", "R4", "R5", "R6"};
+        QTest::newRow("one word") << "jazz" << QStringList{"R1", "R3"};
+        QTest::newRow("part of a word") << "hans" << QStringList{"R2"};
+        QTest::newRow("two words") << "jazz paris" << QStringList{"R1"};
+        QTest::newRow("two words, other order") << "paris  jazz" << QStringList{"R1"};
+        QTest::newRow("words in one column") << "cafe jazz" << QStringList{"R1"};
+        QTest::newRow("accent not typed") << "cafe" << QStringList{"R1", "R2"};
+        QTest::newRow("accent typed") << QString::fromUtf8("CAFÉ") << QStringList{"R1", "R2"};
+        QTest::newRow("umlaut") << "zurich" << QStringList{"R3"};
+        QTest::newRow("upper case beyond ASCII") << QString::fromUtf8("tromsø") << QStringList{"R4"};
+        QTest::newRow("ligature") << QString::fromUtf8("œuvre") << QStringList{"R5"};
+        QTest::newRow("channel and speed") << "r6 32" << QStringList{"R6"};
+        QTest::newRow("speed") << "kbps" << QStringList{"R1", "R2", "R5"};
+        QTest::newRow("no match") << "jazz oslo" << QStringList{};
+        QTest::newRow("hidden columns are not searched") << "hidden" << QStringList{};
+        QTest::newRow("not across columns") << "r6sun" << QStringList{};
+        QTest::newRow("not across rows") << "32r1" << QStringList{};
+    }
+    void filter()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QStringList, shown);
+        QVERIFY(writeFile(path("filter.db"), filterRows()));
+        ChannelListModel model;
+        model.setLocale(QLocale::c());
+        LoadChannelList(&model, path("filter.db"));
+        QSignalSpy counts(&model, &ChannelListModel::countsChanged);
+        model.setFilter(filter);
+        QCOMPARE(column(model, ChannelRecord::channel), shown);
+        QCOMPARE(model.rowCount(), int(shown.size()));
+        QCOMPARE(model.totalRowCount(), 6);
+        QCOMPARE(model.filter(), filter);
+        if (!shown.isEmpty())
+            QCOMPARE(model.data(model.index(0, ChannelRecord::url_stream)).toString(),
+                     QStringLiteral("http://%1").arg(shown[0].mid(1)));
+        QCOMPARE(counts.size(), model.isFiltered() ? 1 : 0);
+    }
+
+    // Typing and erasing letter by letter (each filter narrowing or widening
+    // the one before, searching all rows or only the few still shown) shows
+    // what the same filter shows on a fresh list.
+    void filterStepByStep()
+    {
+        // Enough other rows that a rare word leaves only a few to search.
+        QByteArray rows = filterRows();
+        for (int i = 0; i < 100; ++i)
+            rows += filterRow(QStringLiteral("http://x%1").arg(i), QStringLiteral("X%1").arg(i), "Filler",
+                              "Misc", "Nowhere", "8");
+        QVERIFY(writeFile(path("steps.db"), rows));
+        ChannelListModel typed;
+        typed.setLocale(QLocale::c());
+        LoadChannelList(&typed, path("steps.db"));
+        const QStringList steps{"s",   "su",   "sun",   "sun ",   "sun o", "sun os", "sun o", "sun",
+                                "su",  "u",    "u p",   "u pa",   "pa u",  "pa",     "c",     "ca",
+                                "caf", "cafe", "cafe ", "cafe n", "cafe",  "a",      "",      "r",
+                                "r r", "ro",   "rock",  "ro ck",  "o ck",  ""};
+        for (const QString &step : steps) {
+            typed.setFilter(step);
+            ChannelListModel fresh;
+            fresh.setLocale(QLocale::c());
+            fresh.setFilter(step);
+            LoadChannelList(&fresh, path("steps.db"));
+            QVERIFY2(column(typed, ChannelRecord::channel) == column(fresh, ChannelRecord::channel),
+                     qPrintable(step));
+        }
+    }
+
+    // Sorting works on the shown rows and keeps the whole list sorted; the
+    // selection (a persistent index) follows its row through filters and sorts
+    // and is lost with it.
+    void filterSortAndPersistentIndexes()
+    {
+        QVERIFY(writeFile(path("sorted.db"), filterRows()));
+        ChannelListModel model;
+        model.setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+        LoadChannelList(&model, path("sorted.db"));
+        const QPersistentModelIndex r1 = model.index(0, ChannelRecord::channel);
+        const QPersistentModelIndex r3 = model.index(2, ChannelRecord::channel);
+        QCOMPARE(r3.data().toString(), QStringLiteral("R3"));
+
+        model.setFilter("kbps");
+        QVERIFY(!r3.isValid());
+        QCOMPARE(r1.row(), 0);
+        model.sort(ChannelRecord::speed);
+        QCOMPARE(column(model, ChannelRecord::channel), QStringList({"R2", "R1", "R5"}));
+        QCOMPARE(r1.row(), 1);
+        QCOMPARE(r1.data().toString(), QStringLiteral("R1"));
+
+        model.setFilter("");
+        QCOMPARE(column(model, ChannelRecord::channel), QStringList({"R6", "R2", "R3", "R1", "R5", "R4"}));
+        QCOMPARE(r1.row(), 3);
+        QVERIFY(!r3.isValid()); // lost while hidden, not found again
+    }
+
+    // The filter stays through clear() and applies to rows loaded later,
+    // whether into an empty list or appended to one.
+    void filterAppliesToLaterRows()
+    {
+        QVERIFY(writeFile(path("later.db"), filterRows()));
+        ChannelListModel model;
+        model.setLocale(QLocale::c());
+        model.setFilter("paris");
+        QSignalSpy counts(&model, &ChannelListModel::countsChanged);
+        LoadChannelList(&model, path("later.db"));
+        QCOMPARE(column(model, ChannelRecord::channel), QStringList({"R1", "R5"}));
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        LoadChannelList(&model, path("later.db"));
+        QCOMPARE(column(model, ChannelRecord::channel), QStringList({"R1", "R1", "R5", "R5"}));
+        QCOMPARE(inserted.size(), 1);
+        QCOMPARE(inserted[0][2].toInt() - inserted[0][1].toInt() + 1, 2);
+        QCOMPARE(model.totalRowCount(), 12);
+        model.clear();
+        QCOMPARE(model.rowCount(), 0);
+        QCOMPARE(model.totalRowCount(), 0);
+        QCOMPARE(model.filter(), QStringLiteral("paris"));
+        QCOMPARE(counts.size(), 3);
     }
 
     // Dates and times of the locale first, then numbers (the part before the

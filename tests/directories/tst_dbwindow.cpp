@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -550,6 +551,153 @@ private slots:
         QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, station);
         QCOMPARE(w->model()->sortColumn(), int(ChannelRecord::station_name));
         QCOMPARE(w->model()->text(w->db->selectedRow(), ChannelRecord::channel), QStringLiteral("ch-c"));
+    }
+
+    // Typing in the list fills the filter box, which narrows the rows; the
+    // count follows; Backspace and Esc in the list and Esc in the box work on
+    // the box.
+    void filterFromTheList()
+    {
+        auto fresh = newRadio();
+        QCOMPARE(fresh->txt_filter_count->text(), QString()); // no rows yet
+
+        auto w = loadedRadio();
+        QCOMPARE(w->txt_filter_count->text(), QStringLiteral("3 / 3"));
+        focusList(w.get());
+        QTest::keyClicks(w->db, "Town B");
+        QCOMPARE(w->edit_filter->text(), QStringLiteral("Town B"));
+        QVERIFY(w->db->hasFocus());
+        QCOMPARE(channels(w->model()), QStringList({"ch-b"}));
+        QCOMPARE(w->txt_filter_count->text(), QStringLiteral("1 / 3"));
+
+        QTest::keyClick(w->db, Qt::Key_Backspace);
+        QTest::keyClick(w->db, Qt::Key_Backspace);
+        QCOMPARE(w->edit_filter->text(), QStringLiteral("Town"));
+        QCOMPARE(w->txt_filter_count->text(), QStringLiteral("3 / 3"));
+        QTest::keyClicks(w->db, " x");
+        QCOMPARE(w->model()->rowCount(), 0);
+        QCOMPARE(w->txt_filter_count->text(), QStringLiteral("0 / 3"));
+        QTest::keyClick(w->db, Qt::Key_Escape);
+        QCOMPARE(w->edit_filter->text(), QString());
+        QCOMPARE(channels(w->model()), QStringList({"ch-a", "ch-b", "ch-c"}));
+        QVERIFY(w->isVisible());
+
+        w->edit_filter->setFocus();
+        QTest::keyClicks(w->edit_filter, "ch-c");
+        QCOMPARE(channels(w->model()), QStringList({"ch-c"}));
+        QTest::keyClick(w->edit_filter, Qt::Key_Escape);
+        QCOMPARE(w->edit_filter->text(), QString());
+        QCOMPARE(w->model()->rowCount(), 3);
+        QVERIFY(w->isVisible());
+    }
+
+    // A filtered row is played as it is shown, by a double click, by Enter in
+    // the list and by Enter in the box.
+    void filteredRowPlays_data()
+    {
+        QTest::addColumn<int>("how"); // 0 double click, 1 Enter in the list, 2 Enter in the box
+        QTest::newRow("double click") << 0;
+        QTest::newRow("Enter in the list") << 1;
+        QTest::newRow("Enter in the box") << 2;
+    }
+    void filteredRowPlays()
+    {
+        QFETCH(int, how);
+        auto w = loadedRadio();
+        QSignalSpy spy(w.get(), &Tform_db::playChannel);
+        w->edit_filter->setText(QStringLiteral("ch-c town"));
+        QCOMPARE(w->model()->rowCount(), 1);
+        if (how == 0) {
+            doubleClickRow(w.get(), 0);
+        } else {
+            clickRow(w.get(), 0);
+            if (how == 1) {
+                focusList(w.get());
+                QTest::keyClick(w->db, Qt::Key_Return);
+            } else {
+                w->edit_filter->setFocus();
+                QTest::keyClick(w->edit_filter, Qt::Key_Enter);
+            }
+        }
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(spy[0], QVariantList({"http://streams.test/c.mp3", "http://info.test/c.html", "ch-c",
+                                       "http://www.test/c", "Station c"}));
+        QVERIFY(w->isHidden());
+        QCOMPARE(w->info_channel->text(), QStringLiteral("ch-c"));
+    }
+
+    // Arrows from the box move into the filtered list and along it: "Play
+    // Channel" (and Enter) follow, the labels and the web site stay with the
+    // row last clicked.
+    void arrowsInFilteredList()
+    {
+        m_server.setRoute(kRadioPath,
+                          FaultServer::Route::ok(channel("a", "64 kbps") + channel("b", "1000") +
+                                                 channel("c", "64 kbps") + channel("d", "64 kbps")));
+        auto w = newRadio();
+        showWindow(w.get());
+        w->info_download->click();
+        waitForTransferEnd(w.get());
+        clickRow(w.get(), 1); // ch-b
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        w->edit_filter->setFocus();
+        QTest::keyClicks(w->edit_filter, "64");
+        QCOMPARE(channels(w->model()), QStringList({"ch-a", "ch-c", "ch-d"}));
+        QCOMPARE(w->db->selectedRow(), -1); // ch-b is no longer shown
+
+        QTest::keyClick(w->edit_filter, Qt::Key_Down);
+        QVERIFY(w->db->hasFocus());
+        QTest::keyClick(w->db, Qt::Key_Down);
+        QTest::keyClick(w->db, Qt::Key_Down);
+        QCOMPARE(w->model()->text(w->db->selectedRow(), ChannelRecord::channel), QStringLiteral("ch-d"));
+        QTest::keyClick(w->db, Qt::Key_Up);
+        QCOMPARE(w->model()->text(w->db->selectedRow(), ChannelRecord::channel), QStringLiteral("ch-c"));
+        QCOMPARE(w->info_channel->text(), QStringLiteral("ch-b"));
+        QCOMPARE(w->help_url_www->text(), QStringLiteral("http://www.test/b"));
+
+        QSignalSpy spy(w.get(), &Tform_db::playChannel);
+        w->but_pop_play_channel->trigger();
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(spy[0][2].toString(), QStringLiteral("ch-c"));
+    }
+
+    // A header click sorts the shown rows; the whole list is sorted when the
+    // filter is emptied; the selected row stays selected throughout.
+    void sortWhileFiltered()
+    {
+        m_server.setRoute(kRadioPath,
+                          FaultServer::Route::ok(channel("a", "1000 kbps") + channel("b", "64") +
+                                                 channel("c", "128 kbps") + channel("d", "32 kbps")));
+        auto w = newRadio();
+        w->model()->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+        showWindow(w.get());
+        w->info_download->click();
+        waitForTransferEnd(w.get());
+        w->edit_filter->setText(QStringLiteral("kbps"));
+        QCOMPARE(channels(w->model()), QStringList({"ch-a", "ch-c", "ch-d"}));
+        clickRow(w.get(), 1); // ch-c
+        QHeaderView *h = w->db->header();
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                          QPoint(h->sectionViewportPosition(ChannelRecord::speed) + 10, h->height() / 2));
+        QCOMPARE(channels(w->model()), QStringList({"ch-d", "ch-c", "ch-a"}));
+        QCOMPARE(w->db->selectedRow(), 1);
+        QTest::keyClick(w->edit_filter, Qt::Key_Escape);
+        QCOMPARE(channels(w->model()), QStringList({"ch-d", "ch-b", "ch-c", "ch-a"}));
+        QCOMPARE(w->model()->text(w->db->selectedRow(), ChannelRecord::channel), QStringLiteral("ch-c"));
+    }
+
+    // Every download starts with an empty box, so the new list shows whole.
+    void downloadClearsFilter()
+    {
+        auto w = loadedRadio();
+        w->edit_filter->setText(QStringLiteral("station b"));
+        QCOMPARE(w->model()->rowCount(), 1);
+        QTest::mouseClick(w->but_refresh, Qt::LeftButton);
+        QCOMPARE(w->edit_filter->text(), QString());
+        waitForTransferEnd(w.get());
+        checkLoaded(w.get(), 3);
+        QCOMPARE(w->txt_filter_count->text(), QStringLiteral("3 / 3"));
     }
 
     // Red texts; the selected row filled with the highlight only while the list
