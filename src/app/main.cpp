@@ -1,11 +1,16 @@
+#include "app/commandline.h"
 #include "app/win_main.h"
 #include "app/windows.h"
 #include "platform/failure.h"
 #include "platform/singleinstance.h"
 
-// The program's entry. The command line is not read.
+// The program's entry. Only --help and --version are read from the command line.
 int main(int argc, char **argv)
 {
+    // Answered before anything else, without a display or the running copy.
+    if (const auto exitCode = CommandLine::answer(argc, argv))
+        return *exitCode;
+
     // The web views and the video picture share GL contexts; this must be set
     // before the application object exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
