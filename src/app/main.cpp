@@ -1,4 +1,5 @@
 #include "app/commandline.h"
+#include "app/mpris.h"
 #include "app/win_main.h"
 #include "app/windows.h"
 #include "platform/failure.h"
@@ -16,6 +17,8 @@ int main(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     ZirkoApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZIRKO!"));
+    // The desktop entry zirko.desktop: its icon and name for the window.
+    QGuiApplication::setDesktopFileName(QStringLiteral("zirko"));
     // The window set ends the program through the main window's closing alone;
     // hiding it to the tray or closing a dialog must not.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -33,6 +36,7 @@ int main(int argc, char **argv)
                      &Tform_main::activateFromOtherCopy);
     QObject::connect(windows.form_main, &Tform_main::ended, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
+    Mpris mpris(windows.form_main);
     windows.form_main->show();
     return app.exec();
 }
