@@ -26,6 +26,18 @@ echo "demo content server: http://$host/"
 export ZIRKO_HOSTS="$host"
 [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
 
+# Without a sound server every stream would end in "Error": start a private
+# one with a null sink for this run. A desktop's own server is used as it is.
+pulse_pid=""
+if ! pactl info >/dev/null 2>&1; then
+  pulse_dir=$(mktemp -d /tmp/zirko-pulse.XXXXXX)
+  # shellcheck source=private-pulse.sh
+  . scripts/private-pulse.sh
+  start_private_pulse "$pulse_dir"
+  echo "no sound server answered: started a private PulseAudio with a silent (null) sink for this run"
+fi
+trap 'kill $server_pid 2>/dev/null || true; [ -n "$pulse_pid" ] && kill $pulse_pid 2>/dev/null; [ -n "${pulse_dir:-}" ] && rm -rf "$pulse_dir"; rm -f "$fifo"' EXIT
+
 cd "$WORK"
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   echo "no display: running under Xvfb"

@@ -24,18 +24,9 @@ cleanup() {
 trap cleanup EXIT
 
 if [ "${ZIRKO_NO_PULSE:-0}" != "1" ]; then
-  mkdir -p "$PULSE_RUNTIME_PATH"
-  pulseaudio --daemonize=no --exit-idle-time=-1 --disallow-exit=yes --use-pid-file=no \
-    --system=no --disable-shm=yes -n \
-    -L "module-native-protocol-unix socket=$XDG_RUNTIME_DIR/pulse/native auth-anonymous=1" \
-    -L "module-null-sink sink_name=zirko_null sink_properties=device.description=ZirkoNull" \
-    >"$XDG_RUNTIME_DIR/pulse.log" 2>&1 &
-  pulse_pid=$!
-  for _ in $(seq 1 50); do
-    pactl info >/dev/null 2>&1 && break
-    sleep 0.1
-  done
-  pactl set-default-sink zirko_null >/dev/null 2>&1 || true
+  # shellcheck source=private-pulse.sh
+  . "$(dirname "$0")/private-pulse.sh"
+  start_private_pulse "$PULSE_RUNTIME_PATH"
 else
   unset PULSE_SERVER
   export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/no-pulse-here"

@@ -9,6 +9,7 @@
 #include "platform/mediaplayer.h"
 #include "support/mediaserver.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
@@ -100,7 +101,7 @@ int main(int argc, char **argv)
 {
     qputenv("ZIRKO_VIDEO_OUTPUT", "null");
     qputenv("ZIRKO_AUDIO_OUTPUT", "null");
-    ZirkoApplication app(argc, argv);
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
 
     QTemporaryDir dir;

@@ -2,8 +2,9 @@
 #include "app/mpris.h"
 #include "app/win_main.h"
 #include "app/windows.h"
-#include "platform/failure.h"
 #include "platform/singleinstance.h"
+
+#include <QApplication>
 
 // The program's entry. Only --help and --version are read from the command line.
 int main(int argc, char **argv)
@@ -15,7 +16,7 @@ int main(int argc, char **argv)
     // The web views and the video picture share GL contexts; this must be set
     // before the application object exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    ZirkoApplication app(argc, argv);
+    QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZIRKO!"));
     // The desktop entry zirko.desktop: its icon and name for the window.
     QGuiApplication::setDesktopFileName(QStringLiteral("zirko"));
@@ -31,12 +32,16 @@ int main(int argc, char **argv)
         return 0;
     }
 
-    ZirkoWindows windows;
-    QObject::connect(&single, &SingleInstance::activateRequested, windows.form_main,
-                     &Tform_main::activateFromOtherCopy);
-    QObject::connect(windows.form_main, &Tform_main::ended, &app, &QCoreApplication::quit,
-                     Qt::QueuedConnection);
-    Mpris mpris(windows.form_main);
-    windows.form_main->show();
+    ZirkoWindows windows(&single);
+    Tform_main *form_main = windows.form_main;
+    QObject::connect(form_main, &Tform_main::ended, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+
+    // Endings from outside the program run the same steps as a close request:
+    // the STOP steps when a stream plays, then exit sequence B's steps.
+    windows.watchEndings();
+    // Media keys and sound applets see and stop the player through MPRIS.
+    Mpris mpris(form_main);
+
+    form_main->show();
     return app.exec();
 }

@@ -19,6 +19,7 @@
 #include "widgets/look.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
@@ -26,6 +27,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QTimer>
 #include <QWindowStateChangeEvent>
 
 namespace {
@@ -108,8 +110,7 @@ Tform_main::Tform_main(QWidget *parent)
     test_version->setWaitThread(false);
     connect(test_version, &THTTPGet::OnDoneFile, this, [this] { test_versionDoneFile(); });
     connect(test_version, &THTTPGet::OnError, this, [this] { test_versionError(); });
-
-    FormCreate();
+    // FormCreate runs once the entry has built and wired every window.
 }
 
 Tform_main::~Tform_main() = default;
@@ -493,6 +494,15 @@ void Tform_main::txt_pop_aboutClick()
     but_aboutClick();
 }
 
+void Tform_main::stopDownloads()
+{
+    // The window set's downloads (this window's, the directory, version and
+    // portal windows'): a transfer that ended after the files were deleted
+    // would put its file back.
+    for (THTTPGet *get : findChildren<THTTPGet *>())
+        get->abort();
+}
+
 void Tform_main::deleteDownloadedFiles()
 {
     // Missing files and files that cannot be deleted are skipped silently.
@@ -507,29 +517,60 @@ void Tform_main::releasePlayer()
     panel_palyer->releasePlayer();
 }
 
+void Tform_main::exitSteps()
+{
+    stopDownloads();
+    deleteDownloadedFiles();
+    releasePlayer();
+    m_closing = true;
+    close();
+}
+
 void Tform_main::txt_pop_closeClick()
 {
     runGuarded([this] {
         WriteIMStatus(IMStatusDefaultText());
-        deleteDownloadedFiles();
-        releasePlayer();
-        close();
+        exitSteps();
     });
 }
 
 void Tform_main::but_exitClick()
 {
-    runGuarded([this] {
-        deleteDownloadedFiles();
-        releasePlayer();
-        close();
-    });
+    runGuarded([this] { exitSteps(); });
+}
+
+bool Tform_main::playerBusy() const
+{
+    // The player display disables the exit glyph from the first event of a
+    // stream until it stops, ends or fails.
+    return !but_exit->isEnabled();
+}
+
+void Tform_main::endSession()
+{
+    if (m_ending)
+        return;
+    // A modal window (a directory, the new-version or about window, an error
+    // box) runs an event loop of its own inside the handler that opened it:
+    // close it and come back once that handler has returned.
+    if (QWidget *modal = QApplication::activeModalWidget(); modal && m_modalsClosed < 16) {
+        ++m_modalsClosed;
+        modal->close();
+        QTimer::singleShot(0, this, &Tform_main::endSession);
+        return;
+    }
+    m_ending = true;
+    // A failing STOP step (the IM status file) must not keep the program
+    // from ending: the exit steps run whatever happened.
+    if (playerBusy())
+        runGuarded([this] { panel_palyer->but_wmp_stopClick(); });
+    runGuarded([this] { exitSteps(); });
 }
 
 void Tform_main::PlayChannel(const QString &url_stream, const QString &url_net_info, const QString &channel,
                              const QString &url_www, const QString &station_name)
 {
-    runGuarded([&] { panel_palyer->PlayChannel(url_stream, url_net_info, channel, url_www, station_name); });
+    panel_palyer->PlayChannel(url_stream, url_net_info, channel, url_www, station_name);
     emit channelHandedOver(url_stream, url_net_info, channel, url_www, station_name);
 }
 
@@ -557,6 +598,13 @@ void Tform_main::showEvent(QShowEvent *event)
 
 void Tform_main::closeEvent(QCloseEvent *event)
 {
+    if (!m_closing) {
+        // Alt+F4, the taskbar's Close, the desktop asking: the same ending as
+        // any other request from outside, after this event.
+        event->ignore();
+        QTimer::singleShot(0, this, &Tform_main::endSession);
+        return;
+    }
     BorderlessWindow::closeEvent(event);
     if (event->isAccepted())
         emit ended();

@@ -8,9 +8,9 @@
 // rectangle, the ZEZ.ivaz panel in front, the player panel at the back) and
 // the advert strip with the search box.
 //
-// Flow. Creating the window runs FormCreate (status "PLEASE WAIT", connection
-// test, configuration download, IM status default text); every non-spontaneous
-// show runs FormShow. The connection test answers at once through
+// Flow. The entry runs FormCreate once every window of the program is built and
+// wired (status "PLEASE WAIT", connection test, configuration download, IM
+// status default text); every non-spontaneous show runs FormShow. The connection test answers at once through
 // test_connectedTrue / test_connectedFalse; the download ends in
 // test_versionDoneFile (new-version window when announced, then the main
 // buttons the file switches on) or test_versionError. "_" hides the window to
@@ -18,15 +18,20 @@
 // brings it back, which tests the connection and downloads the file again.
 // Two exit sequences end the program: "exit.ZIRKO!" (txt_pop_closeClick)
 // writes the IM status default text first, "X" (but_exitClick) does not; both
-// delete the downloaded files, release the player and close the window, which
-// emits ended().
+// stop running downloads (their results are dropped), delete the downloaded
+// files, release the player and close the window, which emits ended().
+//
+// Every other ending (a close request from the window system, the end of the
+// desktop session, SIGTERM, SIGINT, SIGHUP) goes through endSession(): modal
+// windows are closed first, the STOP steps run when the player is not idle,
+// then exit sequence B's steps.
 //
 // Where the desktop has no system tray, "_" minimises the window to the
 // taskbar instead, and restoring it runs the same return steps as a tray click.
 //
 // Every handler runs on the user-interface thread and performs its steps in a
 // fixed order; a Failure raised by a step ends the handler there and goes to
-// the application's standard error box. The controls are public members named
+// the application's standard error box, which opens after the current event. The controls are public members named
 // as the window's design names them, because the player, web panel and search
 // box code that completes this window works on them directly, as do tests.
 //
@@ -140,10 +145,17 @@ public:
     QLabel *netInfoUrlHolder() const override { return help_url_net_info; }
     void showNetInfoPanel() override;
 
-public slots:
-    // A directory window hands over the chosen channel.
+    // A directory window hands over the chosen channel. Raises Failure when a
+    // step fails (the directory window then stays open); call it directly,
+    // never through a signal.
     void PlayChannel(const QString &url_stream, const QString &url_net_info, const QString &channel,
                      const QString &url_www, const QString &station_name);
+
+    // Whether a stream is opening or playing: the exit controls are disabled
+    // then, and an ending runs the STOP steps first.
+    bool playerBusy() const;
+
+public slots:
 
     void FormCreate();
     void FormShow();
@@ -167,6 +179,14 @@ public slots:
     // the tray as a tray click would). token: the other copy's activation token.
     void activateFromOtherCopy(const QString &token);
 
+    // Ends the program for a request from outside (window system, desktop
+    // session, a signal, a media key applet): closes any modal window first
+    // (coming back once its event loop has returned), runs the STOP steps when
+    // the player is busy, then exit sequence B's steps. Safe to call more than
+    // once and from anywhere on the user-interface thread; only the first call
+    // counts.
+    void endSession();
+
 signals:
     // The window has closed: the program ends.
     void ended();
@@ -189,8 +209,10 @@ private:
     void buildAdvertStrip();
     void buildTray();
     void openDirectory(BorderlessWindow *window);
+    void stopDownloads();
     void deleteDownloadedFiles();
     void releasePlayer();
+    void exitSteps();
     void startConfigDownload();
     void showFromTray();
 
@@ -199,4 +221,8 @@ private:
     QPointer<BorderlessWindow> form_db_webcam;
     QPointer<BorderlessWindow> form_db_tv;
     QPointer<BorderlessWindow> form_db_radio;
+
+    bool m_closing = false; // the window closes through an exit sequence
+    bool m_ending = false;  // endSession() has begun
+    int m_modalsClosed = 0; // modal windows endSession() asked to close
 };

@@ -1,6 +1,8 @@
 #include "app/windows.h"
 
 #include "app/win_main.h"
+#include "platform/singleinstance.h"
+#include "platform/unixsignals.h"
 #include "update/win_about.h"
 #include "update/win_version.h"
 
@@ -8,19 +10,29 @@
 #include "directories/win_db_tv.h"
 #include "directories/win_db_webcam.h"
 
+#include <QApplication>
+#include <QSessionManager>
+#include <QTimer>
+
+#include <csignal>
+
 namespace {
 
 template <typename Window> Window *createDirectory(Tform_main *main)
 {
     auto *w = new Window(main);
-    // The hand-over runs before the directory window closes itself.
-    QObject::connect(w, &Window::playChannel, main, &Tform_main::PlayChannel, Qt::DirectConnection);
+    // A direct call inside the directory window's handler: a failing step of
+    // PlayChannel ends that handler and the window stays open.
+    w->setHandOff([main](const QString &url_stream, const QString &url_net_info, const QString &channel,
+                         const QString &url_www, const QString &station_name) {
+        main->PlayChannel(url_stream, url_net_info, channel, url_www, station_name);
+    });
     return w;
 }
 
 } // namespace
 
-ZirkoWindows::ZirkoWindows()
+ZirkoWindows::ZirkoWindows(SingleInstance *single)
 {
     form_main = new Tform_main;
     form_about = new Tform_about(form_main);
@@ -29,9 +41,27 @@ ZirkoWindows::ZirkoWindows()
     form_db_tv = createDirectory<Tform_db_tv>(form_main);
     form_db_radio = createDirectory<Tform_db_radio>(form_main);
     form_main->setWindows(form_about, form_version, form_db_webcam, form_db_tv, form_db_radio);
+    if (single)
+        QObject::connect(single, &SingleInstance::activateRequested, form_main,
+                         &Tform_main::activateFromOtherCopy);
+    // Only now may a handler run: every window it could open or hand over to
+    // exists and is wired.
+    form_main->FormCreate();
 }
 
 ZirkoWindows::~ZirkoWindows()
 {
+    m_signals.reset();
     delete form_main;
+}
+
+void ZirkoWindows::watchEndings()
+{
+    Tform_main *main = form_main;
+    m_signals = std::make_unique<UnixSignals>(std::initializer_list<int>{SIGTERM, SIGINT, SIGHUP});
+    QObject::connect(m_signals.get(), &UnixSignals::received, main, &Tform_main::endSession,
+                     Qt::QueuedConnection);
+    // The desktop session asks before it ends; the answer is to end.
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, main,
+                     [main](QSessionManager &) { QTimer::singleShot(0, main, &Tform_main::endSession); });
 }

@@ -1,15 +1,21 @@
 #pragma once
 
 // The program's window set, created at start-up in a fixed order: the main
-// window `form_main` first (its creation handler runs at once: connection
-// test, configuration download, IM status file), then `form_about`,
-// `form_version`, `form_db_webcam`, `form_db_tv` and `form_db_radio`. The
-// other five are owned by the main window, stay hidden until it shows them
-// modally, and live until the program ends; destroying the set destroys the
-// main window and with it every window, which stops running downloads
-// without reporting them. User-interface thread only.
+// window `form_main` first, then `form_about`, `form_version`,
+// `form_db_webcam`, `form_db_tv` and `form_db_radio`. The other five are owned
+// by the main window, stay hidden until it shows them modally, and live until
+// the program ends. Once all six are built and wired (the directory windows'
+// hand-off to PlayChannel, the main window's links to the others, the
+// single-instance requests when one is given), the main window's FormCreate
+// runs: connection test, configuration download, IM status file. Destroying
+// the set destroys the main window and with it every window, which stops
+// running downloads without reporting them. User-interface thread only.
+
+#include <memory>
 
 class BorderlessWindow;
+class SingleInstance;
+class UnixSignals;
 class Tform_main;
 class Tform_about;
 class Tform_version;
@@ -17,10 +23,17 @@ class Tform_version;
 class ZirkoWindows
 {
 public:
-    ZirkoWindows();
+    // single: the running copy's single-instance server; its requests to come
+    // forward are wired before the first handler runs.
+    explicit ZirkoWindows(SingleInstance *single = nullptr);
     ~ZirkoWindows();
     ZirkoWindows(const ZirkoWindows &) = delete;
     ZirkoWindows &operator=(const ZirkoWindows &) = delete;
+
+    // Endings from outside the program (SIGTERM, SIGINT, SIGHUP, the end of
+    // the desktop session) run the main window's endSession() from the event
+    // loop. One set per process may watch.
+    void watchEndings();
 
     Tform_main *form_main = nullptr;
     Tform_about *form_about = nullptr;
@@ -28,4 +41,7 @@ public:
     BorderlessWindow *form_db_webcam = nullptr;
     BorderlessWindow *form_db_tv = nullptr;
     BorderlessWindow *form_db_radio = nullptr;
+
+private:
+    std::unique_ptr<UnixSignals> m_signals;
 };

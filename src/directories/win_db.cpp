@@ -2,6 +2,7 @@
 
 #include "directories/channellist.h"
 #include "directories/channellistview.h"
+#include "platform/failure.h"
 #include "platform/httpget.h"
 #include "platform/isconnected.h"
 #include "platform/settings.h"
@@ -362,10 +363,19 @@ void Tform_db::playSelected()
     if (row < 0)
         return;
     const ChannelListModel *m = model();
-    // A receiver that raises a Failure ends the hand-off here; the window stays.
-    emit playChannel(m->text(row, ChannelRecord::url_stream), m->text(row, ChannelRecord::url_net_info),
-                     m->text(row, ChannelRecord::channel), m->text(row, ChannelRecord::url_www),
-                     m->text(row, ChannelRecord::station_name));
+    const QString url_stream = m->text(row, ChannelRecord::url_stream);
+    const QString url_net_info = m->text(row, ChannelRecord::url_net_info);
+    const QString channel = m->text(row, ChannelRecord::channel);
+    const QString url_www = m->text(row, ChannelRecord::url_www);
+    const QString station_name = m->text(row, ChannelRecord::station_name);
+    // A hand-off that raises a Failure ends the handler here; the window stays.
+    const bool handedOver = runGuarded([&] {
+        if (m_handOff)
+            m_handOff(url_stream, url_net_info, channel, url_www, station_name);
+    });
+    if (!handedOver)
+        return;
+    emit playChannel(url_stream, url_net_info, channel, url_www, station_name);
     close();
 }
 

@@ -28,9 +28,10 @@
 // Selection. A left click on a row shows its channel, station name, stream
 // format and web site in the labels and makes it the "Visit Website" target;
 // any selection change enables "Play Channel". A double click, or "Play
-// Channel", hands the selected row to the player: playChannel() is emitted
-// with five of its texts, synchronously, and then the window closes. If a
-// receiver raises a Failure the window stays open. "Visit Website" or a click
+// Channel", hands the selected row to the player: the hand-off function
+// (setHandOff) is called with five of its texts, playChannel() is emitted with
+// the same texts, and then the window closes. If the hand-off raises a Failure
+// the handler ends there: the window stays open and the error box follows. "Visit Website" or a click
 // on the "WWW:" value opens the target web site (http and https only).
 //
 // Every handler runs on the user-interface thread. The controls are public
@@ -38,6 +39,8 @@
 // them directly.
 
 #include "widgets/borderlesswindow.h"
+
+#include <functional>
 
 #include <QString>
 
@@ -146,6 +149,15 @@ public:
 
     ChannelListModel *model() const;
 
+    // The player's side of the hand-off (the main window's PlayChannel). It is
+    // called directly, inside the window's guarded handler, so a Failure it
+    // raises ends the handler without crossing a signal.
+    using HandOff = std::function<void(const QString &url_stream, const QString &url_net_info,
+                                       const QString &channel, const QString &url_www,
+                                       const QString &station_name)>;
+    void setHandOff(HandOff handOff) { m_handOff = std::move(handOff); }
+    const HandOff &handOff() const { return m_handOff; }
+
 signals:
     // The play hand-off: the chosen channel's stream, ZEZ.ivaz page, channel,
     // web site and station name. Emitted before the window closes itself.
@@ -167,4 +179,5 @@ private:
     void deleteListFile();
 
     DirectoryParams m_params;
+    HandOff m_handOff;
 };

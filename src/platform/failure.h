@@ -1,15 +1,19 @@
 #pragma once
 
-#include <QApplication>
 #include <QString>
 #include <functional>
 #include <stdexcept>
 
 // An error raised by a platform call (creating a file, the mixer, the media player).
 //
-// Handlers do not catch it: it ends the handler at the step that raised it, earlier
-// steps stay done, and the application's standard error box shows its text. The
-// program then carries on.
+// A handler does not catch it itself: its body runs inside runGuarded(), so the
+// Failure ends the handler at the step that raised it, earlier steps stay done,
+// and the application's standard error box shows its text. The program then
+// carries on.
+//
+// A Failure never leaves runGuarded(): it does not cross a signal emission, a
+// slot boundary or the event loop. Code that raises it is called directly
+// (a plain function call or std::function), never through a Qt signal.
 class Failure : public std::runtime_error
 {
 public:
@@ -20,27 +24,27 @@ private:
     QString m_text;
 };
 
-// The application's standard error box: a plain error message box with the text.
-// Tests install a sink that records the texts instead of showing a box.
+// The application's standard error box: a plain error message box with the
+// text and an OK button. reportFailure() only posts it: the box opens once the
+// event being handled now is done, on the user-interface thread, never inside
+// the handler, a player event, a sound server callback or a download's event
+// dispatch. Several failures open their boxes one after another, in order.
+//
+// Tests install a sink that records the texts instead; the sink is called at
+// once, from reportFailure().
 using FailureSink = std::function<void(const QString &text)>;
 void setFailureSink(FailureSink sink);
 void reportFailure(const QString &text);
 
 // Runs fn; a Failure raised inside ends it and goes to the standard error box.
-template <typename F> void runGuarded(F &&fn)
+// Returns whether fn ran to its end.
+template <typename F> bool runGuarded(F &&fn)
 {
     try {
         fn();
+        return true;
     } catch (const Failure &f) {
         reportFailure(f.text());
+        return false;
     }
 }
-
-// The application object. It catches a Failure that a handler raised while an
-// event was delivered, so an error never takes the event loop down.
-class ZirkoApplication : public QApplication
-{
-public:
-    ZirkoApplication(int &argc, char **argv);
-    bool notify(QObject *receiver, QEvent *event) override;
-};

@@ -52,27 +52,34 @@ bool ipv6Default(const QString &path)
     return false;
 }
 
-// QNetworkInformation's answer, or -1 when no backend loads or it does not know.
+// QNetworkInformation's answer, or -1 when no backend loads.
 int systemReachability()
 {
     static const bool loaded = QNetworkInformation::loadDefaultBackend();
     if (!loaded || !QNetworkInformation::instance())
         return -1;
-    switch (QNetworkInformation::instance()->reachability()) {
-    case QNetworkInformation::Reachability::Online:
-        return 1;
-    case QNetworkInformation::Reachability::Disconnected:
-    case QNetworkInformation::Reachability::Local:
-    case QNetworkInformation::Reachability::Site:
-        return 0;
-    case QNetworkInformation::Reachability::Unknown:
-        break;
-    }
-    return -1;
+    return TIsConnected::countsAsConnected(QNetworkInformation::instance()->reachability()) ? 1 : 0;
 }
 } // namespace
 
 TIsConnected::TIsConnected(QObject *parent) : QObject(parent) {}
+
+bool TIsConnected::countsAsConnected(QNetworkInformation::Reachability reachability)
+{
+    switch (reachability) {
+    case QNetworkInformation::Reachability::Online:
+    // A network that cannot confirm internet access (a proxy-only office, a
+    // captive portal) still carries the program's downloads, as any LAN
+    // connection did for the system call this test stands for.
+    case QNetworkInformation::Reachability::Site:
+        return true;
+    case QNetworkInformation::Reachability::Disconnected:
+    case QNetworkInformation::Reachability::Local:
+    case QNetworkInformation::Reachability::Unknown:
+        break;
+    }
+    return false;
+}
 
 void TIsConnected::setRouteFiles(const QString &ipv4, const QString &ipv6)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QNetworkInformation>
 #include <QObject>
 #include <QString>
 
@@ -8,9 +9,11 @@
 // check() emits OnTrue or OnFalse before it returns (a direct call on the
 // caller's thread).
 //
-// The answer comes from QNetworkInformation where a backend loads and knows the
-// reachability; otherwise from the kernel's routing table: a default route in
-// /proc/net/route (IPv4) or /proc/net/ipv6_route (IPv6) means connected.
+// The answer comes from QNetworkInformation where a backend loads: Online and
+// Site (a network whose internet check fails, such as a proxy-only office or a
+// captive portal) count as connected; Disconnected, Local and Unknown do not.
+// Without a backend it comes from the kernel's routing table: a default route
+// in /proc/net/route (IPv4) or /proc/net/ipv6_route (IPv6) means connected.
 class TIsConnected : public QObject
 {
     Q_OBJECT
@@ -26,6 +29,9 @@ public:
     // Every test made after this call reads these route files only (tests of
     // whole windows); empty strings return to the system's answer.
     static void overrideRouteFiles(const QString &ipv4, const QString &ipv6);
+
+    // The answer for a reachability reported by QNetworkInformation.
+    static bool countsAsConnected(QNetworkInformation::Reachability reachability);
 
     // The routing-table answer alone, from the two files.
     static bool hasDefaultRoute(const QString &ipv4File, const QString &ipv6File);

@@ -527,9 +527,9 @@ private slots:
         // directory window goes on to close.
         auto *radio = qobject_cast<Tform_db_radio *>(windows->form_db_radio);
         QVERIFY(radio);
-        emit radio->playChannel(QStringLiteral("http://127.0.0.1:1/two"),
-                                QStringLiteral("http://127.0.0.1:1/info"), QStringLiteral("Channel 2"),
-                                QStringLiteral("www.two.example"), QStringLiteral("Two"));
+        QVERIFY(radio->handOff());
+        radio->handOff()(QStringLiteral("http://127.0.0.1:1/two"), QStringLiteral("http://127.0.0.1:1/info"),
+                         QStringLiteral("Channel 2"), QStringLiteral("www.two.example"), QStringLiteral("Two"));
         QCOMPARE(main->info_station_name->text(), QStringLiteral("Two"));
         QCOMPARE(main->help_url_www->text(), QStringLiteral("www.two.example"));
         QCOMPARE(main->help_url_net_info->text(), QStringLiteral("http://127.0.0.1:1/info"));

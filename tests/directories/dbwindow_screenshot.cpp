@@ -14,6 +14,7 @@
 #include "support/faultserver.h"
 #include "widgets/flatbutton.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -23,7 +24,7 @@
 
 int main(int argc, char **argv)
 {
-    ZirkoApplication app(argc, argv);
+    QApplication app(argc, argv);
     if (argc != 3 && argc != 4) {
         std::fprintf(stderr, "usage: dbwindow_screenshot <list.db> <out.png> [initial|downloading|failed]\n");
         return 2;

@@ -507,7 +507,9 @@ private slots:
     void failingPlayerKeepsWindow()
     {
         auto w = loadedRadio();
-        connect(w.get(), &Tform_db::playChannel, this, [] { throw Failure("player failed"); });
+        w->setHandOff([](const QString &, const QString &, const QString &, const QString &, const QString &) {
+            throw Failure("player failed");
+        });
         doubleClickRow(w.get(), 0);
         QCOMPARE(m_failures, QStringList({"player failed"}));
         QVERIFY(w->isVisible());

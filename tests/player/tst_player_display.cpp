@@ -140,6 +140,8 @@ private slots:
         QDir(m_work->path()).mkdir(QStringLiteral("config"));
         QDir(m_work->path()).mkdir(QStringLiteral("db"));
         m_main = std::make_unique<Tform_main>();
+        // As the entry does once the window set is built.
+        m_main->FormCreate();
         m_host = m_main.get();
         m_panel = m_main->panel_palyer;
         m_main->show();

@@ -405,6 +405,24 @@ private slots:
         QCOMPARE(no.count(), connected ? 0 : 1);
     }
 
+    // What the system's network information says, where a backend answers.
+    void reachability_data()
+    {
+        QTest::addColumn<QNetworkInformation::Reachability>("reachability");
+        QTest::addColumn<bool>("connected");
+        QTest::newRow("online") << QNetworkInformation::Reachability::Online << true;
+        QTest::newRow("site: proxy-only network, captive portal") << QNetworkInformation::Reachability::Site << true;
+        QTest::newRow("local: no gateway") << QNetworkInformation::Reachability::Local << false;
+        QTest::newRow("disconnected") << QNetworkInformation::Reachability::Disconnected << false;
+        QTest::newRow("unknown") << QNetworkInformation::Reachability::Unknown << false;
+    }
+    void reachability()
+    {
+        QFETCH(QNetworkInformation::Reachability, reachability);
+        QFETCH(bool, connected);
+        QCOMPARE(TIsConnected::countsAsConnected(reachability), connected);
+    }
+
     void noConnectionInEmptyNetworkNamespace()
     {
         const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));

@@ -15,6 +15,7 @@
 #include "support/mediaserver.h"
 #endif
 
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
@@ -34,7 +35,7 @@ int main(int argc, char **argv)
         separate = separate || qstrcmp(argv[i], "--separate-contexts") == 0;
     if (!separate)
         QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    ZirkoApplication app(argc, argv);
+    QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("zirko-demo-player"));
 
     QCommandLineParser parser;

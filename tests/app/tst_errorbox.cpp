@@ -1,0 +1,93 @@
+// The standard error box: a Failure raised in a guarded handler ends that
+// handler, never crosses the signal that ran it, and its box opens only after
+// the current event has been handled.
+#include "platform/failure.h"
+#include "support/testmain.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+
+class Emitter : public QObject
+{
+    Q_OBJECT
+signals:
+    void happened();
+};
+
+class TestErrorBox : public QObject
+{
+    Q_OBJECT
+
+    // Closes every error box that opens and records its text.
+    QStringList collectBoxes(int waitMs)
+    {
+        QStringList texts;
+        QTimer closer;
+        closer.setInterval(20);
+        connect(&closer, &QTimer::timeout, this, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                texts << box->text();
+                box->close();
+            }
+        });
+        closer.start();
+        QTest::qWait(waitMs);
+        return texts;
+    }
+
+private slots:
+    void init() { setFailureSink({}); }
+
+    void boxOpensAfterTheEvent_data()
+    {
+        QTest::addColumn<QStringList>("raised");
+        QTest::newRow("one failure") << QStringList{"Cannot create file plug-ins/im_status.txt"};
+        QTest::newRow("two failures in one event, in order")
+            << QStringList{"SetMasterMuteValue failure, multimedia system error #3", "Cannot create file x"};
+    }
+    void boxOpensAfterTheEvent()
+    {
+        QFETCH(QStringList, raised);
+        Emitter emitter;
+        QStringList steps;
+        bool modalDuringEvent = false;
+        for (const QString &text : raised) {
+            connect(&emitter, &Emitter::happened, this, [&steps, text] {
+                runGuarded([&] {
+                    steps << QStringLiteral("before ") + text;
+                    throw Failure(text);
+                    steps << QStringLiteral("after ") + text; // never reached
+                });
+            });
+        }
+        // The emitter's own code goes on after the signal, as it would in the
+        // player's or a download's event dispatch.
+        QTimer::singleShot(0, this, [&] {
+            emit emitter.happened();
+            steps << QStringLiteral("emitter went on");
+            modalDuringEvent = QApplication::activeModalWidget() != nullptr;
+        });
+        const QStringList boxes = collectBoxes(1500);
+        QVERIFY(!modalDuringEvent);
+        QCOMPARE(boxes, raised);
+        QStringList expected;
+        for (const QString &text : raised)
+            expected << QStringLiteral("before ") + text;
+        expected << QStringLiteral("emitter went on");
+        QCOMPARE(steps, expected);
+    }
+
+    void runGuardedTellsWhetherTheStepsRanToTheEnd()
+    {
+        QStringList recorded;
+        setFailureSink([&](const QString &text) { recorded << text; });
+        QVERIFY(runGuarded([] {}));
+        QVERIFY(!runGuarded([] { throw Failure(QStringLiteral("failed")); }));
+        QCOMPARE(recorded, QStringList{QStringLiteral("failed")});
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+};
+
+ZIRKO_TEST_MAIN(TestErrorBox)
+#include "tst_errorbox.moc"
