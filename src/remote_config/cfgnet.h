@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zirko/version.h"
+
 #include <QString>
 
 // The remote configuration file "config/cfg_net.ini" and the typed readers the
@@ -14,8 +16,8 @@ QString path();
 inline constexpr const char *kServerPath = "/cfg_net.ini";
 inline constexpr const char *kAcceptTypes = "cfg_net.ini";
 
-// The version of this program.
-inline constexpr const char *kRunningVersion = "4.1.8.4";
+// The version of this program (the project version the build was configured with).
+inline constexpr const char *kRunningVersion = ZIRKO_VERSION;
 
 // Switch-on keys (sections "WIN_MAIN", "WIN_QDECK"): true only for exactly "1".
 bool switchOn(const QString &section, const QString &key);

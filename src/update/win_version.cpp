@@ -1,15 +1,238 @@
 #include "update/win_version.h"
 
+#include "platform/failure.h"
+#include "platform/httpget.h"
+#include "platform/settings.h"
+#include "remote_config/cfgnet.h"
+#include "update/configdownload.h"
+#include "update/downloadbar.h"
+#include "update/updatelook.h"
 #include "widgets/colorpanel.h"
+#include "widgets/flatbutton.h"
+#include "widgets/glowglyph.h"
 #include "widgets/look.h"
 
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QShowEvent>
+#include <QStandardPaths>
+
+namespace {
+
+constexpr int kWidth = 485;
+constexpr int kHeight = 407;
+
+const QString kNoVersion = QStringLiteral("X.X.X");
+const QString kInstallerName = QStringLiteral("ZIRKO.exe");
+
+Tform_version::SaveDialogRunner &saveDialogRunner()
+{
+    static Tform_version::SaveDialogRunner runner;
+    return runner;
+}
+
+} // namespace
+
+void Tform_version::setSaveDialogRunner(SaveDialogRunner runner)
+{
+    saveDialogRunner() = std::move(runner);
+}
+
 Tform_version::Tform_version(QWidget *parent)
-    : BorderlessWindow(Kind::Movable, QStringLiteral("NEW VERSION"), 485, 407, parent)
+    : BorderlessWindow(Kind::Movable, QStringLiteral("NEW VERSION"), kWidth, kHeight, parent)
 {
     setObjectName(QStringLiteral("form_version"));
     setOpensCentred(true);
+    but_exit = exitGlyph();
 
     panel_down = new ColorPanel(Look::color(Look::kCream), client());
     panel_down->setObjectName(QStringLiteral("panel_down"));
-    panel_down->setGeometry(0, headerHeight(), 485, 407 - headerHeight());
+    panel_down->setGeometry(0, headerHeight(), kWidth, kHeight - headerHeight());
+
+    buildTexts();
+    buildVersions();
+    buildComponents();
+}
+
+Tform_version::~Tform_version() = default;
+
+void Tform_version::buildTexts()
+{
+    but_download = new FlatButton(QStringLiteral("DOWNLOAD NEW VERSION"), panel_down);
+    but_download->setObjectName(QStringLiteral("but_download"));
+    UpdateLook::styleButton(but_download, 19);
+    but_download->setGeometry(62, 22, 361, 38);
+    connect(but_download, &QAbstractButton::clicked, this, [this] { but_downloadClick(); });
+
+    const struct
+    {
+        QLabel **label;
+        const char *name;
+        const char *text;
+    } lines[] = {
+        {&txt_1, "txt_1", "Now available new version of ZIRKO!"},
+        {&txt_2, "txt_2", "We recomend to install new version."},
+        {&txt_3, "txt_3", "Your version can work incorrectly."},
+        {&txt_4, "txt_4", "After download, turn off the ZIRKO!"},
+        {&txt_5, "txt_5", "and then run instalator of new version."},
+    };
+    int y = 78;
+    for (const auto &l : lines) {
+        const bool large = l.label == &txt_1;
+        auto *label = UpdateLook::textLine(QString::fromLatin1(l.text), large ? 20 : 15, large, panel_down);
+        label->setObjectName(QString::fromLatin1(l.name));
+        label->setAlignment(Qt::AlignCenter);
+        label->setGeometry(10, y, kWidth - 20, large ? 32 : 22);
+        y += large ? 40 : 24;
+        *l.label = label;
+    }
+
+    progress = new DownloadBar(panel_down);
+    progress->setObjectName(QStringLiteral("progress"));
+    progress->setPrefix(QStringLiteral("DOWNLOAD "));
+    progress->setSuffix(QStringLiteral("%"));
+    progress->setFont(Look::font(Look::Face::LucidaConsole, 15, true));
+    progress->setTextColor(QColor(60, 45, 0));
+    progress->setFillColors(Look::colors({Look::kGradientLight, Look::kGradientMiddle, Look::kGradientDark}));
+    progress->setEmptyColor(Qt::white);
+    progress->setGeometry(40, 226, kWidth - 80, 28);
+}
+
+void Tform_version::buildVersions()
+{
+    panel_versions = UpdateLook::whitePanel(panel_down);
+    panel_versions->setObjectName(QStringLiteral("panel_versions"));
+    panel_versions->setGeometry(40, 272, kWidth - 80, 72);
+
+    const UpdateLook::Pair you =
+        UpdateLook::labelPair(panel_versions, 0, "txt_ver_you", "Version:", "info_ver_you", kNoVersion);
+    const UpdateLook::Pair stable =
+        UpdateLook::labelPair(panel_versions, 1, "txt_ver_stabile_online",
+                              "Stabile version on-line:", "info_ver_stabile_online", kNoVersion);
+    txt_ver_you = you.caption;
+    info_ver_you = you.value;
+    txt_ver_stabile_online = stable.caption;
+    info_ver_stabile_online = stable.value;
+}
+
+void Tform_version::buildComponents()
+{
+    test_version = newConfigDownload(this);
+    connect(test_version, &THTTPGet::OnDoneFile, this, [this] { test_versionDoneFile(); });
+
+    get_download = new THTTPGet(this);
+    get_download->setObjectName(QStringLiteral("get_download"));
+    get_download->setURL(Settings::instance().url(Settings::Role::Download, QStringLiteral("/ZIRKO.exe")));
+    get_download->setAcceptTypes(kInstallerName);
+    get_download->setAgent(QStringLiteral("UtilMind HTTPGet"));
+    // Text mode: an answer without a length fails as soon as a byte arrives.
+    get_download->setBinaryData(false);
+    get_download->setUseCache(false);
+    get_download->setWaitThread(false);
+    get_download->setMaxSize(THTTPGet::kInstallerCap);
+    connect(get_download, &THTTPGet::OnProgress, this,
+            [this](THTTPGet *, qint64 total, qint64 readed) { get_downloadProgress(total, readed); });
+    connect(get_download, &THTTPGet::OnDoneFile, this, [this] { get_downloadDoneFile(); });
+    connect(get_download, &THTTPGet::OnError, this, [this] { get_downloadError(); });
+}
+
+void Tform_version::buildSaveDialog()
+{
+    // Qt's own dialog takes over where the desktop offers no file dialog of
+    // its own; both are reachable by screen readers.
+    SaveDialog = new QFileDialog(this, QStringLiteral("Save ZIRKO!"));
+    SaveDialog->setObjectName(QStringLiteral("SaveDialog"));
+    SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialog->setFileMode(QFileDialog::AnyFile);
+    SaveDialog->setOption(QFileDialog::DontConfirmOverwrite, true);
+    SaveDialog->setNameFilter(QStringLiteral("ZIRKO! (*.exe)"));
+    SaveDialog->setDefaultSuffix(QStringLiteral("exe"));
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    SaveDialog->setDirectory(QDir(downloads).exists() ? downloads : QDir::homePath());
+    SaveDialog->selectFile(kInstallerName);
+    // Runs as the dialog closes with a confirmed file, before exec() returns.
+    connect(SaveDialog, &QDialog::accepted, this, [this] { SaveDialogCanClose(); });
+}
+
+void Tform_version::FormShow()
+{
+    runGuarded([this] { test_version->start(); });
+}
+
+void Tform_version::test_versionDoneFile()
+{
+    runGuarded([this] {
+        UpdateLook::setValue(info_ver_you, QString::fromLatin1(CfgNet::kRunningVersion));
+        UpdateLook::setValue(info_ver_stabile_online,
+                             CfgNet::text(QStringLiteral("SYSTEM"), QStringLiteral("v_stabile"), kNoVersion));
+    });
+}
+
+void Tform_version::but_downloadClick()
+{
+    runGuarded([this] {
+        // Made at the first use: the dialog's file system model is not needed before.
+        if (!SaveDialog)
+            buildSaveDialog();
+        const SaveDialogRunner &runner = saveDialogRunner();
+        const int result = runner ? runner(*SaveDialog) : SaveDialog->exec();
+        if (result != QDialog::Accepted)
+            return;
+        const QString file = SaveDialog->selectedFiles().value(0);
+        get_download->setFileName(file);
+        get_download->start();
+    });
+}
+
+void Tform_version::SaveDialogCanClose()
+{
+    runGuarded([this] {
+        but_download->setEnabled(false);
+        but_exit->setEnabled(false);
+        but_download->setText(QStringLiteral("DOWNLOAD..."));
+    });
+}
+
+void Tform_version::get_downloadProgress(qint64 TotalSize, qint64 Readed)
+{
+    runGuarded([&] { progress->setBytes(TotalSize, Readed); });
+}
+
+void Tform_version::get_downloadDoneFile()
+{
+    runGuarded([this] {
+        progress->hide();
+        but_download->setText(QStringLiteral("DONE"));
+        but_exit->setEnabled(true);
+    });
+}
+
+void Tform_version::get_downloadError()
+{
+    runGuarded([this] {
+        progress->hide();
+        but_download->setEnabled(false);
+        but_download->setText(QStringLiteral("ERROR SERVER"));
+        but_exit->setEnabled(true);
+    });
+}
+
+void Tform_version::showEvent(QShowEvent *event)
+{
+    BorderlessWindow::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void Tform_version::closeEvent(QCloseEvent *event)
+{
+    // The exit glyph is disabled while the installer downloads; a close
+    // request of the window system waits for the end of the download too.
+    if (get_download->isRunning()) {
+        event->ignore();
+        return;
+    }
+    BorderlessWindow::closeEvent(event);
 }

@@ -266,7 +266,8 @@ private slots:
             QCOMPARE(buttonsWhileVersionShown, 0);
             QVERIFY(mainVisibleWhileVersionShown);
         }
-        QCOMPARE(m_server->requestCount(QStringLiteral("/cfg_net.ini")), 1);
+        // The new-version window downloads the file once more when it opens.
+        QTRY_COMPARE(m_server->requestCount(QStringLiteral("/cfg_net.ini")), versionWindow ? 2 : 1);
         const auto request = m_server->requests().first();
         QCOMPARE(request.version, QByteArray("HTTP/1.0"));
         QCOMPARE(request.header("User-Agent"), QByteArray("UtilMind HTTPGet"));
@@ -369,9 +370,9 @@ private slots:
         QVERIFY(waitForDownloadEnd(main, 0));
         QTRY_VERIFY(QFile::exists(kCfg));
         QTest::qWait(50);
-        QCOMPARE(m_server->requestCount(QStringLiteral("/cfg_net.ini")), 1);
-        QVERIFY(!main->info_status->isVisible());
         const bool newer = version != "4.1.8.4";
+        QTRY_COMPARE(m_server->requestCount(QStringLiteral("/cfg_net.ini")), newer ? 2 : 1);
+        QVERIFY(!main->info_status->isVisible());
         QCOMPARE(closer.opened.size() - versionWindows, newer ? 1 : 0);
     }
 

@@ -1,0 +1,40 @@
+#pragma once
+
+// The look that the new-version and about windows share: their flat buttons,
+// text lines, the white panel of version labels and its caption/value pairs.
+// User-interface thread only.
+
+#include <QString>
+
+class ColorPanel;
+class FlatButton;
+class QLabel;
+class QWidget;
+
+namespace UpdateLook {
+
+// Bold Lucida Console in the window colour on white, green under the mouse.
+void styleButton(FlatButton *button, int pixelHeight);
+
+// A line of text in Comic Sans, dark olive.
+QLabel *textLine(const QString &text, int pixelHeight, bool bold, QWidget *parent);
+
+// White, inside a one-pixel border in the window colour.
+ColorPanel *whitePanel(QWidget *parent);
+
+// A caption and its value on row `row` (24 pixels apart) of a version panel:
+// the caption left, the value right of it, both named for the window's design.
+struct Pair
+{
+    QLabel *caption;
+    QLabel *value;
+};
+Pair labelPair(QWidget *panel, int row, const char *captionName, const char *caption, const char *valueName,
+               const QString &value);
+
+// Sets a value label's text, in a smaller font (down to 9 pixels) when it
+// would not fit its width at the normal 13; the tool tip holds the text too,
+// for what is still too long.
+void setValue(QLabel *value, const QString &text);
+
+} // namespace UpdateLook
