@@ -231,14 +231,14 @@ void Mpris::refresh()
 void Mpris::raise()
 {
     if (m_window)
-        m_window->activateFromOtherCopy(QString());
+        runGuarded([this] { m_window->activateFromOtherCopy(QString()); });
 }
 
 void Mpris::quit()
 {
     // Queued, so the caller has its answer before the program ends.
     if (m_window)
-        QMetaObject::invokeMethod(m_window, "endSession", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(m_window, &Tform_main::endSession, Qt::QueuedConnection);
 }
 
 void Mpris::play()
@@ -247,7 +247,7 @@ void Mpris::play()
         return;
     // As a double click in the channel's directory window hands it over.
     const Channel c = m_last;
-    m_window->PlayChannel(c.urlStream, c.urlNetInfo, c.channel, c.urlWww, c.stationName);
+    runGuarded([&] { m_window->PlayChannel(c.urlStream, c.urlNetInfo, c.channel, c.urlWww, c.stationName); });
 }
 
 void Mpris::playPause()

@@ -359,8 +359,6 @@ private slots:
     // Quit while a station is on air: the program ends with STOP done first.
     void quitEndsTheProgram()
     {
-        if (Tform_main::staticMetaObject.indexOfMethod("endSession()") < 0)
-            QSKIP("the main window has no session end yet");
         const auto program = start();
         Tform_main *main = program->main;
         QSignalSpy ended(main, &Tform_main::ended);
