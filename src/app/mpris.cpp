@@ -143,8 +143,10 @@ Mpris::Mpris(Tform_main *window, QObject *parent) : QObject(parent), m_window(wi
         std::fprintf(stderr, "zirko: no session bus; media keys and sound applets will not see the player\n");
         return;
     }
-    if (!bus.registerObject(QString::fromLatin1(kObjectPath), this, QDBusConnection::ExportAdaptors))
+    if (!bus.registerObject(QString::fromLatin1(kObjectPath), this, QDBusConnection::ExportAdaptors)) {
+        std::fprintf(stderr, "zirko: cannot offer %s on the session bus\n", kObjectPath);
         return;
+    }
     // A second player of the same name (another session's copy sharing the
     // bus) takes the name with an instance suffix, as MPRIS provides.
     m_serviceName = QString::fromLatin1(kServiceName);
