@@ -3,8 +3,10 @@
 #include <QMetaObject>
 #include <QMutex>
 #include <QRegularExpression>
+#include <atomic>
 #include <curl/curl.h>
 #include <mutex>
+#include <thread>
 
 namespace MpvAsx {
 
@@ -122,6 +124,20 @@ struct Fetch::State
 
 namespace {
 
+std::atomic_int g_running{0};
+
+QMutex &hookMutex()
+{
+    static QMutex m;
+    return m;
+}
+
+std::function<void()> &workerStartHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 struct Transfer
 {
     QByteArray body;
@@ -158,27 +174,48 @@ Fetch::Fetch(QObject *parent) : QObject(parent), m_state(std::make_shared<State>
 
 Fetch::~Fetch()
 {
-    {
-        QMutexLocker lock(&m_state->mutex);
-        m_state->receiver = nullptr;
-    }
+    // Not joined: the worker may be stuck in a name lookup for many seconds,
+    // and this runs on the user-interface thread (STOP, a new channel). Once
+    // the receiver is cleared the worker reports nothing; it keeps the state
+    // alive by itself.
+    QMutexLocker lock(&m_state->mutex);
+    m_state->receiver = nullptr;
     m_state->cancel = true;
-    if (m_thread.joinable())
-        m_thread.join();
+}
+
+int Fetch::runningWorkers()
+{
+    return g_running.load();
+}
+
+void Fetch::setWorkerStartHook(std::function<void()> hook)
+{
+    QMutexLocker lock(&hookMutex());
+    workerStartHook() = std::move(hook);
 }
 
 void Fetch::start(const QUrl &url)
 {
-    if (m_thread.joinable())
+    if (m_started)
         return;
+    m_started = true;
     const QByteArray address = url.toEncoded();
     auto state = m_state;
-    m_thread = std::thread([state, address] {
+    std::function<void()> hook;
+    {
+        QMutexLocker lock(&hookMutex());
+        hook = workerStartHook();
+    }
+    ++g_running;
+    std::thread([state, address, hook] {
+        if (hook)
+            hook();
         Transfer t;
         t.state = state.get();
         bool ok = false;
         QByteArray type;
-        if (CURL *curl = curl_easy_init()) {
+        CURL *curl = state->cancel ? nullptr : curl_easy_init();
+        if (curl) {
             curl_easy_setopt(curl, CURLOPT_URL, address.constData());
             curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
             curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -203,14 +240,17 @@ void Fetch::start(const QUrl &url)
             ok = rc == CURLE_OK && status >= 200 && status <= 299 && !t.tooLarge;
             curl_easy_cleanup(curl);
         }
-        QMutexLocker lock(&state->mutex);
-        if (Fetch *receiver = state->receiver) {
-            const QByteArray body = ok ? t.body : QByteArray();
-            QMetaObject::invokeMethod(
-                receiver, [receiver, ok, body, type] { emit receiver->finished(ok, body, type); },
-                Qt::QueuedConnection);
+        {
+            QMutexLocker lock(&state->mutex);
+            if (Fetch *receiver = state->receiver) {
+                const QByteArray body = ok ? t.body : QByteArray();
+                QMetaObject::invokeMethod(
+                    receiver, [receiver, ok, body, type] { emit receiver->finished(ok, body, type); },
+                    Qt::QueuedConnection);
+            }
         }
-    });
+        --g_running;
+    }).detach();
 }
 
 } // namespace MpvAsx

@@ -4,9 +4,8 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
-#include <atomic>
+#include <functional>
 #include <memory>
-#include <thread>
 
 // ASX playlists (the XML "<asx>" kind that radio and TV stations hand out).
 // libmpv does not read them, so the media player fetches the playlist itself
@@ -38,8 +37,9 @@ QStringList entries(const QByteArray &body, const QUrl &base);
 // thread that owns the object. The transfer is HTTP/HTTPS only, follows up to 5
 // redirects within http and https, gives up after 10 s without a connection or
 // 20 s in all, and fails for a status outside 200-299 or a body longer than
-// kMaxBytes. Destroying the object stops the transfer (it waits for the worker,
-// which notices within a moment) and reports nothing.
+// kMaxBytes. Destroying the object returns at once and reports nothing: the
+// worker is told to stop, ends in the background (libcurl notices within a
+// second, a name lookup in progress first finishes) and drops its result.
 class Fetch : public QObject
 {
     Q_OBJECT
@@ -49,6 +49,12 @@ public:
 
     void start(const QUrl &url);
 
+    // Workers that have not ended yet, abandoned ones included.
+    static int runningWorkers();
+    // Tests: called on each worker thread before its transfer begins, to hold
+    // it there as a hung name lookup would. Null: none.
+    static void setWorkerStartHook(std::function<void()> hook);
+
     struct State; // shared with the worker thread
 
 signals:
@@ -56,7 +62,7 @@ signals:
 
 private:
     std::shared_ptr<State> m_state;
-    std::thread m_thread;
+    bool m_started = false;
 };
 
 } // namespace MpvAsx

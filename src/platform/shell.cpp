@@ -17,6 +17,29 @@ bool hasControl(const QString &t)
             return true;
     return false;
 }
+
+bool isHex(QChar c)
+{
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+           (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
+           (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+}
+
+// Parses a URL as channel lists write it: what needs escaping (blanks, "|",
+// "{", ...) is escaped, escapes already there stay. A "%" without two hex
+// digits after it is escaped here, since QUrl would otherwise re-escape every
+// "%" of the text, "%20" included.
+QUrl parseTolerant(const QString &text)
+{
+    QString t;
+    t.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        t += text[i];
+        if (text[i] == QLatin1Char('%') && !(i + 2 < text.size() && isHex(text[i + 1]) && isHex(text[i + 2])))
+            t += QLatin1String("25");
+    }
+    return QUrl(t, QUrl::TolerantMode);
+}
 } // namespace
 
 namespace Shell {
@@ -40,11 +63,12 @@ QUrl webSiteUrl(const QString &text)
             candidate = QStringLiteral("http://") + t;
         }
     } else {
-        if (t.startsWith(QLatin1Char('/')) || t.startsWith(QLatin1Char('\\')) || t.startsWith(QLatin1Char('.')))
+        if (t.startsWith(QLatin1Char('/')) || t.startsWith(QLatin1Char('\\')) ||
+            t.startsWith(QLatin1Char('.')))
             return {};
         candidate = QStringLiteral("http://") + t;
     }
-    QUrl url(candidate, QUrl::StrictMode);
+    const QUrl url = parseTolerant(candidate);
     if (!url.isValid() || url.host().isEmpty())
         return {};
     const QString s = url.scheme().toLower();
@@ -53,19 +77,24 @@ QUrl webSiteUrl(const QString &text)
     return url;
 }
 
-bool isStreamUrl(const QString &text)
+QUrl streamUrl(const QString &text)
 {
     if (text.isEmpty() || text.startsWith(QLatin1Char('-')) || hasControl(text))
-        return false;
+        return {};
     static const QStringList schemes = {
-        QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mms"),  QStringLiteral("mmsh"),
-        QStringLiteral("mmst"), QStringLiteral("mmshttp"), QStringLiteral("rtsp"), QStringLiteral("rtsps"),
-        QStringLiteral("rtmp"), QStringLiteral("rtmps"), QStringLiteral("rtmpe"), QStringLiteral("rtmpt"),
+        QStringLiteral("http"),  QStringLiteral("https"),   QStringLiteral("mms"),   QStringLiteral("mmsh"),
+        QStringLiteral("mmst"),  QStringLiteral("mmshttp"), QStringLiteral("rtsp"),  QStringLiteral("rtsps"),
+        QStringLiteral("rtmp"),  QStringLiteral("rtmps"),   QStringLiteral("rtmpe"), QStringLiteral("rtmpt"),
         QStringLiteral("rtmpts")};
-    const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty())
-        return false;
-    return schemes.contains(url.scheme().toLower());
+    const QUrl url = parseTolerant(text);
+    if (!url.isValid() || url.host().isEmpty() || !schemes.contains(url.scheme().toLower()))
+        return {};
+    return url;
+}
+
+bool isStreamUrl(const QString &text)
+{
+    return streamUrl(text).isValid();
 }
 
 bool openWebSite(const QString &text)

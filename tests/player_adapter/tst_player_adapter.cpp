@@ -2,6 +2,7 @@
 // events each kind of stream gives, reconnecting, refused URLs, the sound and
 // pictures it decodes, full screen, and a real Icecast station.
 #include "platform/mediaplayer.h"
+#include "platform/mpvasx.h"
 #include "support/mediaserver.h"
 #include "support/testmain.h"
 
@@ -11,11 +12,13 @@
 #include <QPointer>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTest>
 #include <cmath>
 #include <memory>
@@ -203,6 +206,7 @@ private slots:
         writeFile("station.pls", "[playlist]\nNumberOfEntries=1\nFile1=" + live +
                                      "\nTitle1=Test\nLength1=-1\n"
                                      "Version=2\n");
+        QVERIFY(QFile::copy(m_media + "/speech.mp3", m_media + "/speech copy 100% {1}|a.mp3"));
         writeFile("local.pls",
                   "[playlist]\nNumberOfEntries=1\nFile1=" + m_media.toUtf8() + "/speech.mp3\nVersion=2\n");
     }
@@ -222,7 +226,8 @@ private slots:
         QTest::newRow("live radio") << "/radio/live.mp3" << false << kGood;
         QTest::newRow("hls test pattern") << "/hls/index.m3u8" << false << (kGood + QStringList{kDisconnect});
         QTest::newRow("mjpeg webcam") << "/cam/webcam.mjpg" << false << kGood;
-        QTest::newRow("asx playlist") << "/station.asx" << false << kGood;
+        // The opening state shows while the program fetches the playlist.
+        QTest::newRow("asx playlist") << "/station.asx" << false << (QStringList{kOpen} + kGood);
         QTest::newRow("asx under another name") << "/playlist" << false << (QStringList{kOpen} + kGood);
         QTest::newRow("pls playlist") << "/station.pls" << false << (QStringList{kOpen} + kGood);
         QTest::newRow("pls naming a local file")
@@ -232,7 +237,11 @@ private slots:
         QTest::newRow("not found") << "/missing.mp3" << false << QStringList{kOpen, kMediaError};
         QTest::newRow("refused port") << "" << false << QStringList{kOpen, kMediaError};
         QTest::newRow("text file") << "/text.txt" << false << QStringList{kOpen, kMediaError};
-        QTest::newRow("asx without a playable entry") << "/unsafe.asx" << false << QStringList{kMediaError};
+        QTest::newRow("asx without a playable entry")
+            << "/unsafe.asx" << false << QStringList{kOpen, kMediaError};
+        // Written as channel lists write it, escaped on the way to the server.
+        QTest::newRow("path with blanks and signs")
+            << "/speech copy 100% {1}|a.mp3" << false << (kGood + QStringList{kDisconnect});
         QTest::newRow("cut, back on air")
             << "/radio/cut.mp3" << false << (kGood + QStringList{kReconnect} + kGood);
         QTest::newRow("cut, off the air")
@@ -409,6 +418,51 @@ private slots:
         QVERIFY2(seconds > 3.5 && seconds < 4.6, qPrintable(QString::number(seconds)));
         // Volume 50 is far below full scale; silence would be exactly 0.
         QVERIFY2(rms > 0.001, qPrintable(QString::number(rms)));
+    }
+
+    // A finite file written faster than real time (the pcm output) ends
+    // before libmpv's events about it are read: still on air, then
+    // disconnect, and never played a second time. Every other time the
+    // user-interface thread is held up meanwhile (as on a busy machine), so
+    // libmpv has closed the file by the time its first events are read.
+    void shortFileAtOnce()
+    {
+        const QString wav = m_dir.path() + QStringLiteral("/at-once.wav");
+        for (int i = 0; i < 4; ++i) {
+            auto player = makePlayer("pcm:" + wav.toUtf8());
+            Recorder rec(player.get());
+            player->setURL(m_server->url("/speech.mp3"));
+            if (i % 2)
+                QThread::msleep(1500);
+            QVERIFY2(rec.waitFor(kDisconnect) || rec.waitFor(kMediaError, 0),
+                     qPrintable(rec.events.join(", ")));
+            QTest::qWait(300);
+            QCOMPARE(rec.events, kGood + QStringList{kDisconnect});
+        }
+    }
+
+    // STOP while an ASX playlist is being fetched returns at once, however
+    // long the fetch is held up (here before it begins, as a hung name lookup
+    // would hold it; joining it would wait for ever). Its late answer changes
+    // nothing.
+    void stopDuringPlaylistFetch()
+    {
+        QSemaphore hold;
+        MpvAsx::Fetch::setWorkerStartHook([&hold] { hold.acquire(); });
+        auto release = qScopeGuard([&] {
+            MpvAsx::Fetch::setWorkerStartHook(nullptr);
+            hold.release(100);
+        });
+        auto player = makePlayer();
+        Recorder rec(player.get());
+        player->setURL(m_server->url("/station.asx"));
+        QVERIFY(rec.waitFor(kOpen));
+        player->stop();
+        hold.release();
+        QVERIFY(QTest::qWaitFor([] { return MpvAsx::Fetch::runningWorkers() == 0; }, 15000));
+        QTest::qWait(300);
+        QCOMPARE(rec.events, QStringList{kOpen});
+        QCOMPARE(player->mpvProperty("idle-active").toBool(), true);
     }
 
     // Pictures of the video streams are decoded (with no video output).

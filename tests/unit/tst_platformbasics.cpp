@@ -330,6 +330,16 @@ private slots:
         QTest::newRow("windows path") << "C:\\Windows\\calc.exe" << "";
         QTest::newRow("empty") << "" << "";
         QTest::newRow("line break") << "www.a.example\nfile:///x" << "";
+        // Text that needs escaping is escaped and opened; escapes already
+        // there stay as they are.
+        QTest::newRow("blank") << "www.radio.example/live stream" << "http://www.radio.example/live%20stream";
+        QTest::newRow("pipe and braces") << "http://radio.example/a|b{c}" << "http://radio.example/a%7Cb%7Bc%7D";
+        QTest::newRow("lone percent") << "http://radio.example/100%" << "http://radio.example/100%25";
+        QTest::newRow("lone percent beside an escape")
+            << "http://radio.example/a%20b%zz" << "http://radio.example/a%20b%25zz";
+        QTest::newRow("letters beyond ASCII")
+            << "http://radio.example/Zürich" << "http://radio.example/Z%C3%BCrich";
+        QTest::newRow("blank in the host") << "http://radio example/" << "";
     }
     void webSiteUrls()
     {
@@ -343,38 +353,48 @@ private slots:
             QVERIFY(seen.isEmpty());
         } else {
             QCOMPARE(seen.size(), 1);
-            QCOMPARE(seen.first(), QUrl(opened));
+            QCOMPARE(QString::fromLatin1(seen.first().toEncoded()), opened);
         }
     }
 
     void streamUrls_data()
     {
         QTest::addColumn<QString>("url");
-        QTest::addColumn<bool>("allowed");
-        QTest::newRow("http") << "http://127.0.0.1:8000/live.mp3" << true;
-        QTest::newRow("https") << "https://radio.example/s" << true;
-        QTest::newRow("mms") << "mms://media.example/tv" << true;
-        QTest::newRow("rtsp") << "rtsp://cam.example/1" << true;
-        QTest::newRow("rtmp") << "rtmp://tv.example/live" << true;
-        QTest::newRow("file") << "file:///etc/passwd" << false;
-        QTest::newRow("bare path") << "/tmp/a.mp3" << false;
-        QTest::newRow("av") << "av://lavfi:sine" << false;
-        QTest::newRow("edl") << "edl://a.mp3" << false;
-        QTest::newRow("memory") << "memory://abc" << false;
-        QTest::newRow("fd") << "fd://0" << false;
-        QTest::newRow("ytdl") << "ytdl://x" << false;
-        QTest::newRow("concat") << "concat:a|b" << false;
-        QTest::newRow("leading dash") << "--script=/tmp/x.lua" << false;
-        QTest::newRow("newline") << "http://a.example/\nfile:///x" << false;
-        QTest::newRow("NUL") << QString::fromUtf8("http://a.example/\0x", 19) << false;
-        QTest::newRow("no host") << "http:///x" << false;
-        QTest::newRow("empty") << "" << false;
+        QTest::addColumn<QString>("played"); // what libmpv is given; empty: refused
+        QTest::newRow("http") << "http://127.0.0.1:8000/live.mp3" << "http://127.0.0.1:8000/live.mp3";
+        QTest::newRow("https") << "https://radio.example/s" << "https://radio.example/s";
+        QTest::newRow("mms") << "mms://media.example/tv" << "mms://media.example/tv";
+        QTest::newRow("rtsp") << "rtsp://cam.example/1" << "rtsp://cam.example/1";
+        QTest::newRow("rtmp") << "rtmp://tv.example/live" << "rtmp://tv.example/live";
+        // Text that needs escaping is escaped and played; escapes already
+        // there stay as they are.
+        QTest::newRow("blank") << "http://host.example/live stream" << "http://host.example/live%20stream";
+        QTest::newRow("pipe") << "http://host.example/a|b" << "http://host.example/a%7Cb";
+        QTest::newRow("braces in the query") << "http://host.example/s?id={7}" << "http://host.example/s?id=%7B7%7D";
+        QTest::newRow("lone percent") << "http://host.example/100%.mp3" << "http://host.example/100%25.mp3";
+        QTest::newRow("percent with one hex digit") << "http://host.example/a%2" << "http://host.example/a%252";
+        QTest::newRow("escapes kept") << "http://host.example/a%20b%2Fc" << "http://host.example/a%20b%2Fc";
+        QTest::newRow("file") << "file:///etc/passwd" << "";
+        QTest::newRow("bare path") << "/tmp/a.mp3" << "";
+        QTest::newRow("bare path with a blank") << "/tmp/a b.mp3" << "";
+        QTest::newRow("av") << "av://lavfi:sine" << "";
+        QTest::newRow("edl") << "edl://a.mp3" << "";
+        QTest::newRow("memory") << "memory://abc" << "";
+        QTest::newRow("fd") << "fd://0" << "";
+        QTest::newRow("ytdl") << "ytdl://x" << "";
+        QTest::newRow("concat") << "concat:a|b" << "";
+        QTest::newRow("leading dash") << "--script=/tmp/x.lua" << "";
+        QTest::newRow("newline") << "http://a.example/\nfile:///x" << "";
+        QTest::newRow("NUL") << QString::fromUtf8("http://a.example/\0x", 19) << "";
+        QTest::newRow("no host") << "http:///x" << "";
+        QTest::newRow("empty") << "" << "";
     }
     void streamUrls()
     {
         QFETCH(QString, url);
-        QFETCH(bool, allowed);
-        QCOMPARE(Shell::isStreamUrl(url), allowed);
+        QFETCH(QString, played);
+        QCOMPARE(Shell::isStreamUrl(url), !played.isEmpty());
+        QCOMPARE(QString::fromLatin1(Shell::streamUrl(url).toEncoded()), played);
     }
 
     void routeTable_data()
