@@ -16,6 +16,8 @@ PACKAGES=(
   xvfb xauth dbus dbus-x11 at-spi2-core python3-pyatspi python3-gi gir1.2-atspi-2.0
   libgl1-mesa-dri mesa-utils sox espeak-ng icecast2 imagemagick xdotool
   iproute2 util-linux
+  # packaging: icons, validators, the Debian package
+  librsvg2-bin desktop-file-utils appstream dpkg-dev man-db
 )
 
 missing=()

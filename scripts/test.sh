@@ -31,4 +31,8 @@ if [ "${ZIRKO_SKIP_ASAN:-0}" != "1" ]; then
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   scripts/with-test-env.sh ctest --test-dir build-asan -L unit --output-on-failure -j 2 || status=$?
 fi
+
+echo "== package: validators, Debian package built, installed and started"
+bash scripts/package-check.sh build || status=$?
+
 exit $status

@@ -1,17 +1,25 @@
+#include "app/commandline.h"
+#include "app/mpris.h"
 #include "app/win_main.h"
 #include "app/windows.h"
 #include "platform/singleinstance.h"
 
 #include <QApplication>
 
-// The program's entry. The command line is not read.
+// The program's entry. Only --help and --version are read from the command line.
 int main(int argc, char **argv)
 {
+    // Answered before anything else, without a display or the running copy.
+    if (const auto exitCode = CommandLine::answer(argc, argv))
+        return *exitCode;
+
     // The web views and the video picture share GL contexts; this must be set
     // before the application object exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZIRKO!"));
+    // The desktop entry zirko.desktop: its icon and name for the window.
+    QGuiApplication::setDesktopFileName(QStringLiteral("zirko"));
     // The window set ends the program through the main window's closing alone;
     // hiding it to the tray or closing a dialog must not.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -31,6 +39,8 @@ int main(int argc, char **argv)
     // Endings from outside the program run the same steps as a close request:
     // the STOP steps when a stream plays, then exit sequence B's steps.
     windows.watchEndings();
+    // Media keys and sound applets see and stop the player through MPRIS.
+    Mpris mpris(form_main);
 
     form_main->show();
     return app.exec();

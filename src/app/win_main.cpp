@@ -571,6 +571,7 @@ void Tform_main::PlayChannel(const QString &url_stream, const QString &url_net_i
                              const QString &url_www, const QString &station_name)
 {
     panel_palyer->PlayChannel(url_stream, url_net_info, channel, url_www, station_name);
+    emit channelHandedOver(url_stream, url_net_info, channel, url_www, station_name);
 }
 
 void Tform_main::activateFromOtherCopy(const QString &token)

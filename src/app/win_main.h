@@ -190,6 +190,9 @@ public slots:
 signals:
     // The window has closed: the program ends.
     void ended();
+    // PlayChannel handed this channel to the player.
+    void channelHandedOver(const QString &url_stream, const QString &url_net_info, const QString &channel,
+                           const QString &url_www, const QString &station_name);
 
 protected:
     // Exit sequence B.

@@ -1,30 +1,56 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Settings of this implementation: the host of each server role, the product
-// tagline and the IM status default text. Built-in defaults, overridden by
-// environment variables:
+// tagline and the IM status default text. Each comes from the first of these
+// sources that gives it a valid value, else from the built-in default:
+//
+//   1. the environment
+//   2. the user's settings file, $XDG_CONFIG_HOME/zirko/zirko.conf
+//      ($HOME/.config/zirko/zirko.conf when XDG_CONFIG_HOME is unset or not absolute)
+//   3. the system's settings file, /etc/xdg/zirko/zirko.conf
+//
+// The names, in the environment in upper case, in the files in lower case:
 //
 //   ZIRKO_HOSTS              host of every role at once
 //   ZIRKO_CONFIG_HOST, ZIRKO_LIST_HOST, ZIRKO_DOWNLOAD_HOST, ZIRKO_AD_HOST,
 //   ZIRKO_PORTAL_HOST, ZIRKO_WEBSITE_HOST, ZIRKO_SEARCH_HOST
-//                            one role each; they win over ZIRKO_HOSTS
+//                            one role each; within one source they win over
+//                            ZIRKO_HOSTS, and ZIRKO_HOSTS of a source wins over
+//                            everything of the sources after it
 //   ZIRKO_TAGLINE            the product tagline
 //   ZIRKO_IM_STATUS_DEFAULT  the IM status file's default text
 //
+// A settings file is UTF-8 INI text: "name = value" lines, either before any
+// section or in the section "[General]"; blank lines and lines starting with
+// "#" or ";" are comments; blanks around names and values are dropped, and a
+// value in double quotation marks loses them (so it may keep outer blanks). A
+// missing file is no error.
+//
 // A host is a name or address with an optional port ("127.0.0.1:8080"); without
-// a port the servers are reached on port 80. An invalid value is reported on
-// standard error once and the built-in default is used instead.
+// a port the servers are reached on port 80. An invalid value, an unknown name
+// and an unreadable file are problems: the value is passed over (the next
+// source, or the built-in default, gives the setting) and the problem is
+// reported on standard error when the running process reads its settings.
 class Settings
 {
 public:
     enum class Role { Config, List, Download, Ad, Portal, Website, Search };
 
-    // The settings of the running process, read from the environment once.
+    // The settings of the running process, read from the three sources once;
+    // their problems go to standard error then.
     static const Settings &instance();
-    // Reads the environment anew (tests change it between cases).
-    static Settings fromEnvironment();
+    // Reads the environment and the two files anew; an empty path is no file.
+    // Tests pass files of their own.
+    static Settings load(const QString &userFile, const QString &systemFile);
+    // The environment alone, read anew.
+    static Settings fromEnvironment() { return load(QString(), QString()); }
+
+    // The user's settings file by the rule above (the file need not exist).
+    static QString userFilePath();
+    static QString systemFilePath() { return QStringLiteral("/etc/xdg/zirko/zirko.conf"); }
 
     // "host" or "host:port", as configured.
     QString host(Role role) const;
@@ -34,8 +60,12 @@ public:
     QString tagline() const { return m_tagline; }
     // The product web site's name (its host without a port).
     QString websiteName() const;
-    // The tagline, " / ", the product web site's name (unless overridden).
+    // The tagline, " / ", the product web site's name (unless set).
     QString imStatusDefaultText() const { return m_imStatusDefault; }
+
+    // What was passed over while reading, one line each, naming where it was
+    // ("ZIRKO_TAGLINE" or "/path/zirko.conf:3").
+    QStringList problems() const { return m_problems; }
 
     // Checks a host setting: a non-empty name without blanks, slashes or other
     // URL syntax, optionally followed by ":" and a port from 1 to 65535.
@@ -46,4 +76,5 @@ private:
     QString m_hosts[kRoles];
     QString m_tagline;
     QString m_imStatusDefault;
+    QStringList m_problems;
 };

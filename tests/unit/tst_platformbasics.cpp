@@ -4,6 +4,8 @@
 #include "platform/shell.h"
 #include "support/testmain.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -21,6 +23,29 @@ class TestPlatformBasics : public QObject
                               "ZIRKO_AD_HOST", "ZIRKO_PORTAL_HOST", "ZIRKO_WEBSITE_HOST", "ZIRKO_SEARCH_HOST",
                               "ZIRKO_TAGLINE", "ZIRKO_IM_STATUS_DEFAULT"})
             qunsetenv(v);
+    }
+
+    static QString writeSettingsFile(const QTemporaryDir &dir, const char *name, const QString &text)
+    {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        if (text.isNull())
+            return path; // not there: no file is no problem
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            qFatal("cannot write %s", qPrintable(path));
+        f.write(text.toUtf8());
+        return path;
+    }
+
+    static void checkProblem(const Settings &s, const QString &problem)
+    {
+        const QStringList problems = s.problems();
+        if (problem.isEmpty()) {
+            QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+        } else {
+            QCOMPARE(problems.size(), 1);
+            QVERIFY2(problems.first().contains(problem), qPrintable(problems.first()));
+        }
     }
 
 private slots:
@@ -78,6 +103,194 @@ private slots:
         QCOMPARE(Settings::fromEnvironment().host(Settings::Role::List),
                  Settings::fromEnvironment().host(Settings::Role::List));
         QVERIFY(!Settings::isValidHost(QString::fromLatin1(value)));
+    }
+
+    // Which source gives a setting: the environment over the user's file over
+    // the system's file over the built-in default; a bad value is passed over.
+    void settingsPrecedence_data()
+    {
+        QTest::addColumn<QStringList>("env");  // NAME=value
+        QTest::addColumn<QString>("user");     // file text; null: no file
+        QTest::addColumn<QString>("system");   // file text; null: no file
+        QTest::addColumn<QString>("setting");  // config, list, tagline or im
+        QTest::addColumn<QString>("expected"); // "default": the built-in default
+        QTest::addColumn<QString>("problem");  // part of the one problem reported; empty: none
+
+        const QString none;
+        QTest::newRow("nothing") << QStringList() << none << none << "config"
+                                 << "default"
+                                 << "";
+        QTest::newRow("system file") << QStringList() << none << "zirko_config_host = sys.example"
+                                     << "config"
+                                     << "sys.example"
+                                     << "";
+        QTest::newRow("user over system") << QStringList() << "zirko_config_host=user.example"
+                                          << "zirko_config_host=sys.example"
+                                          << "config"
+                                          << "user.example"
+                                          << "";
+        QTest::newRow("environment over user")
+            << QStringList{"ZIRKO_CONFIG_HOST=env.example"} << "zirko_config_host=user.example"
+            << "zirko_config_host=sys.example"
+            << "config"
+            << "env.example"
+            << "";
+        QTest::newRow("bad environment falls to user")
+            << QStringList{"ZIRKO_CONFIG_HOST=http://env.example/"} << "zirko_config_host=user.example"
+            << "zirko_config_host=sys.example"
+            << "config"
+            << "user.example"
+            << "environment: ZIRKO_CONFIG_HOST=";
+        QTest::newRow("empty environment falls to system")
+            << QStringList{"ZIRKO_CONFIG_HOST="} << none << "zirko_config_host=sys.example"
+            << "config"
+            << "sys.example"
+            << "ZIRKO_CONFIG_HOST=\"\" ignored";
+        QTest::newRow("bad user falls to system") << QStringList() << "zirko_config_host=user host"
+                                                  << "zirko_config_host=sys.example"
+                                                  << "config"
+                                                  << "sys.example"
+                                                  << "user.conf:1: zirko_config_host=\"user host\" ignored";
+        QTest::newRow("bad system falls to default") << QStringList() << none << "zirko_config_host=sys:0"
+                                                     << "config"
+                                                     << "default"
+                                                     << "system.conf:1";
+        QTest::newRow("environment hosts over user role")
+            << QStringList{"ZIRKO_HOSTS=127.0.0.1:8080"} << "zirko_config_host=user.example" << none
+            << "config"
+            << "127.0.0.1:8080"
+            << "";
+        QTest::newRow("role over hosts in one file") << QStringList()
+                                                     << "zirko_hosts=all.example\n"
+                                                        "zirko_list_host=lists.example"
+                                                     << none << "list"
+                                                     << "lists.example"
+                                                     << "";
+        QTest::newRow("hosts of a file for the other roles")
+            << QStringList() << "zirko_hosts=all.example\nzirko_list_host=lists.example" << none << "config"
+            << "all.example"
+            << "";
+        QTest::newRow("tagline from system") << QStringList() << none << "zirko_tagline = \" Tune in \""
+                                             << "tagline"
+                                             << " Tune in "
+                                             << "";
+        QTest::newRow("blank tagline in environment")
+            << QStringList{"ZIRKO_TAGLINE=  "} << "zirko_tagline=Tune in" << none << "tagline"
+            << "Tune in"
+            << "ZIRKO_TAGLINE=\"  \" ignored: empty";
+        QTest::newRow("IM text follows the chosen tagline and web site")
+            << QStringList{"ZIRKO_TAGLINE=Tune in"} << "zirko_website_host=www.example.org:8080" << none
+            << "im"
+            << "Tune in / www.example.org"
+            << "";
+        QTest::newRow("IM text of a lower source over a derived one")
+            << QStringList{"ZIRKO_TAGLINE=Tune in"} << none << "zirko_im_status_default=Listening elsewhere"
+            << "im"
+            << "Listening elsewhere"
+            << "";
+    }
+    void settingsPrecedence()
+    {
+        QFETCH(QStringList, env);
+        QFETCH(QString, user);
+        QFETCH(QString, system);
+        QFETCH(QString, setting);
+        QFETCH(QString, expected);
+        QFETCH(QString, problem);
+        clearEnv();
+        for (const QString &e : env) {
+            const int eq = e.indexOf('=');
+            qputenv(e.left(eq).toLatin1().constData(), e.mid(eq + 1).toUtf8());
+        }
+        QTemporaryDir dir;
+        const QString userPath = writeSettingsFile(dir, "user.conf", user);
+        const QString systemPath = writeSettingsFile(dir, "system.conf", system);
+
+        const Settings s = Settings::load(userPath, systemPath);
+        const Settings builtIn = Settings::load(QString(), QString());
+        const QString actual = setting == "config"    ? s.host(Settings::Role::Config)
+                               : setting == "list"    ? s.host(Settings::Role::List)
+                               : setting == "tagline" ? s.tagline()
+                                                      : s.imStatusDefaultText();
+        QCOMPARE(actual, expected == "default" ? builtIn.host(Settings::Role::Config) : expected);
+        checkProblem(s, problem);
+    }
+
+    // The file's form: what is read, what is passed over and reported.
+    void settingsFileForm_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("tagline"); // "default": the built-in one
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("comments, blanks, CR LF")
+            << QByteArray("# hosts\r\n; texts\r\n\r\n  zirko_tagline =  On air  \r\n") << "On air"
+            << "";
+        QTest::newRow("General section") << QByteArray("[General]\nzirko_tagline=On air\n") << "On air"
+                                         << "";
+        QTest::newRow("names in any case") << QByteArray("ZIRKO_Tagline=On air") << "On air"
+                                           << "";
+        QTest::newRow("UTF-8 with byte order mark") << QByteArray("\xEF\xBB\xBFzirko_tagline=R\xC3\xA1"
+                                                                  "dio")
+                                                    << QString::fromUtf8("R\xC3\xA1"
+                                                                         "dio")
+                                                    << "";
+        QTest::newRow("other section not read") << QByteArray("[Other]\nzirko_tagline=On air\n") << "default"
+                                                << "section [Other] is not read";
+        QTest::newRow("unknown name") << QByteArray("zirko_tag_line=On air\nzirko_tagline=Yes") << "Yes"
+                                      << "unknown setting \"zirko_tag_line\"";
+        QTest::newRow("first of a repeated name")
+            << QByteArray("zirko_tagline=One\nzirko_tagline=Two") << "One"
+            << ":2: zirko_tagline given again; line 1 is used";
+        QTest::newRow("line without a value") << QByteArray("zirko_tagline\n") << "default"
+                                              << ":1: not a \"name = value\" line";
+        QTest::newRow("not UTF-8") << QByteArray("zirko_tagline=R\xE1"
+                                                 "dio")
+                                   << "default"
+                                   << "not UTF-8 text";
+        QTest::newRow("line break in IM text")
+            << QByteArray("zirko_im_status_default=\"\"\nzirko_tagline=x") << "x"
+            << "empty or holds a line break";
+        QTest::newRow("too large") << QByteArray("zirko_tagline=x\n" + QByteArray(70000, '#')) << "default"
+                                   << "larger than";
+    }
+    void settingsFileForm()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, tagline);
+        QFETCH(QString, problem);
+        clearEnv();
+        QTemporaryDir dir;
+        QFile f(dir.filePath("zirko.conf"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        f.close();
+        const Settings s = Settings::load(f.fileName(), QString());
+        QCOMPARE(s.tagline(), tagline == "default" ? Settings::fromEnvironment().tagline() : tagline);
+        checkProblem(s, problem);
+    }
+
+    void settingsFileThatCannotBeRead()
+    {
+        clearEnv();
+        QTemporaryDir dir;
+        // A folder in place of the file, and a missing file (no problem).
+        const Settings s = Settings::load(dir.path(), dir.filePath("missing.conf"));
+        checkProblem(s, dir.path() + ": cannot be read");
+        QCOMPARE(s.host(Settings::Role::Config), Settings::fromEnvironment().host(Settings::Role::Config));
+    }
+
+    void settingsUserFilePath()
+    {
+        const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", "/xdg/conf");
+        QCOMPARE(Settings::userFilePath(), QStringLiteral("/xdg/conf/zirko/zirko.conf"));
+        // Relative or empty: not used, the home folder's .config is.
+        for (const char *v : {"relative/conf", ""}) {
+            qputenv("XDG_CONFIG_HOME", v);
+            QCOMPARE(Settings::userFilePath(), QDir::homePath() + "/.config/zirko/zirko.conf");
+        }
+        qputenv("XDG_CONFIG_HOME", saved);
+        QCOMPARE(Settings::systemFilePath(), QStringLiteral("/etc/xdg/zirko/zirko.conf"));
     }
 
     void ansiRoundTripsEveryByte()

@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# Checks the installation: validates the desktop entry, the AppStream file and
+# the manual page, builds the Debian package with CPack, compares its file
+# list with the one expected, installs it with dpkg on this machine and starts
+# the installed `zirko`: it answers --version, and under Xvfb and a session bus
+# the launcher prepares its working folder in a fresh home, the program starts,
+# shows its window, offers MPRIS and ends through MPRIS Quit with the IM status
+# file at its default text. The package is removed again at the end (keep it
+# with ZIRKO_KEEP_PACKAGE=1).
+#   bash scripts/package-check.sh [build folder]    (default: build)
+# Uses sudo for dpkg when not run as root.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD=${1:-build}
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+
+fail() {
+  echo "package check: $*" >&2
+  exit 1
+}
+
+# The start of the installed program, run inside the test environment with a
+# fresh HOME.
+start_installed() {
+  local work="$HOME/.local/share/zirko" mpris=(--session --dest org.mpris.MediaPlayer2.zirko
+    --object-path /org/mpris/MediaPlayer2)
+  zirko >"$HOME/zirko.log" 2>&1 &
+  local pid=$! ready=0
+  for _ in $(seq 1 600); do
+    kill -0 "$pid" 2>/dev/null || break
+    if [ -s "$work/plug-ins/im_status.txt" ] && xdotool search --name '^ZIRKO!$' >/dev/null 2>&1 &&
+      gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+        --method org.freedesktop.DBus.NameHasOwner org.mpris.MediaPlayer2.zirko 2>/dev/null | grep -q true; then
+      ready=1
+      break
+    fi
+    sleep 0.2
+  done
+  if [ "$ready" != 1 ]; then
+    kill "$pid" 2>/dev/null || true
+    cat "$HOME/zirko.log" >&2
+    fail "the installed program did not come up (working folder, window, MPRIS name)"
+  fi
+  for d in config db plug-ins; do
+    [ -d "$work/$d" ] || fail "the launcher did not make $work/$d"
+    [ ! -e "$HOME/$d" ] || fail "$HOME/$d was made in the home folder itself"
+  done
+  local identity
+  identity=$(gdbus call "${mpris[@]}" --method org.freedesktop.DBus.Properties.Get org.mpris.MediaPlayer2 Identity)
+  [ "$identity" = "(<'ZIRKO!'>,)" ] || fail "MPRIS Identity: $identity"
+
+  gdbus call "${mpris[@]}" --method org.mpris.MediaPlayer2.Quit >/dev/null
+  for _ in $(seq 1 300); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.2
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill "$pid"
+    fail "MPRIS Quit did not end the program"
+  fi
+  local status=0
+  wait "$pid" || status=$?
+  [ "$status" = 0 ] || { cat "$HOME/zirko.log" >&2; fail "the program ended with status $status"; }
+  local text
+  text=$(cat "$work/plug-ins/im_status.txt")
+  [ "$text" = "Internet radio, TV and webcams / 127.0.0.1" ] || fail "IM status file at the end: $text"
+  echo "started in $work with its window and MPRIS name; MPRIS Quit ended it with \"$text\""
+}
+if [ "${1-}" = --start-installed ]; then
+  start_installed
+  exit 0
+fi
+
+echo "== validators"
+desktop-file-validate dist/zirko.desktop
+appstreamcli validate --no-net dist/*.metainfo.xml
+man_warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l dist/zirko.1 2>&1 >/dev/null)
+[ -z "$man_warnings" ] || fail "zirko.1: $man_warnings"
+
+echo "== package"
+[ -f "$BUILD/build.ninja" ] ||
+  cmake -G Ninja -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIRKO_BUILD_FUZZ=OFF >/dev/null
+ninja -C "$BUILD" zirko zirko_dist
+rm -f "$BUILD"/zirko_*.deb
+(cd "$BUILD" && cpack -G DEB >/dev/null)
+deb=$(ls "$BUILD"/zirko_*.deb)
+echo "$deb"
+
+expected="/usr/bin/zirko
+/usr/libexec/zirko/zirko
+/usr/share/applications/zirko.desktop
+/usr/share/doc/zirko/copyright
+/usr/share/doc/zirko/zirko.conf.example
+$(for s in 16 22 24 32 48 64 128 256; do echo "/usr/share/icons/hicolor/${s}x$s/apps/zirko.png"; done)
+/usr/share/icons/hicolor/scalable/apps/zirko.svg
+/usr/share/man/man1/zirko.1.gz
+/usr/share/metainfo/example.zirko.Zirko.metainfo.xml"
+actual=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's#^\./#/#')
+diff <(sort <<<"$expected") <(sort <<<"$actual") || fail "the package's files differ from the list (< expected, > in the package)"
+depends=$(dpkg-deb -f "$deb" Depends)
+for lib in libmpv2 libqt6webenginewidgets6 libqt6webenginecore6-bin libqt6dbus6 libpulse0 libcurl4; do
+  grep -q "\b$lib\b" <<<"$depends" || fail "Depends lacks $lib: $depends"
+done
+
+echo "== install"
+keep=${ZIRKO_KEEP_PACKAGE:-0}
+remove() {
+  [ "$keep" = 1 ] || $SUDO dpkg -r zirko >/dev/null || true
+}
+trap remove EXIT
+$SUDO dpkg -i "$deb" >/dev/null
+[ "$(command -v zirko)" = /usr/bin/zirko ] || fail "zirko is not /usr/bin/zirko but $(command -v zirko)"
+version=$(env -u DISPLAY -u WAYLAND_DISPLAY zirko --version)
+grep -qx "ZIRKO! [0-9.]*" <<<"$(head -1 <<<"$version")" || fail "--version: $version"
+grep -q "^libmpv: " <<<"$version" || fail "--version without libmpv: $version"
+grep -q "^Qt: " <<<"$version" || fail "--version without Qt: $version"
+echo "$version"
+desktop-file-validate /usr/share/applications/zirko.desktop
+[ "$(man -w zirko)" = /usr/share/man/man1/zirko.1.gz ] || fail "man zirko finds $(man -w zirko)"
+
+echo "== start under Xvfb"
+home=$(mktemp -d /tmp/zirko-package-home.XXXXXX)
+trap 'remove; rm -rf "$home"' EXIT
+# Port 9 of the loopback: every server refuses at once, nothing goes out.
+HOME=$home ZIRKO_HOSTS=127.0.0.1:9 ZIRKO_VIDEO_OUTPUT=null ZIRKO_AUDIO_OUTPUT=null \
+  scripts/with-test-env.sh env -u XDG_DATA_HOME -u XDG_CONFIG_HOME bash scripts/package-check.sh --start-installed
+echo "package check passed"
