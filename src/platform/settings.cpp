@@ -59,10 +59,14 @@ void take(Values &values, QStringList &problems, const QString &where, const QSt
           const QString &name, const QString &value)
 {
     const QString why = problemWith(name, value);
-    if (why.isEmpty())
-        values.insert(name, value);
-    else
-        problems << QStringLiteral("%1: %2=\"%3\" ignored: %4").arg(where, key, value, why);
+    if (why.isEmpty()) {
+        values.insert(name, value.isNull() ? QStringLiteral("") : value);
+        return;
+    }
+    // A bad value stands for the built-in default: a source with a typing
+    // error must not quietly hand the setting to a file of lower rank.
+    values.insert(name, QString());
+    problems << QStringLiteral("%1: %2=\"%3\" ignored: %4; the built-in default is used").arg(where, key, value, why);
 }
 
 Values readEnvironment(QStringList &problems)
@@ -183,7 +187,9 @@ Settings Settings::load(const QString &userFile, const QString &systemFile)
         s.m_hosts[i] = QString::fromLatin1(kRoleInfo[i].defaultHost);
         for (const Values &v : sources) {
             if (v.contains(name) || v.contains(kHosts)) {
-                s.m_hosts[i] = v.value(name, v.value(kHosts));
+                const QString host = v.value(name, v.value(kHosts));
+                if (!host.isNull()) // null: a bad value, the default stays
+                    s.m_hosts[i] = host;
                 break;
             }
         }
@@ -196,9 +202,10 @@ Settings Settings::load(const QString &userFile, const QString &systemFile)
         return nullptr;
     };
     const QString *tagline = first(kTagline);
-    s.m_tagline = tagline ? *tagline : QString::fromLatin1(kDefaultTagline);
+    s.m_tagline = tagline && !tagline->isNull() ? *tagline : QString::fromLatin1(kDefaultTagline);
     const QString *im = first(kImStatusDefault);
-    s.m_imStatusDefault = im ? *im : s.m_tagline + QStringLiteral(" / ") + s.websiteName();
+    s.m_imStatusDefault =
+        im && !im->isNull() ? *im : s.m_tagline + QStringLiteral(" / ") + s.websiteName();
     return s;
 }
 

@@ -30,9 +30,9 @@
 // missing file is no error.
 //
 // A host is a name or address with an optional port ("127.0.0.1:8080"); without
-// a port the servers are reached on port 80. An invalid value, an unknown name
-// and an unreadable file are problems: the value is passed over (the next
-// source, or the built-in default, gives the setting) and the problem is
+// a port the servers are reached on port 80. An invalid value gives the
+// built-in default for that setting (the sources after it are not asked); an
+// unknown name and an unreadable file are passed over. Each problem is
 // reported on standard error when the running process reads its settings.
 class Settings
 {

@@ -135,21 +135,21 @@ private slots:
             << "config"
             << "env.example"
             << "";
-        QTest::newRow("bad environment falls to user")
+        QTest::newRow("bad environment: the default")
             << QStringList{"ZIRKO_CONFIG_HOST=http://env.example/"} << "zirko_config_host=user.example"
             << "zirko_config_host=sys.example"
             << "config"
-            << "user.example"
+            << "default"
             << "environment: ZIRKO_CONFIG_HOST=";
-        QTest::newRow("empty environment falls to system")
+        QTest::newRow("empty environment: the default")
             << QStringList{"ZIRKO_CONFIG_HOST="} << none << "zirko_config_host=sys.example"
             << "config"
-            << "sys.example"
+            << "default"
             << "ZIRKO_CONFIG_HOST=\"\" ignored";
-        QTest::newRow("bad user falls to system") << QStringList() << "zirko_config_host=user host"
+        QTest::newRow("bad user file: the default") << QStringList() << "zirko_config_host=user host"
                                                   << "zirko_config_host=sys.example"
                                                   << "config"
-                                                  << "sys.example"
+                                                  << "default"
                                                   << "user.conf:1: zirko_config_host=\"user host\" ignored";
         QTest::newRow("bad system falls to default") << QStringList() << none << "zirko_config_host=sys:0"
                                                      << "config"
