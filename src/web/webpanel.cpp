@@ -33,10 +33,13 @@ public:
             return;
         }
         window->installEventFilter(this);
-        // A window destroyed before it ever painted must not keep the pages back.
+        // A window destroyed before it ever painted takes its held loads with
+        // it (its panels are being destroyed too).
         connect(window, &QObject::destroyed, this, [this, window] {
-            if (m_window == window)
-                release();
+            if (m_window != window)
+                return;
+            m_held = false;
+            m_pending.clear();
         });
     }
 

@@ -25,7 +25,8 @@
 // remembers the URL (the last one per panel); the remembered loads start in
 // the order they were asked for right after the given window has been painted
 // once, so the web engine starts after the first picture of the program is on
-// screen. The covers hide the browsers until their pages complete anyway.
+// screen. The covers hide the browsers until their pages complete anyway. A
+// window destroyed before its first paint drops the held loads.
 //
 // Everything runs on the user-interface thread.
 

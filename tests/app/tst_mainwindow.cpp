@@ -268,7 +268,12 @@ private slots:
             QVERIFY(mainVisibleWhileVersionShown);
         }
         QCOMPARE(m_server->requestCount(QStringLiteral("/cfg_net.ini")), 1);
-        const auto request = m_server->requests().first();
+        // The configuration request (the web panels' pages are asked for too).
+        FaultServer::Request request;
+        for (const auto &r : m_server->requests()) {
+            if (r.path == "/cfg_net.ini")
+                request = r;
+        }
         QCOMPARE(request.version, QByteArray("HTTP/1.0"));
         QCOMPARE(request.header("User-Agent"), QByteArray("UtilMind HTTPGet"));
         QCOMPARE(request.header("Accept"), QByteArray("cfg_net.ini"));
