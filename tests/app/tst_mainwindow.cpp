@@ -392,7 +392,8 @@ private slots:
         QVERIFY(!main->tray_icon->simulateRightClick(QPoint(200, 200)));
         QTest::qWait(100);
         QVERIFY(!main->pop_menu_tray->isVisible());
-        QCOMPARE(m_server->requestCount(), 0);
+        // No new configuration download (the web panels' pages may still arrive).
+        QCOMPARE(m_server->requestCount(QStringLiteral("/cfg_net.ini")), 0);
         QVERIFY(main->isVisible());
 
         // The menu's order and first state.
