@@ -64,7 +64,7 @@ http {
     # per channel, and a few are missing on purpose ("NO CONTENT").
     location /www/ { try_files \$uri /www/index.html; }
     # The portal's account pages, chosen by "option"; signing in sets a cookie.
-    location = /index.php { default_type text/html; try_files \$account_page =404; }
+    location = /index.php { rewrite ^ \$account_page last; }
     location = /account/com_content.html {
       add_header Cache-Control no-cache;
       add_header Set-Cookie "zirko_demo_user=demo; Max-Age=31536000; Path=/";
