@@ -5,7 +5,8 @@
 # running until killed (or stops with the given parent process).
 #   scripts/demo-server.sh <state-dir> [site-variant]
 # site-variant "newer" serves the configuration file that announces a newer
-# release (demo/site-newer/ over demo/site/).
+# release (demo/site-newer/ over demo/site/); "plain" one with every advert
+# switched off, so the search box shows (demo/site-plain/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -50,16 +51,28 @@ http {
   scgi_temp_path $STATE/nginx/tmp/scgi;
   include /etc/nginx/mime.types;
   types { video/x-motion-jpeg mjpg; audio/x-scpls pls; }
+  map \$arg_option \$account_page {
+    default /account/none.html;
+    com_content /account/com_content.html;
+    logout /account/logout.html;
+    com_user /account/com_user.html;
+  }
   server {
     listen 127.0.0.1:$port;
     server_name localhost;
     root $SITE;
     etag off;
     add_header Cache-Control no-cache;
-    # One page stands for every channel's information page and web site.
-    location /net_info/ { try_files \$uri /net_info/index.html; }
+    # One page stands for every channel's web site; information pages are
+    # per channel, and a few are missing on purpose ("NO CONTENT").
     location /www/ { try_files \$uri /www/index.html; }
     location = /ZIRKO.exe { limit_rate 1m; }
+    # The portal's account pages, chosen by "option"; signing in sets a cookie.
+    location = /index.php { rewrite ^ \$account_page last; }
+    location = /account/com_content.html {
+      add_header Cache-Control no-cache;
+      add_header Set-Cookie "zirko_demo_user=demo; Max-Age=31536000; Path=/";
+    }
   }
 }
 CONF

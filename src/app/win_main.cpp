@@ -9,6 +9,10 @@
 #include "player/imstatus.h"
 #include "player/panel_player.h"
 #include "remote_config/cfgnet.h"
+#include "web/advertstrip.h"
+#include "web/panel_net_info.h"
+#include "web/weblook.h"
+#include "web/webpanel.h"
 #include "web/win_qdeck.h"
 #include "widgets/artlabel.h"
 #include "widgets/blinklabel.h"
@@ -45,16 +49,6 @@ const char *const kDownloadedFiles[] = {"config/cfg_net.ini", "db/db_radio_net.d
 QString localPath(const char *path)
 {
     return QDir::toNativeSeparators(QString::fromLatin1(path));
-}
-
-void styleFlatButton(FlatButton *b, int pixelHeight)
-{
-    b->setFont(Look::font(Look::Face::LucidaConsole, pixelHeight, true));
-    b->setFontColor(Look::color(Look::kWindowColor));
-    b->setBorderColor(Look::color(Look::kWindowColor));
-    b->setFocusedColor(Look::color(Look::kGreen));
-    b->setDownColor(Look::color(Look::kCream));
-    b->setFaceColor(Qt::white);
 }
 
 QIcon programIcon()
@@ -166,7 +160,7 @@ void Tform_main::buildButtons()
     for (const auto &b : buttons) {
         auto *button = new FlatButton(QString::fromLatin1(b.caption), client());
         button->setObjectName(QString::fromLatin1(b.name));
-        styleFlatButton(button, 19);
+        WebLook::styleFlatButton(button, 19);
         button->setGeometry(x, 74, 98, 25);
         button->setEnabled(false);
         connect(button, &QAbstractButton::clicked, this, [this, h = b.handler] { (this->*h)(); });
@@ -203,9 +197,13 @@ void Tform_main::buildContent()
     panel_ad_exe_welcome->setObjectName(QStringLiteral("panel_ad_exe_welcome"));
     panel_ad_exe_welcome->setGeometry(8, 10, 400, 450);
 
-    panel_hide_ad_exe_welcome = new ColorPanel(Qt::white, panel_ad_exe_welcome);
-    panel_hide_ad_exe_welcome->setObjectName(QStringLiteral("panel_hide_ad_exe_welcome"));
-    panel_hide_ad_exe_welcome->setGeometry(0, 0, 400, 450);
+    welcomePanel = new WebPanel(panel_ad_exe_welcome, QRect(0, 0, 400, 450), QStringLiteral("ad_exe_welcome"),
+                                QStringLiteral("panel_hide_ad_exe_welcome"), Qt::white);
+    welcomePanel->setConnectionTest([this] { test_connected->check(); });
+    ad_exe_welcome = welcomePanel->browser();
+    panel_hide_ad_exe_welcome = welcomePanel->cover();
+    // The web engine starts after the first picture of the window is on screen.
+    WebPanel::holdNavigationsUntilPainted(this);
 
     img_logo = new ArtLabel(QStringLiteral("ZIRKO!"), panel_hide_ad_exe_welcome);
     img_logo->setObjectName(QStringLiteral("img_logo"));
@@ -226,45 +224,24 @@ void Tform_main::buildContent()
     txt_tagline->setAlignment(Qt::AlignCenter);
     txt_tagline->setGeometry(0, 240, 400, 24);
 
-    panel_net_info = new ColorPanel(Look::color(Look::kCream), panel_all);
-    panel_net_info->setObjectName(QStringLiteral("panel_net_info"));
+    panel_net_info = new TNetInfoPanel(panel_all);
     panel_net_info->setGeometry(8, 10, 400, 450);
     panel_net_info->hide();
-
-    help_url_net_info =
-        new QLabel(Settings::instance().url(Settings::Role::Portal, QStringLiteral("/help_net_info.html")),
-                   panel_net_info);
-    help_url_net_info->setObjectName(QStringLiteral("help_url_net_info"));
-    help_url_net_info->hide();
-
-    web_net_info = new WebBrowser(panel_net_info);
-    web_net_info->setObjectName(QStringLiteral("web_net_info"));
-    web_net_info->setGeometry(0, 59, 400, 390);
+    panel_net_info->setConnectionTest([this] { test_connected->check(); });
+    panel_net_info->setWebsiteHolder(help_url_www);
+    help_url_net_info = panel_net_info->help_url_net_info();
+    web_net_info = panel_net_info->web_net_info();
 }
 
 void Tform_main::buildAdvertStrip()
 {
-    pod_ad_exe_main = new ColorPanel(Look::color(Look::kWindowColor), client());
-    pod_ad_exe_main->setObjectName(QStringLiteral("pod_ad_exe_main"));
+    pod_ad_exe_main = new TAdvertStrip(client());
     pod_ad_exe_main->setGeometry(10, 598, 416, 70);
-
-    panel_hide_ad_exe_main = new ColorPanel(Qt::white, pod_ad_exe_main);
-    panel_hide_ad_exe_main->setObjectName(QStringLiteral("panel_hide_ad_exe_main"));
-    panel_hide_ad_exe_main->setGeometry(8, 10, 400, 50);
-
-    edit_search = new QLineEdit(panel_hide_ad_exe_main);
-    edit_search->setObjectName(QStringLiteral("edit_search"));
-    edit_search->setAccessibleName(QStringLiteral("Search"));
-    edit_search->setFont(Look::font(Look::Face::LucidaConsole, 13, true));
-    edit_search->setStyleSheet(
-        QStringLiteral("QLineEdit { border: 1px solid rgb(255,199,0); color: rgb(140,223,0);"
-                       " background: white; padding-left: 3px; }"));
-    edit_search->setGeometry(10, 12, 300, 25);
-
-    but_search = new FlatButton(QStringLiteral("SEARCH"), panel_hide_ad_exe_main);
-    but_search->setObjectName(QStringLiteral("but_search"));
-    styleFlatButton(but_search, 13);
-    but_search->setGeometry(320, 12, 70, 25);
+    pod_ad_exe_main->panel()->setConnectionTest([this] { test_connected->check(); });
+    ad_exe_main = pod_ad_exe_main->ad_exe_main();
+    panel_hide_ad_exe_main = pod_ad_exe_main->panel_hide_ad_exe_main();
+    edit_search = pod_ad_exe_main->edit_search();
+    but_search = pod_ad_exe_main->but_search();
 }
 
 void Tform_main::buildTray()
@@ -326,7 +303,8 @@ void Tform_main::startConfigDownload()
 void Tform_main::FormCreate()
 {
     runGuarded([this] {
-        // The welcome page's browser starts loading here once the web panels exist.
+        welcomePanel->Navigate(
+            Settings::instance().url(Settings::Role::Ad, QStringLiteral("/ad_exe_welcome.html")));
         info_status->setText(kPleaseWait);
         info_status->show();
         test_connected->check();
@@ -338,7 +316,8 @@ void Tform_main::FormCreate()
 void Tform_main::FormShow()
 {
     runGuarded([this] {
-        // The advert strip's browser starts loading here once the web panels exist.
+        pod_ad_exe_main->panel()->Navigate(
+            Settings::instance().url(Settings::Role::Ad, QStringLiteral("/ad_exe_main.html")));
         info_status->setText(kPleaseWait);
         info_status->show();
         test_connected->check();

@@ -40,11 +40,16 @@
 // tray hint, the tray items STOP, FULL SCREEN and "exit.ZIRKO!", the exit
 // glyph, the IM status file and the ZEZ.ivaz browser and URL holder.
 //
-// Not yet here: the welcome page and advert strip browsers (their covers are)
-// and the ZEZ.ivaz panel's own controls beyond its browser and URL holder.
+// Web panels: the welcome page (loaded by FormCreate), the advert strip with
+// the search box (TAdvertStrip, loaded by FormShow) and the ZEZ.ivaz panel
+// (TNetInfoPanel, loaded by PlayChannel and START). A page completing in any
+// of them runs the connection test. The first navigations wait until the
+// window has been painted once (WebPanel::holdNavigationsUntilPainted).
 
 #include "player/panel_player.h"
 #include "player/playerhost.h"
+#include "web/advertstrip.h"
+#include "web/panel_net_info.h"
 #include "widgets/borderlesswindow.h"
 
 #include <QPointer>
@@ -64,6 +69,7 @@ class TCoolTrayIcon;
 class THTTPGet;
 class TIsConnected;
 class WebBrowser;
+class WebPanel;
 
 class Tform_main : public BorderlessWindow, public PlayerHost
 {
@@ -95,7 +101,10 @@ public:
     ColorPanel *panel_all = nullptr;
     TPlayerPanel *panel_palyer = nullptr;
     ColorPanel *panel_ad_exe_welcome = nullptr;
-    ColorPanel *panel_net_info = nullptr;
+    TNetInfoPanel *panel_net_info = nullptr;
+    // The welcome page's web panel: the browser under its logo cover.
+    WebPanel *welcomePanel = nullptr;
+    WebBrowser *ad_exe_welcome = nullptr;
     ColorPanel *panel_hide_ad_exe_welcome = nullptr;
     ArtLabel *img_logo = nullptr;
     QLabel *txt_tagline = nullptr;
@@ -111,7 +120,8 @@ public:
     QLabel *help_url_net_info = nullptr;
 
     // Advert strip and its cover with the search box.
-    ColorPanel *pod_ad_exe_main = nullptr;
+    TAdvertStrip *pod_ad_exe_main = nullptr;
+    WebBrowser *ad_exe_main = nullptr;
     ColorPanel *panel_hide_ad_exe_main = nullptr;
     QLineEdit *edit_search = nullptr;
     FlatButton *but_search = nullptr;

@@ -8,6 +8,7 @@
 #include "platform/settings.h"
 #include "platform/shell.h"
 #include "remote_config/cfgnet.h"
+#include "web/webpanel.h"
 #include "widgets/artlabel.h"
 #include "widgets/colorpanel.h"
 #include "widgets/flatbutton.h"
@@ -179,9 +180,12 @@ void Tform_db::buildLayout()
     pod_ad_exe_main->setObjectName(QStringLiteral("pod_ad_exe_main"));
     pod_ad_exe_main->setGeometry(10, 475, 765, 120);
 
-    panel_hide_ad_exe_db = new ColorPanel(Look::color(Look::kCream), pod_ad_exe_main);
-    panel_hide_ad_exe_db->setObjectName(QStringLiteral("panel_hide_ad_exe_db"));
-    panel_hide_ad_exe_db->setGeometry(8, 10, 750, 100);
+    advertPanel =
+        new WebPanel(pod_ad_exe_main, QRect(8, 10, 750, 100), QString::fromLatin1(m_params.advertBrowser),
+                     QStringLiteral("panel_hide_ad_exe_db"), Look::color(Look::kCream));
+    advertPanel->setConnectionTest([this] { test_connected->check(); });
+    ad_exe_db = advertPanel->browser();
+    panel_hide_ad_exe_db = advertPanel->cover();
 
     img_logo = new ArtLabel(QStringLiteral("ZIRKO!"), panel_hide_ad_exe_db);
     img_logo->setObjectName(QStringLiteral("img_logo"));
@@ -260,8 +264,10 @@ void Tform_db::deleteListFile()
 
 void Tform_db::FormShow()
 {
-    // The advert browser's navigation comes with the web panels; the
-    // connection test applies the advert switch to the cover meanwhile.
+    // Not yet: navigating the advert (advertPanel->Navigate(advertUrl())).
+    // A web view added to this modal window while it shows leaves the
+    // application without a modal window, so the advert stays covered for now.
+    // The connection test applies the advert switch to the cover.
     test_connected->check();
 }
 

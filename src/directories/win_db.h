@@ -9,8 +9,9 @@
 // with the title, the refresh glyph "R" and the exit glyph "X"; below it the
 // selection labels, the framed list `db` with its cover `panel_hide_db` and the
 // "DOWNLOAD LIST ?" button, the progress frame around the list, and the advert
-// frame at the bottom (its cover with the logo; the advert page comes with the
-// web panels).
+// frame at the bottom: the advert web panel (named by the parameters) under
+// its cover with the logo; the cover follows the advert switch. The advert
+// page itself is not loaded yet.
 //
 // Download. Showing the window never downloads. "DOWNLOAD LIST ?" (disabled
 // after its click) or "R" empties the list and starts `get_db` on the list
@@ -70,6 +71,8 @@ class QLineEdit;
 class QMenu;
 class THTTPGet;
 class TIsConnected;
+class WebBrowser;
+class WebPanel;
 
 // What differs between the three directory windows.
 struct DirectoryParams
@@ -153,8 +156,10 @@ public:
     QLineEdit *edit_filter = nullptr;
     ArtLabel *txt_filter_count = nullptr;
 
-    // The advert frame and its cover.
+    // The advert frame, its web panel (browser named by the parameters) and cover.
     ColorPanel *pod_ad_exe_main = nullptr;
+    WebPanel *advertPanel = nullptr;
+    WebBrowser *ad_exe_db = nullptr;
     ColorPanel *panel_hide_ad_exe_db = nullptr;
     ArtLabel *img_logo = nullptr;
 

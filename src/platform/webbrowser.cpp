@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QMetaObject>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineHistory>
@@ -26,6 +27,8 @@ namespace {
 constexpr int kErrAborted = -3;
 // Chromium's generic "failed" code, used when the engine gives no code.
 constexpr int kErrFailed = -2;
+// The disk cache's size cap.
+constexpr int kCacheCap = 50 * 1024 * 1024;
 
 WebBrowser::SaveDialog &saveDialog()
 {
@@ -99,14 +102,31 @@ WebBrowser::~WebBrowser()
     m_page = nullptr;
 }
 
+QString WebBrowser::profileStoragePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/zirko/web");
+}
+
+QString WebBrowser::profileCachePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+           QStringLiteral("/zirko/web");
+}
+
 QWebEngineProfile *WebBrowser::sharedProfile()
 {
     static QPointer<QWebEngineProfile> profile;
     if (profile)
         return profile;
-    // No storage name: off the record, nothing is kept on disk.
-    profile = new QWebEngineProfile(qApp);
-    profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    // One profile kept on disk, so cookies (a portal sign-in) outlive a run,
+    // as they did with the control the program was designed around.
+    profile = new QWebEngineProfile(QStringLiteral("zirko"), qApp);
+    profile->setPersistentStoragePath(profileStoragePath());
+    profile->setCachePath(profileCachePath());
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
+    profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
+    profile->setHttpCacheMaximumSize(kCacheCap);
     QWebEngineSettings *s = profile->settings();
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);

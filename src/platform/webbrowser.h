@@ -16,7 +16,10 @@ class WebBrowserPage;
 // All calls and all signals are on the user-interface thread; the signals are
 // delivered from the event loop, never from inside a call to this class.
 //
-// Every control shares one off-the-record profile (no cookies or cache on disk).
+// Every control shares one persistent profile: cookies and local storage in
+// profileStoragePath() ($XDG_DATA_HOME/zirko/web), so a portal sign-in outlives
+// a run; the HTTP cache on disk in profileCachePath() ($XDG_CACHE_HOME/zirko/web),
+// capped at 50 MB. Session cookies end with the run.
 // The page view is created on the first navigation, so a control that never
 // loads a page costs nothing but a plain widget.
 //
@@ -73,6 +76,13 @@ public:
     void setVisibleFlag(bool visible);
     bool visibleFlag() const { return m_visibleFlag; }
 
+    // Creates the page view now, without loading anything (the web engine
+    // starts if it has not). A window that already shows gets a new native
+    // window when its first view is added, which also drops a modal window's
+    // modality; a window whose first page loads after it is shown calls this
+    // before it is first shown.
+    void prepareView() { ensureView(); }
+
     // The page view, or nullptr before the first navigation.
     QWebEngineView *view() const;
     // The URL of the top-level document (empty before the first navigation).
@@ -81,6 +91,8 @@ public:
     // The profile every control shares. Created on first use; lives until the
     // application object goes.
     static QWebEngineProfile *sharedProfile();
+    static QString profileStoragePath();
+    static QString profileCachePath();
 
     // The save dialog of a download: given the control that started it and the
     // suggested file path, returns the path to save to, or an empty string to

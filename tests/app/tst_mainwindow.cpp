@@ -12,6 +12,7 @@
 #include "platform/isconnected.h"
 #include "platform/settings.h"
 #include "platform/trayicon.h"
+#include "platform/webbrowser.h"
 #include "support/faultserver.h"
 #include "support/testmain.h"
 #include "update/win_about.h"
@@ -268,7 +269,14 @@ private slots:
         }
         // The new-version window downloads the file once more when it opens.
         QTRY_COMPARE(m_server->requestCount(QStringLiteral("/cfg_net.ini")), versionWindow ? 2 : 1);
-        const auto request = m_server->requests().first();
+        // The first configuration request (the web panels' pages are asked for too).
+        FaultServer::Request request;
+        for (const auto &r : m_server->requests()) {
+            if (r.path == "/cfg_net.ini") {
+                request = r;
+                break;
+            }
+        }
         QCOMPARE(request.version, QByteArray("HTTP/1.0"));
         QCOMPARE(request.header("User-Agent"), QByteArray("UtilMind HTTPGet"));
         QCOMPARE(request.header("Accept"), QByteArray("cfg_net.ini"));
@@ -387,7 +395,8 @@ private slots:
         QVERIFY(!main->tray_icon->simulateRightClick(QPoint(200, 200)));
         QTest::qWait(100);
         QVERIFY(!main->pop_menu_tray->isVisible());
-        QCOMPARE(m_server->requestCount(), 0);
+        // No new configuration download (the web panels' pages may still arrive).
+        QCOMPARE(m_server->requestCount(QStringLiteral("/cfg_net.ini")), 0);
         QVERIFY(main->isVisible());
 
         // The menu's order and first state.
@@ -663,6 +672,67 @@ private slots:
         QVERIFY(main->isDragControl(main->findChild<QWidget *>(QStringLiteral("background_head_other"))));
         QVERIFY(!main->isDragControl(main->header()->glyphBox()));
         QVERIFY(!main->isDragControl(main->but_exit));
+    }
+
+    void pageCompletionRunsTheConnectionTest_data()
+    {
+        QTest::addColumn<QString>("panel");
+        QTest::newRow("welcome page") << QStringLiteral("welcome");
+        QTest::newRow("advert strip") << QStringLiteral("strip");
+        QTest::newRow("ZEZ.ivaz") << QStringLiteral("netinfo");
+    }
+
+    void pageCompletionRunsTheConnectionTest()
+    {
+        QFETCH(QString, panel);
+        const auto html = [](const char *text) {
+            return FaultServer::Route::ok(QByteArray("<html><body>") + text + "</body></html>", "text/html");
+        };
+        m_server->setRoute(QStringLiteral("/ad_exe_welcome.html"), html("welcome"));
+        m_server->setRoute(QStringLiteral("/ad_exe_main.html"), html("advert"));
+        m_server->setRoute(QStringLiteral("/info.html"), html("channel"));
+        serveConfig(iniFile("4.1.8.4", "but_radio=1\n",
+                            "ad_exe_main=1\nad_exe_welcome=0\nad_txt_search=web radio\n"));
+        auto windows = startProgram();
+        QVERIFY(windows);
+        Tform_main *main = windows->form_main;
+        // The first pages are asked for once the window has been painted.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return m_server->requestCount(QStringLiteral("/ad_exe_welcome.html")) > 0 &&
+                       m_server->requestCount(QStringLiteral("/ad_exe_main.html")) > 0;
+            },
+            30000));
+
+        WebBrowser *browser = panel == QLatin1String("welcome") ? main->ad_exe_welcome
+                              : panel == QLatin1String("strip") ? main->ad_exe_main
+                                                                : main->web_net_info;
+        const QString path = panel == QLatin1String("welcome") ? QStringLiteral("/ad_exe_welcome.html")
+                             : panel == QLatin1String("strip") ? QStringLiteral("/ad_exe_main.html")
+                                                               : QStringLiteral("/info.html");
+        auto reload = [&] {
+            QSignalSpy complete(browser, &WebBrowser::OnDocumentComplete);
+            browser->Navigate(m_server->url(path));
+            return complete.wait(30000);
+        };
+        main->edit_search->setText(QStringLiteral("typed by the user"));
+        main->panel_hide_ad_exe_welcome->hide();
+        QVERIFY(reload());
+        // Online: the box is refilled and the switched-off welcome page covered again.
+        QCOMPARE(main->edit_search->text(), QStringLiteral("web radio"));
+        QVERIFY(main->panel_hide_ad_exe_welcome->isVisible());
+        QVERIFY(!main->info_status->isVisible());
+        QVERIFY(QFile::exists(kCfg));
+
+        // Offline: the next completed page deletes the file; the box keeps its words.
+        setOnline(false);
+        main->edit_search->setText(QStringLiteral("typed again"));
+        QVERIFY(reload());
+        QVERIFY(!QFile::exists(kCfg));
+        QVERIFY(main->info_status->isVisible());
+        QCOMPARE(main->info_status->text(), QStringLiteral("NOT CONNECT SERVER"));
+        QCOMPARE(main->edit_search->text(), QStringLiteral("typed again"));
+        QCOMPARE(enabledMask(main), 8);
     }
 };
 

@@ -1,0 +1,46 @@
+#include "web/weblook.h"
+
+#include "widgets/artlabel.h"
+#include "widgets/blinklabel.h"
+#include "widgets/flatbutton.h"
+#include "widgets/look.h"
+
+namespace WebLook {
+
+void styleFlatButton(FlatButton *b, int pixelHeight)
+{
+    b->setFont(Look::font(Look::Face::LucidaConsole, pixelHeight, true));
+    b->setFontColor(Look::color(Look::kWindowColor));
+    b->setBorderColor(Look::color(Look::kWindowColor));
+    b->setFocusedColor(Look::color(Look::kGreen));
+    b->setDownColor(Look::color(Look::kCream));
+    b->setFaceColor(Qt::white);
+}
+
+BlinkLabel *makeWaitLabel(const QString &name, const QString &text, QWidget *parent)
+{
+    auto *l = new BlinkLabel(parent);
+    l->setObjectName(name);
+    l->setFont(Look::font(Look::Face::LucidaConsole, 27));
+    l->setColors(Look::color(Look::kGreen), Look::color(0x00B5EDFC));
+    l->setGroundColor(Look::color(Look::kCream));
+    l->setAlignment(Qt::AlignCenter);
+    l->setInterval(300);
+    l->setText(text);
+    return l;
+}
+
+ArtLabel *makeLogo(QWidget *parent, int pixelHeight)
+{
+    auto *logo = new ArtLabel(QStringLiteral("ZIRKO!"), parent);
+    logo->setObjectName(QStringLiteral("img_logo"));
+    logo->setFont(Look::font(Look::Face::ComicSans, pixelHeight, true));
+    logo->setTextColor(Look::color(Look::kWindowColor));
+    logo->setOutlineColor(QColor(70, 50, 0));
+    logo->setShadowColor(Look::color(Look::kPaleYellow));
+    logo->setShadowLength(3);
+    logo->setAlignment(Qt::AlignCenter);
+    return logo;
+}
+
+} // namespace WebLook

@@ -1,0 +1,224 @@
+// The portal window against a real page server and real Qt WebEngine: its
+// switches, pages, covers, connection-test moments and independence.
+
+#include "platform/settings.h"
+#include "support/testmain.h"
+#include "web/webpanel.h"
+#include "web/win_qdeck.h"
+#include "webfixture.h"
+#include "widgets/blinklabel.h"
+#include "widgets/colorpanel.h"
+#include "widgets/flatbutton.h"
+#include "widgets/glowglyph.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QTimer>
+
+using namespace WebFixture;
+
+namespace {
+
+const QString kStart = QStringLiteral("/q-deck_start.html");
+const QString kAdvert = QStringLiteral("/ad_exe_db_qdeck.html");
+
+// Every control the section switches on, with its key.
+const char *const kKeys[] = {"but_mysettings",     "but_signin",          "but_signout",
+                             "but_qdeck",          "pop_but_game",        "pop_but_chat",
+                             "pop_but_news",       "pop_but_auctions",    "pop_but_data",
+                             "pop_but_mail",       "pop_but_add_channel", "pop_but_virtual_earth",
+                             "pop_but_rss_channel"};
+
+bool isOn(Tform_qdeck *w, const char *key)
+{
+    const QString name = QString::fromLatin1(key);
+    if (auto *b = w->findChild<FlatButton *>(name))
+        return b->isVisibleTo(w);
+    auto *a = w->findChild<QAction *>(name);
+    return a && a->isVisible();
+}
+
+} // namespace
+
+class TestPortal : public QObject
+{
+    Q_OBJECT
+
+    Environment m_env;
+    FaultServer *m_server = nullptr;
+
+    // A portal window, shown, with its start page and advert loaded.
+    std::unique_ptr<Tform_qdeck> openPortal()
+    {
+        auto w = std::make_unique<Tform_qdeck>();
+        QSignalSpy page(w->web_qdeck, &WebBrowser::OnDocumentComplete);
+        QSignalSpy advert(w->ad_exe_qdeck, &WebBrowser::OnDocumentComplete);
+        w->show();
+        if (!QTest::qWaitFor([&] { return !page.isEmpty() && !advert.isEmpty(); }, 30000))
+            return nullptr;
+        return w;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_env.setUp());
+        m_server = m_env.server.get();
+        m_server->setRoute(kStart, page("start"));
+        m_server->setRoute(kAdvert, page("advert"));
+        m_server->setRoute(QStringLiteral("/q-deck_news.html"), slowPage("news"));
+        m_server->setRoute(QStringLiteral("/index.php?option=com_content&task=view&id=56&Itemid=51"),
+                           slowPage("sign in"));
+        m_server->setRoute(QStringLiteral("/index.php?option=logout"), page("sign out"));
+        m_server->setRoute(QStringLiteral("/index.php?option=com_user&task=UserDetails"), page("settings"));
+    }
+
+    void init()
+    {
+        setOnline(true);
+        writeConfig(QByteArray());
+        m_server->clearRequests();
+    }
+
+    void switches_data()
+    {
+        QTest::addColumn<QByteArray>("value"); // null: key missing
+        QTest::addColumn<bool>("on");
+        QTest::newRow("1") << QByteArray("1") << true;
+        QTest::newRow("yes") << QByteArray("yes") << false;
+        QTest::newRow("01") << QByteArray("01") << false;
+        QTest::newRow("empty") << QByteArray("") << false;
+        QTest::newRow("missing") << QByteArray() << false;
+    }
+
+    void switches()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(bool, on);
+        QByteArray ini = "[WIN_QDECK]\n";
+        if (!value.isNull()) {
+            for (const char *key : kKeys)
+                ini += QByteArray(key) + "=" + value + "\n";
+        }
+        writeConfig(ini);
+        auto w = openPortal();
+        QVERIFY(w);
+        for (const char *key : kKeys)
+            QVERIFY2(isOn(w.get(), key) == on, key);
+        // Fixed once shown: a later file and later tests change nothing here.
+        QByteArray allOn = "[WIN_QDECK]\n";
+        for (const char *key : kKeys)
+            allOn += QByteArray(key) + "=1\n";
+        writeConfig(on ? QByteArray() : allOn);
+        w->test_connected->check();
+        for (const char *key : kKeys)
+            QVERIFY2(isOn(w.get(), key) == on, key);
+    }
+
+    void layoutAndFirstPages()
+    {
+        auto w = openPortal();
+        QVERIFY(w);
+        QCOMPARE(w->clientSize(), QSize(785, 638));
+        QCOMPARE(w->panel_content->geometry(), QRect(10, 72, 765, 390));
+        QCOMPARE(w->web_qdeck->geometry(), QRect(8, 10, 750, 370));
+        QCOMPARE(w->panel_hide_qdeck->geometry(), w->web_qdeck->geometry());
+        QCOMPARE(w->pod_ad_exe_main->geometry(), QRect(10, 475, 765, 120));
+        QCOMPARE(w->panel_hide_ad_exe_qdeck->geometry(), QRect(8, 10, 750, 100));
+        QCOMPARE(w->txt_net_info_no->text(), QStringLiteral("PLEASE WAIT"));
+        QCOMPARE(m_server->requestCount(kStart), 1);
+        QCOMPARE(m_server->requestCount(kAdvert), 1);
+        QCOMPARE(w->web_qdeck->url().path(), kStart);
+        // The page view is uncovered; with no configuration file the advert is covered again.
+        QVERIFY(!w->panel_hide_qdeck->isVisible());
+        QVERIFY(w->panel_hide_ad_exe_qdeck->isVisible());
+        // Menu items are in menu order.
+        QStringList captions;
+        for (QAction *a : w->popmenu_but_qdeck->actions())
+            captions << a->text();
+        QCOMPARE(captions, (QStringList{"ADD CHANNEL", "GAME", "CHAT", "MAIL", "DATA", "NEWS", "AUCTIONS",
+                                        "VIRTUAL EARTH", "RSS CHANNEL"}));
+        // X hides it; it is not destroyed.
+        QPointer<Tform_qdeck> alive(w.get());
+        QTest::mouseClick(w->exitGlyph(), Qt::LeftButton);
+        QVERIFY(!w->isVisible());
+        QVERIFY(alive);
+    }
+
+    void advertSwitchAndOffline()
+    {
+        writeConfig("[AD]\nad_exe_qdeck=1\n");
+        auto w = openPortal();
+        QVERIFY(w);
+        QVERIFY(!w->panel_hide_ad_exe_qdeck->isVisible());
+        QVERIFY(w->ad_exe_qdeck->visibleFlag());
+        // Not connected at the next test: the advert is covered, the page view left alone.
+        setOnline(false);
+        w->but_mysettingsClick();
+        QVERIFY(w->panel_hide_ad_exe_qdeck->isVisible());
+        QVERIFY(!w->ad_exe_qdeck->visibleFlag());
+        QVERIFY(!w->panel_hide_qdeck->isVisible());
+    }
+
+    void menuItemCoversButtonsDoNot()
+    {
+        writeConfig("[WIN_QDECK]\npop_but_news=1\nbut_signin=1\n");
+        auto w = openPortal();
+        QVERIFY(w);
+        // A menu item: covered at once, uncovered when its page completes.
+        w->pop_but_news->trigger();
+        QVERIFY(w->panel_hide_qdeck->isVisible());
+        QVERIFY(waitForLoadEnd(w->web_qdeck));
+        QVERIFY(!w->panel_hide_qdeck->isVisible());
+        QCOMPARE(w->web_qdeck->url().path(), QStringLiteral("/q-deck_news.html"));
+        // SIGN IN: the old page stays in view while the new one loads.
+        QTest::mouseClick(w->but_signin, Qt::LeftButton);
+        QTest::qWait(300);
+        QVERIFY(!w->panel_hide_qdeck->isVisible());
+        QVERIFY(waitForLoadEnd(w->web_qdeck));
+        QCOMPARE(w->web_qdeck->url().query(), QStringLiteral("option=com_content&task=view&id=56&Itemid=51"));
+        // A failed page covers the view with the wait sign.
+        w->menuItemClick(w->pop_but_game);
+        QVERIFY(waitForLoadEnd(w->web_qdeck));
+        QVERIFY(w->panel_hide_qdeck->isVisible());
+        QCOMPARE(w->txt_net_info_no->text(), QStringLiteral("PLEASE WAIT"));
+    }
+
+    void menuWithNoItemThenTheTest()
+    {
+        writeConfig("[WIN_QDECK]\nbut_qdeck=1\n[AD]\nad_exe_qdeck=1\n");
+        auto w = openPortal();
+        QVERIFY(w);
+        QVERIFY(w->but_qdeck->isVisible());
+        writeConfig("[AD]\nad_exe_qdeck=0\n");
+        // Close whatever popup opens; the connection test runs after the menu closes.
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [] {
+            if (QWidget *popup = QApplication::activePopupWidget())
+                popup->close();
+        });
+        closer.start(50);
+        QVERIFY(!w->panel_hide_ad_exe_qdeck->isVisible());
+        QTest::mouseClick(w->but_qdeck, Qt::LeftButton);
+        QVERIFY(w->panel_hide_ad_exe_qdeck->isVisible());
+    }
+
+    void twoIndependentWindows()
+    {
+        auto first = openPortal();
+        auto second = openPortal();
+        QVERIFY(first && second);
+        QCOMPARE(m_server->requestCount(kStart), 2);
+        QCOMPARE(m_server->requestCount(kAdvert), 2);
+        QCOMPARE(first->geometry().center(), second->geometry().center());
+        first->menuItemClick(first->pop_but_news);
+        QVERIFY(first->panel_hide_qdeck->isVisible());
+        QVERIFY(!second->panel_hide_qdeck->isVisible());
+        QVERIFY(waitForLoadEnd(first->web_qdeck));
+        QCOMPARE(second->web_qdeck->url().path(), kStart);
+    }
+};
+
+ZIRKO_TEST_MAIN(TestPortal)
+#include "tst_portal.moc"
