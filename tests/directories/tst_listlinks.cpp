@@ -6,6 +6,7 @@
 #include "app/win_main.h"
 #include "app/windows.h"
 #include "directories/channellist.h"
+#include "directories/channellistview.h"
 #include "directories/channelrecord.h"
 #include "directories/win_db.h"
 #include "platform/failure.h"

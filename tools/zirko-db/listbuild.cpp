@@ -411,10 +411,9 @@ BuildResult buildList(const SourceRead &source, const BuildOptions &options)
             bool changed = false;
             t = TextFit::transliterate(t, &changed);
             transliterated |= changed;
-            const QString problem = ChannelRecord::check(t);
-            if (!problem.isEmpty() && !Ansi::representable(t)) {
+            if (!Ansi::representable(t)) {
                 if (!options.lossy) {
-                    fail(problem, kNoByte);
+                    fail(ChannelRecord::check(t), kNoByte);
                     continue;
                 }
                 QString lossy;

@@ -473,6 +473,7 @@ SourceRead readJson(const QByteArray &bytes)
     }
     const QJsonArray array = doc.isArray() ? doc.array() : QJsonArray{doc.object()};
     int number = 0;
+    read.entries.reserve(array.size());
     for (qsizetype i = 0; i < array.size(); ++i) {
         const int at = int(i + 1);
         if (!array[i].isObject()) {
@@ -507,8 +508,9 @@ SourceRead readJson(const QByteArray &bytes)
         if (codec.compare(QLatin1String("unknown"), Qt::CaseInsensitive) != 0)
             t[ChannelRecord::stream_format] = codec;
         t[ChannelRecord::channel] = QString::number(++number);
+        static const QStringList fieldNames = ChannelRecord::fieldNames();
         for (int f = 0; f < ChannelRecord::kFieldCount; ++f) {
-            const auto v = o.constFind(ChannelRecord::fieldName(f));
+            const auto v = o.constFind(fieldNames[f]);
             if (v != o.constEnd())
                 t[f] = jsonText(*v);
         }
