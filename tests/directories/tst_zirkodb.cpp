@@ -482,6 +482,9 @@ private slots:
         const QByteArray err = script.readAllStandardError();
         QVERIFY2(script.exitCode() == 0, err.constData());
         QVERIFY2(!err.contains("skipped"), err.constData());
+        // The IPTV sample's player option is reported, its row kept.
+        QVERIFY2(err.contains("tv.m3u: line 6: player options not kept: #EXTVLCOPT:http-user-agent"),
+                 err.constData());
         int links = 0;
         for (const char *kind : {"radio", "tv", "webcam"}) {
             const QByteArray db = readFile(out + QStringLiteral("/db_%1_net.db").arg(kind));
@@ -489,7 +492,8 @@ private slots:
             QCOMPARE(db.size() % ChannelRecord::kBytes, 0);
             for (int i = 0; i < db.size() / ChannelRecord::kBytes; ++i) {
                 const ChannelRecord r = ChannelRecord::decode(db.constData() + i * ChannelRecord::kBytes);
-                for (int f : {ChannelRecord::url_stream, ChannelRecord::url_net_info, ChannelRecord::url_www}) {
+                for (int f :
+                     {ChannelRecord::url_stream, ChannelRecord::url_net_info, ChannelRecord::url_www}) {
                     const QString url = r.text[f];
                     QVERIFY2(url.startsWith("http://127.0.0.1:65535/"), qPrintable(url));
                     if (url.startsWith("http://127.0.0.1:65535/l/")) {
