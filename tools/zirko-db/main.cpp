@@ -170,7 +170,7 @@ int build(const QStringList &args)
         return 1;
     }
     if (source.notUtf8)
-        err(QStringLiteral("%1: not all UTF-8; the bytes that are not read as U+FFFD").arg(input));
+        err(QStringLiteral("%1: not all UTF-8 text; bytes that are not UTF-8 read as U+FFFD").arg(input));
 
     const BuildResult result = buildList(source, options);
     for (const SkippedRow &s : result.skipped)
