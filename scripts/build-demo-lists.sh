@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Builds the demo site's three channel lists from demo/lists/*.csv for a demo
-# server at host:port, into outdir as db_radio_net.db, db_tv_net.db and
-# db_webcam_net.db. The CSV sources write the server as {HOST}.
+# Builds the demo site's three channel lists for a demo server at host:port,
+# into outdir as db_radio_net.db, db_tv_net.db and db_webcam_net.db, each from
+# one import of a sample in a real public format: demo/sources/stations.json
+# (station JSON, radio), tv.m3u (IPTV playlist) and webcam.pls (PLS). The
+# samples write the server as {HOST}. Addresses too long for a record become
+# short links http://host:port/l/<id>, whose files go to outdir/l.
 #   scripts/build-demo-lists.sh <host:port> <outdir>
 # The list tool is taken from $ZIRKO_DB, else from PATH, else from a build
 # folder of this repository.
@@ -32,8 +35,13 @@ fi
 mkdir -p "$out"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-for kind in radio tv webcam; do
-  sed "s/{HOST}/$host/g" "demo/lists/$kind.csv" > "$tmp/$kind.csv"
-  "$tool" build "$tmp/$kind.csv" -o "$out/db_${kind}_net.db"
-  echo "build-demo-lists: $out/db_${kind}_net.db ($(( $(stat -c %s "$out/db_${kind}_net.db") / 663 )) channels)"
-done
+build() { # kind source [zirko-db options...]
+  local kind=$1 source=$2
+  shift 2
+  sed "s/{HOST}/$host/g" "demo/sources/$source" > "$tmp/$source"
+  "$tool" build "$tmp/$source" --truncate --links "$out/l" --link-base "http://$host/l/" "$@" -o "$out/db_${kind}_net.db"
+}
+build radio stations.json
+build tv tv.m3u
+build webcam webcam.pls --set stream_format=MJPEG --set "url_net_info=http://$host/net_info/webcam.html" \
+  --set "url_www=http://$host/www/webcam.html"

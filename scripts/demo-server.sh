@@ -18,7 +18,8 @@ STATE=$(cd "$STATE" && pwd)
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
 host="127.0.0.1:$port"
 
-# The site: demo/site, then the variant's files over it, then generated media and lists.
+# The site: demo/site, then the variant's files over it, then generated media,
+# the lists and their short links (under /l/, files made by build-demo-lists.sh).
 SITE="$STATE/site"
 rm -rf "$SITE"; mkdir -p "$SITE"
 cp -r demo/site/. "$SITE/"
@@ -50,7 +51,7 @@ http {
   uwsgi_temp_path $STATE/nginx/tmp/uwsgi;
   scgi_temp_path $STATE/nginx/tmp/scgi;
   include /etc/nginx/mime.types;
-  types { video/x-motion-jpeg mjpg; audio/x-scpls pls; }
+  types { video/x-motion-jpeg mjpg; audio/x-scpls pls; audio/x-mpegurl m3u; }
   map \$arg_option \$account_page {
     default /account/none.html;
     com_content /account/com_content.html;

@@ -1,38 +1,47 @@
 // zirko-db: makes and reads the channel list files that the directory windows
 // download ("db_radio_net.db" and its kin).
 //
-//   zirko-db build [--truncate] [--set FIELD=VALUE]... [--format csv|m3u] INPUT -o OUTPUT
+//   zirko-db build [options] INPUT -o OUTPUT
 //   zirko-db dump INPUT [-o OUTPUT]
 //
-// build refuses a text longer than 50 bytes or with a character that has no
-// Windows-1252 byte, naming the line and the field; --truncate cuts long texts
-// to 50 bytes instead. The output file is written whole or not at all.
-// dump prints a list file as CSV (UTF-8), which build turns back into the same
-// bytes. Exit status: 0 done, 1 input refused or unreadable, 2 wrong usage.
+// build reads CSV, M3U (IPTV attributes included), PLS or station JSON (see
+// listsource.h) and fits every row into the record: texts trimmed (not CSV,
+// which holds texts exactly), letters without a Windows-1252 byte made plain,
+// "?" for the rest with --lossy, long texts cut with --truncate, and URLs over
+// 50 bytes replaced by short links with --links/--link-base. A row that still
+// does not fit is skipped and reported, never the whole file; a summary goes to
+// standard error. The output file is written whole or not at all, after the
+// links. dump prints a list file as CSV (UTF-8), which build turns back into
+// the same bytes. Exit status: 0 done, 1 input refused or unreadable (or no
+// row fits), 2 wrong usage.
 
 #include "directories/channelrecord.h"
+#include "listbuild.h"
 #include "listsource.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
-#include <QStringDecoder>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
 const char *const kUsage =
     "usage:\n"
-    "  zirko-db build [--truncate] [--set FIELD=VALUE]... [--format csv|m3u] INPUT -o OUTPUT\n"
+    "  zirko-db build [options] INPUT -o OUTPUT\n"
     "  zirko-db dump INPUT [-o OUTPUT]\n"
     "\n"
-    "build  writes a channel list file (663-byte records) from a CSV file whose\n"
-    "       header row names the record fields, or from an M3U/M3U8 playlist.\n"
-    "       INPUT may be - for standard input.\n"
-    "         --truncate         cut texts longer than 50 bytes instead of refusing them\n"
+    "build  writes a channel list file (663-byte records) from a CSV file whose header\n"
+    "       row names the record fields, an M3U/M3U8 playlist (IPTV attributes too), a\n"
+    "       PLS playlist, or station JSON. INPUT may be - for standard input.\n"
+    "         --from csv|m3u|pls|json  the input's form (default: by its content, then its name)\n"
+    "         --truncate         cut texts longer than 50 bytes (with \"...\") instead of skipping the row\n"
+    "         --lossy            \"?\" for characters without a Windows-1252 byte instead of skipping\n"
     "         --set FIELD=VALUE  give FIELD this value in every record where it is empty\n"
-    "         --format csv|m3u   the input's form (default: by its name, .m3u/.m3u8 or CSV)\n"
+    "         --links DIR --link-base URL\n"
+    "                            store URLs longer than 50 bytes as URL + a short id and write\n"
+    "                            what the list server serves under URL into DIR\n"
     "dump   prints a channel list file as CSV; OUTPUT defaults to standard output.\n"
     "\n"
     "fields: url_stream p1 p2 p3 p4 url_net_info channel url_www station_name genre\n"
@@ -95,33 +104,40 @@ bool writeAll(const QString &path, const QByteArray &bytes)
 
 int build(const QStringList &args)
 {
-    bool truncate = false;
-    QString format;
+    BuildOptions options;
+    std::optional<SourceFormat> format;
     QString input;
     QString output;
-    QList<QPair<int, QString>> defaults;
+    QString linksDir;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
         if (a == QLatin1String("--truncate")) {
-            truncate = true;
-        } else if (a == QLatin1String("--format") || a == QLatin1String("-o") ||
-                   a == QLatin1String("--set")) {
+            options.truncate = true;
+        } else if (a == QLatin1String("--lossy")) {
+            options.lossy = true;
+        } else if (a == QLatin1String("--from") || a == QLatin1String("--format") ||
+                   a == QLatin1String("-o") || a == QLatin1String("--set") || a == QLatin1String("--links") ||
+                   a == QLatin1String("--link-base")) {
             if (i + 1 >= args.size())
                 return usage(QStringLiteral("%1 needs a value").arg(a));
             const QString v = args[++i];
             if (a == QLatin1String("-o")) {
                 output = v;
-            } else if (a == QLatin1String("--format")) {
-                if (v != QLatin1String("csv") && v != QLatin1String("m3u"))
-                    return usage(QStringLiteral("unknown format \"%1\"").arg(v));
-                format = v;
-            } else {
+            } else if (a == QLatin1String("--links")) {
+                linksDir = v;
+            } else if (a == QLatin1String("--link-base")) {
+                options.linkBase = v;
+            } else if (a == QLatin1String("--set")) {
                 const qsizetype eq = v.indexOf(QLatin1Char('='));
                 const int field = eq < 0 ? -1 : ChannelRecord::fieldByName(v.left(eq));
                 if (field < 0)
                     return usage(
                         QStringLiteral("--set wants FIELD=VALUE with a record field, not \"%1\"").arg(v));
-                defaults.append({field, v.mid(eq + 1)});
+                options.defaults.append({field, v.mid(eq + 1)});
+            } else {
+                format = formatByName(v);
+                if (!format)
+                    return usage(QStringLiteral("unknown format \"%1\"").arg(v));
             }
         } else if (a.startsWith(QLatin1Char('-')) && a != QLatin1String("-")) {
             return usage(QStringLiteral("unknown option %1").arg(a));
@@ -133,60 +149,50 @@ int build(const QStringList &args)
     }
     if (input.isEmpty() || output.isEmpty())
         return usage(QStringLiteral("build needs an INPUT and -o OUTPUT"));
+    if (linksDir.isEmpty() != options.linkBase.isEmpty())
+        return usage(QStringLiteral("--links and --link-base go together"));
+    if (!options.linkBase.isEmpty()) {
+        const QString problem = ShortLinks::checkBase(options.linkBase);
+        if (!problem.isEmpty()) {
+            err(problem);
+            return 1;
+        }
+    }
 
     QByteArray bytes;
     if (!readAll(input, bytes))
         return 1;
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder(bytes);
-    if (decoder.hasError()) {
-        err(QStringLiteral("%1: not UTF-8 text").arg(input));
+    if (!format)
+        format = detectFormat(bytes, input);
+    const SourceRead source = readSource(*format, bytes);
+    if (!source.ok) {
+        err(QStringLiteral("%1: %2").arg(input, source.error.text(source.unit)));
         return 1;
     }
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    if (format.isEmpty()) {
-        const QString suffix = QFileInfo(input).suffix().toLower();
-        const bool m3u = suffix == QLatin1String("m3u") || suffix == QLatin1String("m3u8") ||
-                         text.startsWith(QLatin1String("#EXTM3U"));
-        format = m3u ? QStringLiteral("m3u") : QStringLiteral("csv");
-    }
+    if (source.notUtf8)
+        err(QStringLiteral("%1: not all UTF-8 text; bytes that are not UTF-8 read as U+FFFD").arg(input));
 
-    QVector<SourceEntry> entries;
-    SourceError error;
-    const bool ok =
-        format == QLatin1String("m3u") ? readM3u(text, entries, error) : readCsv(text, entries, error);
-    if (!ok) {
-        err(QStringLiteral("%1: %2").arg(input, error.text()));
+    const BuildResult result = buildList(source, options);
+    for (const SkippedRow &s : result.skipped)
+        err(QStringLiteral("%1: %2; row skipped").arg(input, s.where.text(source.unit)));
+    for (const SourceError &n : result.notes)
+        err(QStringLiteral("%1: %2").arg(input, n.text(source.unit)));
+    // An input whose every row is refused would replace a good list with an
+    // empty one: keep the old list instead.
+    if (result.rows == 0 && !result.skipped.isEmpty()) {
+        err(QStringLiteral("%1: no row could be written; %2 left as it was").arg(input, output));
         return 1;
     }
-
-    QByteArray out;
-    out.reserve(entries.size() * ChannelRecord::kBytes);
-    for (SourceEntry &entry : entries) {
-        for (const auto &d : defaults) {
-            if (entry.record.text[d.first].isEmpty())
-                entry.record.text[d.first] = d.second;
-        }
-        for (int f = 0; f < ChannelRecord::kFieldCount; ++f) {
-            QString &t = entry.record.text[f];
-            if (truncate && t.size() > ChannelRecord::kMaxTextBytes) {
-                t.truncate(ChannelRecord::kMaxTextBytes);
-                // A character outside the BMP must not be split in two halves.
-                if (t.back().isHighSurrogate())
-                    t.chop(1);
-            }
-            const QString problem = ChannelRecord::check(t);
-            if (!problem.isEmpty()) {
-                err(QStringLiteral("%1: %2").arg(
-                    input, SourceError{entry.line[f], ChannelRecord::fieldName(f), problem}.text()));
-                return 1;
-            }
-        }
-        out += entry.record.encode();
-    }
-    if (!writeAll(output, out))
+    // Links first: the list never names a link the server does not have yet.
+    QString linkError;
+    if (!linksDir.isEmpty() && !writeLinkFiles(linksDir, result.linkFiles, &linkError)) {
+        err(linkError);
         return 1;
+    }
+    if (!writeAll(output, result.list))
+        return 1;
+    err(QStringLiteral("%1: %2").arg(
+        output == QLatin1String("-") ? QStringLiteral("standard output") : output, result.summary()));
     return 0;
 }
 

@@ -1,0 +1,4 @@
+@[Playlist]
+File10=mms://a.test/x
+File2=http://b.test/y
+Title2=Москва

@@ -1,0 +1,8 @@
+// Feeds arbitrary bytes to zirko-db's CSV reader and the record fitting
+// behind it; the first byte picks --truncate, --lossy and links.
+#include "zirkodb_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    return fuzzZirkoDb(SourceFormat::Csv, data, size);
+}
