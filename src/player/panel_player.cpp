@@ -331,8 +331,11 @@ void TPlayerPanel::WMPMediaError()
 void TPlayerPanel::WMPTitleChange()
 {
     // Only while on air (picture uncovered); otherwise the next media change
-    // brings the title along.
-    if (m_panel_hide_wmp->isHidden()) {
+    // brings the title along. A title that goes away is left to the next
+    // event: a new channel clears the title before its stream's first event,
+    // and the hint and tool tip keep the previous station's until then (a
+    // stream that drops its title while playing follows it with a media change).
+    if (m_panel_hide_wmp->isHidden() && !nowPlaying().isEmpty()) {
         m_host->setTrayHint(QStringLiteral("ON-AIR: ") + station());
         showNowPlaying(true);
     }
