@@ -165,6 +165,8 @@ void MediaPlayer::setFullScreen(bool on)
 {
     if (on == fullScreen())
         return;
+    // Full screen fills the screen; the player area never enlarges a picture.
+    m_session->setProperty("video-unscaled", on ? "no" : "downscale-big");
     if (on) {
         m_fullScreenWindow = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint);
         m_fullScreenWindow->setAttribute(Qt::WA_DeleteOnClose, false);

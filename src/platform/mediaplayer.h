@@ -80,7 +80,9 @@ public:
     // Ends playback; the picture goes black. Returns at once.
     void stop();
     // true: the picture fills the screen in a window of its own; Esc or a
-    // double click brings it back here (as setFullScreen(false) does).
+    // double click brings it back here (as setFullScreen(false) does). Here a
+    // picture smaller than the widget keeps its size and a larger one shrinks
+    // to fit; in full screen it is scaled to the screen. The aspect is kept.
     void setFullScreen(bool on);
     bool fullScreen() const;
     // libmpv's version text, e.g. "mpv 0.35.1".
