@@ -90,9 +90,8 @@ MediaPlayer::MediaPlayer(QWidget *parent) : QWidget(parent)
     m_picture->setContextMenuPolicy(Qt::NoContextMenu);
     m_picture->installEventFilter(this);
     layout->addWidget(m_picture);
-
-    if (!m_session->isValid())
-        m_state->fail();
+    // A libmpv that could not be set up is told when a stream is to be opened
+    // (open() sends OnError), so the display keeps its start look until then.
 }
 
 MediaPlayer::~MediaPlayer()

@@ -40,7 +40,8 @@ class Fetch;
 //   live stream failed every attempt (result: libmpv's error code of the last
 //   attempt, 0 when it ended without an error).
 // - OnError: the player itself failed (audio or video output could not start,
-//   libmpv could not be set up safely).
+//   libmpv could not be set up safely). When libmpv could not be set up,
+//   nothing is sent until a stream is opened: each setURL then gives OnError.
 // - OnMediaError: the stream could not be opened or played: a URL that is not a
 //   network stream, not found, refused, an unknown format, nothing playable.
 // - titleChanged: the now-playing title changed (empty when a new stream

@@ -367,6 +367,28 @@ private slots:
 
     // The exit sequences release the player before anything else; the panel
     // then ignores what would have gone to it.
+    // When libmpv cannot be set up, the display keeps its start look until a
+    // channel is played; the error comes then, as the player's error event.
+    void playerNotSetUp()
+    {
+        const QByteArray saved = qgetenv("ZIRKO_AUDIO_OUTPUT");
+        auto restore = qScopeGuard([saved] { qputenv("ZIRKO_AUDIO_OUTPUT", saved); });
+        qputenv("ZIRKO_AUDIO_OUTPUT", "null["); // refused by libmpv
+        TestHost host;
+        auto *panel = new TPlayerPanel(&host, &host);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QTest::qWait(200);
+        QCOMPARE(panel->info_wmp()->text(), QStringLiteral("< --- >"));
+        QVERIFY(host.hints.isEmpty());
+        QVERIFY(host.exitGlyph()->isEnabled());
+
+        panel->PlayChannel("http://127.0.0.1:9/s.mp3", "http://127.0.0.1:9/i.html", "C", "w", "S");
+        QTRY_COMPARE(panel->info_wmp()->text(), QStringLiteral("Error"));
+        QCOMPARE(host.trayHint(), QStringLiteral("ZIRKO! Error"));
+        QVERIFY(host.exitGlyph()->isEnabled());
+    }
+
     void releasePlayer()
     {
         QPointer<MediaPlayer> wmp = m_panel->WMP();
