@@ -128,8 +128,10 @@ void Tform_db::buildLayout()
                                         QRect(527, 2, 242, 20), panel_down);
     txt_url_www = selectionLabel(QStringLiteral("txt_url_www"), QStringLiteral("WWW:"), true,
                                  QRect(391, 26, 130, 20), panel_down);
-    info_url_www = selectionLabel(QStringLiteral("info_url_www"), Settings::instance().websiteName(), false,
-                                  QRect(527, 26, 242, 20), panel_down);
+    // The web site's host as set, port included, so that "Visit Website" reaches it.
+    info_url_www =
+        selectionLabel(QStringLiteral("info_url_www"), Settings::instance().host(Settings::Role::Website),
+                       false, QRect(527, 26, 242, 20), panel_down);
     info_url_www->setCursor(Qt::PointingHandCursor);
     info_url_www->installEventFilter(this);
 
@@ -172,7 +174,7 @@ void Tform_db::buildLayout()
     info_download->setBorderColor(Look::color(Look::kWindowColor));
     connect(info_download, &QAbstractButton::clicked, this, [this] { downloadButtonClicked(); });
 
-    help_url_www = new QLabel(Settings::instance().websiteName(), panel_hide_db);
+    help_url_www = new QLabel(Settings::instance().host(Settings::Role::Website), panel_hide_db);
     help_url_www->setObjectName(QStringLiteral("help_url_www"));
     help_url_www->hide();
 

@@ -90,9 +90,8 @@ MediaPlayer::MediaPlayer(QWidget *parent) : QWidget(parent)
     m_picture->setContextMenuPolicy(Qt::NoContextMenu);
     m_picture->installEventFilter(this);
     layout->addWidget(m_picture);
-
-    if (!m_session->isValid())
-        m_state->fail();
+    // A libmpv that could not be set up is told when a stream is to be opened
+    // (open() sends OnError), so the display keeps its start look until then.
 }
 
 MediaPlayer::~MediaPlayer()
@@ -165,6 +164,8 @@ void MediaPlayer::setFullScreen(bool on)
 {
     if (on == fullScreen())
         return;
+    // Full screen fills the screen; the player area never enlarges a picture.
+    m_session->setProperty("video-unscaled", on ? "no" : "downscale-big");
     if (on) {
         m_fullScreenWindow = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint);
         m_fullScreenWindow->setAttribute(Qt::WA_DeleteOnClose, false);

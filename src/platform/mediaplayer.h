@@ -40,7 +40,8 @@ class Fetch;
 //   live stream failed every attempt (result: libmpv's error code of the last
 //   attempt, 0 when it ended without an error).
 // - OnError: the player itself failed (audio or video output could not start,
-//   libmpv could not be set up safely).
+//   libmpv could not be set up safely). When libmpv could not be set up,
+//   nothing is sent until a stream is opened: each setURL then gives OnError.
 // - OnMediaError: the stream could not be opened or played: a URL that is not a
 //   network stream, not found, refused, an unknown format, nothing playable.
 // - titleChanged: the now-playing title changed (empty when a new stream
@@ -80,7 +81,9 @@ public:
     // Ends playback; the picture goes black. Returns at once.
     void stop();
     // true: the picture fills the screen in a window of its own; Esc or a
-    // double click brings it back here (as setFullScreen(false) does).
+    // double click brings it back here (as setFullScreen(false) does). Here a
+    // picture smaller than the widget keeps its size and a larger one shrinks
+    // to fit; in full screen it is scaled to the screen. The aspect is kept.
     void setFullScreen(bool on);
     bool fullScreen() const;
     // libmpv's version text, e.g. "mpv 0.35.1".

@@ -158,6 +158,11 @@ bool MpvSession::setUp()
         {"pause", "no"},
         {"audio-client-name", "ZIRKO!"},
         {"vo", m_options.videoOutput == "null" ? "null" : "libmpv"},
+        // In the player area a picture smaller than the area keeps its size
+        // (a 160 x 120 webcam stays 160 x 120) and a larger one shrinks to
+        // fit; MediaPlayer lets it fill the screen in full screen.
+        {"keepaspect", "yes"},
+        {"video-unscaled", "downscale-big"},
     };
     if (audioOutput.startsWith("pcm:")) {
         options.append(qMakePair(QByteArray("ao"), QByteArray("pcm")));

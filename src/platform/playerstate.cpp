@@ -95,13 +95,6 @@ void PlayerState::stop()
     m_backend->stopPlayback();
 }
 
-void PlayerState::fail()
-{
-    newSession();
-    m_state = State::Failed;
-    post([this] { emit OnError(); });
-}
-
 void PlayerState::play(const QString &url)
 {
     const QUrl u(url);

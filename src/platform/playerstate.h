@@ -54,7 +54,7 @@ public:
 // - directly from handle()/endOfBatch()/retryDue()/playlistFetched()/
 //   pictureReady(), which are themselves called from the event loop, or
 // - queued (through the event loop, after the call returned) for what is
-//   known at once: OnError from fail() and from open() when libmpv is not
+//   known at once: OnError from open() when libmpv is not
 //   usable, OnMediaError from open() for a URL that is not a network stream
 //   and whenever libmpv refuses to load one, and
 //   OnOpenStateChange(MediaOpening) from open() when an ASX playlist is
@@ -128,9 +128,6 @@ public:
     void open(const QString &url);
     // Nothing is wanted any more; libmpv is stopped.
     void stop();
-    // The player itself cannot be used (libmpv could not be set up): OnError
-    // follows.
-    void fail();
 
     // libmpv's events, in the order libmpv gave them; endOfBatch() after the
     // last event of each batch read at once.

@@ -17,8 +17,11 @@
 #include "widgets/look.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
+#include <QProxyStyle>
 #include <QSlider>
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -52,6 +55,22 @@ ArtLabel *makeArtLabel(const QString &text, QWidget *parent, const QRect &geomet
     l->setShadowLength(3);
     return l;
 }
+
+// The desktop's style with the volume thumb 15 pixels long across the groove.
+class TrackBarStyle : public QProxyStyle
+{
+public:
+    TrackBarStyle() : QProxyStyle(QApplication::style()->name()) {}
+
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        if (metric == PM_SliderControlThickness)
+            return 15;
+        if (metric == PM_SliderThickness)
+            return std::max(15, QProxyStyle::pixelMetric(metric, option, widget));
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
 
 // A label that holds a text for the handlers and is never shown.
 QLabel *makeHolder(const QString &text, QWidget *parent)
@@ -148,6 +167,10 @@ TPlayerPanel::TPlayerPanel(PlayerHost *host, QWidget *parent)
     m_track_volume->setObjectName(QStringLiteral("track_volume"));
     m_track_volume->setGeometry(27, 391, 348, 19);
     m_track_volume->setCursor(Qt::PointingHandCursor);
+    // Owned by the panel, which deletes it after the slider made before it.
+    auto *trackStyle = new TrackBarStyle;
+    trackStyle->setParent(this);
+    m_track_volume->setStyle(trackStyle);
     m_track_volume->setTickPosition(QSlider::NoTicks);
     m_track_volume->setTickInterval(1);
     m_track_volume->setSingleStep(1);
@@ -331,8 +354,11 @@ void TPlayerPanel::WMPMediaError()
 void TPlayerPanel::WMPTitleChange()
 {
     // Only while on air (picture uncovered); otherwise the next media change
-    // brings the title along.
-    if (m_panel_hide_wmp->isHidden()) {
+    // brings the title along. A title that goes away is left to the next
+    // event: a new channel clears the title before its stream's first event,
+    // and the hint and tool tip keep the previous station's until then (a
+    // stream that drops its title while playing follows it with a media change).
+    if (m_panel_hide_wmp->isHidden() && !nowPlaying().isEmpty()) {
         m_host->setTrayHint(QStringLiteral("ON-AIR: ") + station());
         showNowPlaying(true);
     }

@@ -19,7 +19,9 @@ class WaveVolume;
 // A position the binder sets itself to show the device is never written back,
 // so a balance or fine level set elsewhere survives until the user moves the
 // slider. Whatever position the slider held before the first reading (the one
-// stored with the window) is never applied.
+// stored with the window) is never applied. A move made before the sound
+// server's first answer stays on the slider and is written when the answer
+// comes, in place of showing the device's volume.
 //
 // While the user drags the thumb, and for a short settling time after each
 // write, readings are held back and the newest is shown afterwards, so the
@@ -51,5 +53,7 @@ private:
     QPointer<QAbstractSlider> m_slider;
     QPointer<WaveVolume> m_volume;
     QTimer m_settle;
-    bool m_showing = false; // the binder itself is setting the slider
+    bool m_showing = false;  // the binder itself is setting the slider
+    bool m_answered = false; // the device's first reading has come
+    int m_pending = -1;      // the user's last move before that reading
 };

@@ -149,6 +149,9 @@ class TestDbWindow : public QObject
 private slots:
     void initTestCase()
     {
+        // A web site setting with a port, read before any window exists: the
+        // "WWW:" value and "Visit Website" must keep the port.
+        qputenv("ZIRKO_WEBSITE_HOST", "www.zirko.test:8081");
         QVERIFY(m_dir.isValid());
         QVERIFY(QDir(m_dir.path()).mkpath("db"));
         QVERIFY(QDir(m_dir.path()).mkpath("config"));
@@ -227,8 +230,8 @@ private slots:
         QVERIFY(w->info_download->isEnabled());
         QVERIFY(w->progress->isHidden());
         QCOMPARE(w->info_channel->text(), QStringLiteral("<...>"));
-        QCOMPARE(w->info_url_www->text(), Settings::instance().websiteName());
-        QCOMPARE(w->help_url_www->text(), Settings::instance().websiteName());
+        QCOMPARE(w->info_url_www->text(), QStringLiteral("www.zirko.test:8081"));
+        QCOMPARE(w->help_url_www->text(), QStringLiteral("www.zirko.test:8081"));
         QVERIFY(!w->but_pop_play_channel->isEnabled());
         QVERIFY(!w->but_pop_visit_website->isEnabled());
 
@@ -442,7 +445,7 @@ private slots:
         QVERIFY(w->but_pop_play_channel->isEnabled());
         QVERIFY(!w->but_pop_visit_website->isEnabled());
         QCOMPARE(w->info_channel->text(), QStringLiteral("<...>"));
-        QCOMPARE(w->help_url_www->text(), Settings::instance().websiteName());
+        QCOMPARE(w->help_url_www->text(), QStringLiteral("www.zirko.test:8081"));
     }
 
     void doubleClickHandsOver()
@@ -490,8 +493,7 @@ private slots:
     {
         auto w = newRadio();
         w->info_url_wwwClick();
-        QCOMPARE(m_opened.size(), 1);
-        QCOMPARE(m_opened[0].host(), Settings::instance().websiteName());
+        QCOMPARE(m_opened, QList<QUrl>({QUrl("http://www.zirko.test:8081")}));
     }
 
     void playWithoutSelection()

@@ -18,7 +18,10 @@
 #include "widgets/flatcheckbox.h"
 #include "widgets/gradientground.h"
 
+#include <QScopeGuard>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <memory>
 
@@ -170,6 +173,34 @@ private slots:
         QCOMPARE(mute->borderColor(), QColor(255, 199, 0));
         QVERIFY(mute->boxOnRight());
         QVERIFY(mute->focusPolicy() & Qt::TabFocus);
+    }
+
+    // The volume thumb is 15 pixels long across the groove, whatever the
+    // desktop's style.
+    void volumeThumb_data()
+    {
+        QTest::addColumn<QString>("style");
+        QTest::newRow("fusion") << "Fusion";
+        QTest::newRow("windows") << "Windows";
+    }
+
+    void volumeThumb()
+    {
+        QFETCH(QString, style);
+        const QString before = QApplication::style()->name();
+        auto restore = qScopeGuard([before] { QApplication::setStyle(before); });
+        QApplication::setStyle(style);
+        TestHost host;
+        auto *panel = new TPlayerPanel(&host, &host);
+        QSlider *s = panel->track_volume();
+        QStyleOptionSlider opt;
+        opt.initFrom(s);
+        opt.orientation = s->orientation();
+        opt.minimum = s->minimum();
+        opt.maximum = s->maximum();
+        opt.sliderPosition = opt.sliderValue = s->value();
+        const QRect thumb = s->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, s);
+        QCOMPARE(thumb.height(), 15);
     }
 
     // STOP and FULL SCREEN can be used only while enabled, as buttons and as tray items.
@@ -336,6 +367,28 @@ private slots:
 
     // The exit sequences release the player before anything else; the panel
     // then ignores what would have gone to it.
+    // When libmpv cannot be set up, the display keeps its start look until a
+    // channel is played; the error comes then, as the player's error event.
+    void playerNotSetUp()
+    {
+        const QByteArray saved = qgetenv("ZIRKO_AUDIO_OUTPUT");
+        auto restore = qScopeGuard([saved] { qputenv("ZIRKO_AUDIO_OUTPUT", saved); });
+        qputenv("ZIRKO_AUDIO_OUTPUT", "null["); // refused by libmpv
+        TestHost host;
+        auto *panel = new TPlayerPanel(&host, &host);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QTest::qWait(200);
+        QCOMPARE(panel->info_wmp()->text(), QStringLiteral("< --- >"));
+        QVERIFY(host.hints.isEmpty());
+        QVERIFY(host.exitGlyph()->isEnabled());
+
+        panel->PlayChannel("http://127.0.0.1:9/s.mp3", "http://127.0.0.1:9/i.html", "C", "w", "S");
+        QTRY_COMPARE(panel->info_wmp()->text(), QStringLiteral("Error"));
+        QCOMPARE(host.trayHint(), QStringLiteral("ZIRKO! Error"));
+        QVERIFY(host.exitGlyph()->isEnabled());
+    }
+
     void releasePlayer()
     {
         QPointer<MediaPlayer> wmp = m_panel->WMP();

@@ -213,11 +213,12 @@ private slots:
 
     // A new channel while another plays: the stream, the channel line and the
     // holders change at once; the status line, the tray hint and the IM status
-    // file keep the old station until the new stream's events come.
+    // file keep the old station until the new stream's events come; so does
+    // the old now-playing title.
     void switchChannels()
     {
         play("/radio/live.mp3", "First FM");
-        QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("ON-AIR: First FM"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_host->trayHint(), QStringLiteral("ON-AIR: First FM\nFirst Title"), 20000);
         m_host->hints.clear();
         m_panel->PlayChannel(m_server->url("/speech.mp3"), m_server->url("/info2.html"),
                              QStringLiteral("Second Channel"), QStringLiteral("www.second.example"),
@@ -226,6 +227,8 @@ private slots:
         QCOMPARE(status(), QStringLiteral("ON-AIR: First FM"));
         QCOMPARE(WorkFolder::imBytes(), QByteArray("ON-AIR: First FM"));
         QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("ON-AIR: Second FM"), 20000);
+        // The first hint after the switch is the new stream's first event.
+        QCOMPARE(m_host->hints.value(0), QStringLiteral("ZIRKO! Connection"));
         QVERIFY2(hintsPassed({"ZIRKO! Connection", "ON-AIR: Second FM"}),
                  qPrintable(m_host->hints.join(" | ")));
         QCOMPARE(WorkFolder::imBytes(), QByteArray("ON-AIR: Second FM"));

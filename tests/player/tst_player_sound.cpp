@@ -130,6 +130,22 @@ private slots:
         QCOMPARE(sinkVolumes(), (QList<quint32>{30000, 50001}));
     }
 
+    // A move made before the sound server's first answer is not lost: it is
+    // written once the server answers and the slider keeps it.
+    void moveBeforeTheServerAnswers()
+    {
+        setSinkVolumes(30000, 30000);
+        m_host = std::make_unique<TestHost>();
+        m_panel = new TPlayerPanel(m_host.get(), m_host.get());
+        // The answer is a queued call; no event has been handled yet.
+        QVERIFY(!m_panel->volume_control()->isAvailable());
+        slider()->setValue(200);
+        m_host->show();
+        QVERIFY(settled(200));
+        const quint32 want = WaveVolume::fromLevel(VolumeBinder::level(200));
+        QTRY_COMPARE_WITH_TIMEOUT(sinkVolumes(), (QList<quint32>{want, want}), 3000);
+    }
+
     // A change made elsewhere shows within a second and is never written back:
     // full volume stays at the server's 100 %, balance and fine levels survive.
     void followsChangesMadeElsewhere_data()

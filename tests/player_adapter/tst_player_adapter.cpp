@@ -18,8 +18,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTest>
+#include <QThread>
 #include <cmath>
 #include <memory>
 #include <unistd.h>
@@ -569,9 +569,14 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
         QWidget *picture = player->findChild<QWidget *>();
         QVERIFY(picture);
+        // In the player area a small picture keeps its size and a large one
+        // shrinks to fit; full screen fills the screen. The aspect is kept.
+        QVERIFY(player->mpvProperty("keepaspect").toBool());
+        QCOMPARE(player->mpvProperty("video-unscaled").toString(), QStringLiteral("downscale-big"));
 
         player->setFullScreen(true);
         QVERIFY(player->fullScreen());
+        QCOMPARE(player->mpvProperty("video-unscaled"), QVariant(false)); // "no"
         QWidget *window = player->fullScreenWindow();
         QVERIFY(window && window->isWindow());
         QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -585,6 +590,7 @@ private slots:
         QVERIFY(!player->fullScreen());
         QCOMPARE(picture->parentWidget(), player);
         QVERIFY(picture->isVisible());
+        QCOMPARE(player->mpvProperty("video-unscaled").toString(), QStringLiteral("downscale-big"));
         QPointer<QWidget> gone(window);
         QVERIFY(QTest::qWaitFor([&] { return gone.isNull(); }, 10000));
     }
