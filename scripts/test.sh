@@ -31,4 +31,9 @@ if [ "${ZIRKO_SKIP_ASAN:-0}" != "1" ]; then
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   scripts/with-test-env.sh ctest --test-dir build-asan -L unit --output-on-failure -j 2 || status=$?
 fi
+
+if command -v clang++ >/dev/null 2>&1; then
+  echo "== fuzzers, a short run of each (scripts/fuzz-smoke.sh)"
+  bash scripts/fuzz-smoke.sh || status=$?
+fi
 exit $status
