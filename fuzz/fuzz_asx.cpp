@@ -12,8 +12,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const QByteArray kTypes[] = {"", "video/x-ms-asf", "video/x-ms-asx", "audio/x-ms-wax", "text/html",
-                                        "application/octet-stream", "text/xml", "AUDIO/X-MS-ASX; charset=utf-8"};
+    static const QByteArray kTypes[] = {
+        "",          "video/x-ms-asf",           "video/x-ms-asx", "audio/x-ms-wax",
+        "text/html", "application/octet-stream", "text/xml",       "AUDIO/X-MS-ASX; charset=utf-8"};
     static const QUrl kBase(QStringLiteral("http://radio.example:8000/lists/station.asx?id=1"));
     if (size < 1)
         return 0;

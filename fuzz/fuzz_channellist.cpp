@@ -81,8 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (int f = 0; f < ChannelRecord::kFieldCount; ++f) {
             const int len = ChannelRecord::textLength(record, f);
             check(ChannelRecord::textLength(again.constData(), f) == len);
-            check(std::memcmp(ChannelRecord::textStart(again.constData(), f), ChannelRecord::textStart(record, f),
-                              size_t(len)) == 0);
+            check(std::memcmp(ChannelRecord::textStart(again.constData(), f),
+                              ChannelRecord::textStart(record, f), size_t(len)) == 0);
         }
     }
     return 0;
