@@ -68,17 +68,32 @@ QTextStream &out()
     return s;
 }
 
-// Resident memory of this process in KiB.
-qint64 residentKiB()
+// A figure of /proc/self/status in KiB: "VmRSS" (resident memory), "RssAnon"
+// (its anonymous part: heaps, stacks), "RssFile" (mapped files, mostly the
+// pages of the libraries touched so far).
+qint64 statusKiB(const QByteArray &name)
 {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
+        if (line.startsWith(name + ':'))
+            return line.mid(name.size() + 1).trimmed().split(' ').first().toLongLong();
     }
     return -1;
+}
+
+qint64 residentKiB()
+{
+    return statusKiB("VmRSS");
+}
+
+QString memoryLine()
+{
+    return QStringLiteral("resident %1 MiB (anonymous %2 MiB, files %3 MiB)")
+        .arg(statusKiB("VmRSS") / 1024)
+        .arg(statusKiB("RssAnon") / 1024)
+        .arg(statusKiB("RssFile") / 1024);
 }
 
 // User and system CPU time of this process (all threads) in seconds.
@@ -238,7 +253,7 @@ int main(int argc, char **argv)
             rssWarm = residentKiB();
             cpuWarm = cpuSeconds();
             msWarm = clock.elapsed();
-            out() << "soak: warm-up done after " << i << " switches, resident " << rssWarm / 1024 << " MiB\n";
+            out() << "soak: warm-up done after " << i << " switches, " << memoryLine() << "\n";
             out().flush();
         }
         const Channel &c = channels[i % channels.size()];
@@ -301,7 +316,7 @@ int main(int argc, char **argv)
         onAir += wentOnAir ? 1 : 0;
         ++done;
         if (done % 10 == 0) {
-            out() << "soak: " << done << " switches, resident " << residentKiB() / 1024 << " MiB\n";
+            out() << "soak: " << done << " switches, " << memoryLine() << "\n";
             out().flush();
         }
     }
@@ -310,6 +325,7 @@ int main(int argc, char **argv)
     QTest::qWait(500);
 
     const qint64 rssEnd = residentKiB();
+    out() << "soak: at the end " << memoryLine() << "\n";
     const double cpuEnd = cpuSeconds();
     const qint64 msEnd = clock.elapsed();
     const bool judged = rssWarm >= 0;
