@@ -25,6 +25,11 @@
 //             temporary folder (needs ffmpeg and ZIRKO_SOURCE_DIR or the
 //             source folder this was built from).
 //
+// Resident memory that grows in steps of a few MiB after warm-up while the
+// malloc heap stays flat (heaptrack) is glibc's per-thread arenas: every
+// stream brings new libmpv and download threads. Running with
+// MALLOC_ARENA_MAX=2 shows the difference.
+//
 // Run it in the test environment (a display and a sound server):
 //   scripts/with-test-env.sh build/bench/soak/zirko_soak --switches 300
 
