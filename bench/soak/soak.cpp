@@ -25,10 +25,10 @@
 //             temporary folder (needs ffmpeg and ZIRKO_SOURCE_DIR or the
 //             source folder this was built from).
 //
-// Resident memory that grows in steps of a few MiB after warm-up while the
-// malloc heap stays flat (heaptrack) is glibc's per-thread arenas: every
-// stream brings new libmpv and download threads. Running with
-// MALLOC_ARENA_MAX=2 shows the difference.
+// Resident memory that grew in steps of a few MiB after warm-up while the
+// malloc heap stayed flat (heaptrack) was glibc's per-thread arenas: every
+// stream brings new libmpv and download threads. The program limits them to
+// two at its start, and so does this run.
 //
 // Run it in the test environment (a display and a sound server):
 //   scripts/with-test-env.sh build/bench/soak/zirko_soak --switches 300
@@ -45,6 +45,7 @@
 #include "widgets/colorpanel.h"
 #include "widgets/flatbutton.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QDirIterator>
@@ -53,6 +54,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <malloc.h>
 #include <QTextStream>
 #include <cstdio>
 #include <memory>
@@ -160,8 +163,10 @@ bool makeTestMedia(const QString &dir)
 
 int main(int argc, char **argv)
 {
+    // As the program does at its start.
+    mallopt(M_ARENA_MAX, 2);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    ZirkoApplication app(argc, argv);
+    QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZIRKO!"));
     QApplication::setQuitOnLastWindowClosed(false);
 

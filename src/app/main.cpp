@@ -6,9 +6,17 @@
 
 #include <QApplication>
 
+#include <malloc.h>
+
 // The program's entry. Only --help and --version are read from the command line.
 int main(int argc, char **argv)
 {
+    // Every stream starts new libmpv and download threads; glibc gives each
+    // new thread a memory arena of its own, and freed arenas are kept, so a
+    // long run grew by some megabytes every few dozen channel switches. Two
+    // arenas are plenty for one user-interface thread and short workers.
+    mallopt(M_ARENA_MAX, 2);
+
     // Answered before anything else, without a display or the running copy.
     if (const auto exitCode = CommandLine::answer(argc, argv))
         return *exitCode;

@@ -108,8 +108,13 @@ QStringList entries(const QByteArray &body, const QUrl &base)
         if (href.isEmpty())
             continue;
         const QUrl u(href);
-        if (u.isRelative() && base.isValid())
-            href = base.resolved(u).toString();
+        if (u.isRelative() && base.isValid()) {
+            // A reference that does not resolve to an address is no entry.
+            const QUrl resolved = base.resolved(u);
+            if (!resolved.isValid() || resolved.isEmpty())
+                continue;
+            href = resolved.toString();
+        }
         out << href;
     }
     return out;

@@ -68,6 +68,9 @@ private slots:
         QTest::newRow("entryref and relative address")
             << QByteArray("<asx><entryref href=\"more.asx\"/><ref href=\"/live.mp3\"/></asx>")
             << QStringList{"http://base.example/lists/more.asx", "http://base.example/live.mp3"};
+        QTest::newRow("relative reference that resolves to no address")
+            << QByteArray("<asx><ref href=\"//s;&#1;\"/><ref href=\"http://g.example/ok\"/></asx>")
+            << QStringList{"http://g.example/ok"};
         QTest::newRow("not a reference") << QByteArray("<asx><moreinfo href=\"http://f.example/\"/><refx/>"
                                                        "<ref href=\"\"/></asx>")
                                          << QStringList{};

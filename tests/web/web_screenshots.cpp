@@ -48,7 +48,7 @@ bool waitComplete(WebBrowser *b, const std::function<void()> &start)
 int main(int argc, char **argv)
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    ZirkoApplication app(argc, argv);
+    QApplication app(argc, argv);
     if (argc < 3) {
         std::fprintf(stderr, "usage: web_screenshots <demo-site-dir> <out-dir> [plain]\n");
         return 2;
