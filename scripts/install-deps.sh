@@ -16,6 +16,8 @@ PACKAGES=(
   xvfb xauth dbus dbus-x11 at-spi2-core python3-pyatspi python3-gi gir1.2-atspi-2.0
   libgl1-mesa-dri mesa-utils sox espeak-ng icecast2 imagemagick xdotool
   iproute2 util-linux
+  # Wayland smoke test (headless compositor)
+  weston qt6-wayland
 )
 
 missing=()
