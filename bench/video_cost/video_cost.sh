@@ -89,6 +89,7 @@ mpid=$!
 pids+=("$mpid")
 sleep "$IDLE"
 z_pss=$(pss "$zpid") z_tree=$(tree_pss "$zpid")
+z_anon=$(awk '/^Pss_Anon:/ { printf "%.1f", $2 / 1024 }' "/proc/$zpid/smaps_rollup")
 z_llvm=$(pss_of "$zpid" 'libLLVM') z_dri=$(pss_of "$zpid" '_dri\\.so')
 m_pss=$(pss "$mpid")
 
@@ -99,6 +100,7 @@ printf '%-52s %12s %12s %7s\n' "CPU s, ${FROM}-${TO} s of the HLS TV stream, pic
 printf '%-52s %12s %12s %7s\n' "CPU s, ${FROM}-${TO} s of the same, no picture" \
   "$z_null" "$m_null" "$(ratio "$z_null" "$m_null")"
 printf '%-52s %12s %12s %7s\n' "PSS MiB at idle (${IDLE} s after start)" "$z_pss" "$m_pss" "$(ratio "$z_pss" "$m_pss")"
-printf '%-52s %12s\n' "  of which libLLVM" "$z_llvm"
+printf '%-52s %12s\n' "  of which anonymous (heap, driver buffers)" "$z_anon"
+printf '%-52s %12s\n' "  of which libLLVM (shared with other users of it)" "$z_llvm"
 printf '%-52s %12s\n' "  of which the DRI (OpenGL) driver" "$z_dri"
 printf '%-52s %12s\n' "  with the web engine's helper processes" "$z_tree"
