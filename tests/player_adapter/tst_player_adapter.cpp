@@ -550,6 +550,17 @@ private slots:
         QVERIFY(player->versionInfo().startsWith("mpv "));
     }
 
+    // A player of the main window's size in panel, shown; no sound output.
+    static MediaPlayer *showPlayer(QWidget &panel)
+    {
+        qputenv("ZIRKO_AUDIO_OUTPUT", "null");
+        panel.resize(335, 281);
+        auto *player = new MediaPlayer(&panel);
+        player->resize(335, 281);
+        panel.show();
+        return player;
+    }
+
     // Full screen moves the picture into a full-screen window of its own; Esc
     // or a double click brings it back.
     void fullScreen_data()
@@ -561,13 +572,9 @@ private slots:
     void fullScreen()
     {
         QFETCH(bool, byDoubleClick);
-        QWidget panel;
-        panel.resize(335, 281);
         qputenv("ZIRKO_VIDEO_OUTPUT", "null");
-        qputenv("ZIRKO_AUDIO_OUTPUT", "null");
-        auto *player = new MediaPlayer(&panel);
-        player->resize(335, 281);
-        panel.show();
+        QWidget panel;
+        MediaPlayer *player = showPlayer(panel);
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
         QWidget *picture = player->findChild<QWidget *>();
         QVERIFY(picture);
@@ -604,12 +611,8 @@ private slots:
     {
         QFETCH(bool, fullScreen);
         qunsetenv("ZIRKO_VIDEO_OUTPUT");
-        qputenv("ZIRKO_AUDIO_OUTPUT", "null");
         QWidget panel;
-        panel.resize(335, 281);
-        auto *player = new MediaPlayer(&panel);
-        player->resize(335, 281);
-        panel.show();
+        MediaPlayer *player = showPlayer(panel);
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
         if (fullScreen)
             player->setFullScreen(true);
