@@ -18,6 +18,8 @@ PACKAGES=(
   iproute2 util-linux
   # packaging: icons, validators, the Debian package
   librsvg2-bin desktop-file-utils appstream dpkg-dev man-db
+  # Wayland smoke test (headless compositor)
+  weston qt6-wayland
 )
 
 missing=()

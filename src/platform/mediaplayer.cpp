@@ -43,7 +43,7 @@ public:
     }
     void scheduleRetry(int delayMs) override { p->m_retryTimer.start(delayMs); }
     void cancelRetry() override { p->m_retryTimer.stop(); }
-    bool canDraw() const override { return !p->m_video || p->m_video->hasRenderContext(); }
+    bool canDraw() const override { return p->m_video ? p->m_video->hasRenderContext() : !p->m_wantsPicture; }
     void selectVideo() override { p->m_session->setProperty("vid", "auto"); }
     void reloadVideo() override { p->m_session->command("video-reload"); }
 
@@ -78,15 +78,13 @@ MediaPlayer::MediaPlayer(QWidget *parent) : QWidget(parent)
     m_retryTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_retryTimer, &QTimer::timeout, m_state, &PlayerState::retryDue);
 
-    if (m_session->isValid() && m_session->drawsPicture()) {
-        m_video = new MpvVideoWidget(m_session->handle(), this);
-        connect(m_video, &MpvVideoWidget::renderContextCreated, m_state, &PlayerState::pictureReady);
-        m_picture = m_video;
-    } else {
-        m_picture = new QWidget(this);
-        m_picture->setAutoFillBackground(true);
-        m_picture->setPalette(pal);
-    }
+    // A black area stands for the picture until the first stream is opened:
+    // the OpenGL widget would set up OpenGL for the whole window at once (with
+    // software rendering, a shader compiler of some 20 MiB), at start.
+    m_wantsPicture = m_session->isValid() && m_session->drawsPicture();
+    m_picture = new QWidget(this);
+    m_picture->setAutoFillBackground(true);
+    m_picture->setPalette(pal);
     m_picture->setContextMenuPolicy(Qt::NoContextMenu);
     m_picture->installEventFilter(this);
     layout->addWidget(m_picture);
@@ -109,9 +107,29 @@ MediaPlayer::~MediaPlayer()
     delete m_backend;
 }
 
+void MediaPlayer::createPicture()
+{
+    // Made when the first stream is opened, so that it usually has its
+    // renderer before libmpv starts the video output (a picture that comes
+    // later costs the stream a reload, see PlayerState::pictureReady).
+    if (!m_wantsPicture || m_video)
+        return;
+    QWidget *holder = m_picture->parentWidget();
+    m_video = new MpvVideoWidget(m_session->handle(), holder);
+    connect(m_video, &MpvVideoWidget::renderContextCreated, m_state, &PlayerState::pictureReady);
+    m_video->setContextMenuPolicy(Qt::NoContextMenu);
+    m_video->installEventFilter(this);
+    delete holder->layout()->replaceWidget(m_picture, m_video);
+    delete m_picture;
+    m_picture = m_video;
+    if (holder->isVisible())
+        m_video->show();
+}
+
 void MediaPlayer::setURL(const QString &url)
 {
     m_url = url;
+    createPicture();
     m_state->open(url);
 }
 

@@ -125,8 +125,11 @@ private:
     MpvSession *m_session = nullptr;
     Backend *m_backend = nullptr;
     PlayerState *m_state = nullptr;
+    void createPicture();
+
     QWidget *m_picture = nullptr;
-    MpvVideoWidget *m_video = nullptr;
+    MpvVideoWidget *m_video = nullptr; // made when the first stream is opened
+    bool m_wantsPicture = false;
     QWidget *m_fullScreenWindow = nullptr;
     QString m_url; // as set
     QTimer m_retryTimer;

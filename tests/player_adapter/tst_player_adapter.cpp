@@ -1,6 +1,6 @@
 // The media player on libmpv against real streams from a local server: the
 // events each kind of stream gives, reconnecting, refused URLs, the sound and
-// pictures it decodes, full screen, and a real Icecast station.
+// pictures it decodes and shows, full screen, and a real Icecast station.
 #include "platform/mediaplayer.h"
 #include "platform/mpvasx.h"
 #include "support/mediaserver.h"
@@ -9,10 +9,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QOpenGLWidget>
 #include <QPointer>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSemaphore>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -548,6 +550,17 @@ private slots:
         QVERIFY(player->versionInfo().startsWith("mpv "));
     }
 
+    // A player of the main window's size in panel, shown; no sound output.
+    static MediaPlayer *showPlayer(QWidget &panel)
+    {
+        qputenv("ZIRKO_AUDIO_OUTPUT", "null");
+        panel.resize(335, 281);
+        auto *player = new MediaPlayer(&panel);
+        player->resize(335, 281);
+        panel.show();
+        return player;
+    }
+
     // Full screen moves the picture into a full-screen window of its own; Esc
     // or a double click brings it back.
     void fullScreen_data()
@@ -559,13 +572,9 @@ private slots:
     void fullScreen()
     {
         QFETCH(bool, byDoubleClick);
-        QWidget panel;
-        panel.resize(335, 281);
         qputenv("ZIRKO_VIDEO_OUTPUT", "null");
-        qputenv("ZIRKO_AUDIO_OUTPUT", "null");
-        auto *player = new MediaPlayer(&panel);
-        player->resize(335, 281);
-        panel.show();
+        QWidget panel;
+        MediaPlayer *player = showPlayer(panel);
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
         QWidget *picture = player->findChild<QWidget *>();
         QVERIFY(picture);
@@ -593,6 +602,51 @@ private slots:
         QCOMPARE(player->mpvProperty("video-unscaled").toString(), QStringLiteral("downscale-big"));
         QPointer<QWidget> gone(window);
         QVERIFY(QTest::qWaitFor([&] { return gone.isNull(); }, 10000));
+    }
+
+    // OpenGL is set up for the first stream, not at start: the stream brings
+    // the OpenGL picture, in the window or in the full-screen window, and it
+    // shows the test pattern.
+    void pictureComesWithFirstStream_data()
+    {
+        QTest::addColumn<bool>("fullScreen");
+        QTest::newRow("in the window") << false;
+        QTest::newRow("full screen") << true;
+    }
+    void pictureComesWithFirstStream()
+    {
+        QFETCH(bool, fullScreen);
+        qunsetenv("ZIRKO_VIDEO_OUTPUT");
+        QWidget panel;
+        MediaPlayer *player = showPlayer(panel);
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        if (fullScreen)
+            player->setFullScreen(true);
+        QVERIFY(!player->findChild<QOpenGLWidget *>());
+
+        player->setURL(m_server->url("/hls/index.m3u8"));
+        QOpenGLWidget *picture = nullptr;
+        // While full screen the picture lies in the full-screen window.
+        QObject *holder = fullScreen ? static_cast<QObject *>(player->fullScreenWindow()) : player;
+        QVERIFY(QTest::qWaitFor([&] { return (picture = holder->findChild<QOpenGLWidget *>()) != nullptr; },
+                                15000));
+        QCOMPARE(picture->window(), fullScreen ? player->fullScreenWindow() : &panel);
+        QVERIFY(picture->isVisible());
+        // The test pattern has many colours; an empty picture has one.
+        auto colours = [picture] {
+            const QImage image = picture->grabFramebuffer();
+            QSet<QRgb> seen;
+            for (int y = 0; y < image.height(); y += 7)
+                for (int x = 0; x < image.width(); x += 7)
+                    seen.insert(image.pixel(x, y));
+            return seen.size();
+        };
+        QVERIFY(QTest::qWaitFor([&] { return colours() > 8; }, 15000));
+        if (fullScreen) {
+            QTest::mouseDClick(picture, Qt::LeftButton);
+            QVERIFY(!player->fullScreen());
+            QCOMPARE(picture->parentWidget(), player);
+        }
     }
 
     // What real radio stations serve: an Icecast server fed by ffmpeg.

@@ -8,7 +8,8 @@
 //            --separate-contexts           GL contexts not shared between windows
 //            --show-after MS               start playing with the window hidden
 // DIR is filled by scripts/make-test-media.sh when it has no media yet, and
-// served from 127.0.0.1 (needs the tests to be built).
+// served from 127.0.0.1 (needs the tests to be built). When the stream comes
+// on the air, "player at X,Y WxH" tells where the picture lies in the window.
 #include "platform/failure.h"
 #include "platform/mediaplayer.h"
 #ifdef ZIRKO_DEMO_SERVER
@@ -110,7 +111,12 @@ int main(int argc, char **argv)
                      [=](int s) { show(QStringLiteral("Connection (%1)").arg(s)); });
     QObject::connect(player, &MediaPlayer::OnBuffering,
                      [=](bool start) { show(start ? "Buffering" : "Buffering (end)"); });
-    QObject::connect(player, &MediaPlayer::OnMediaChange, [=] { show("ON-AIR"); });
+    QObject::connect(player, &MediaPlayer::OnMediaChange, [=] {
+        // Where the picture lies in the window, for screenshots taken from outside.
+        const QPoint at = player->mapTo(player->window(), QPoint(0, 0));
+        std::printf("player at %d,%d %dx%d\n", at.x(), at.y(), player->width(), player->height());
+        show("ON-AIR");
+    });
     QObject::connect(player, &MediaPlayer::OnPlayerReconnect, [=] { show("Reconnect"); });
     QObject::connect(player, &MediaPlayer::OnDisconnect,
                      [=](int r) { show(QStringLiteral("Disconnect (%1)").arg(r)); });
