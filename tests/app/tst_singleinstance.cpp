@@ -158,7 +158,9 @@ private slots:
         const FileState cfg = fileState(QStringLiteral("config/cfg_net.ini"));
         const FileState im = fileState(QStringLiteral("plug-ins/im_status.txt"));
         QVERIFY(!im.bytes.isEmpty());
-        const int requests = m_server->requestCount();
+        // The configuration file's requests (the web panels ask the same server for their pages).
+        const QString cfgPath = QStringLiteral("/cfg_net.ini");
+        const int requests = m_server->requestCount(cfgPath);
         QTest::qWait(1100); // so that a rewrite would show in the modification time
 
         QCOMPARE(runSecondCopy(token), 0);
@@ -173,10 +175,10 @@ private slots:
         if (firstState == QLatin1String("tray")) {
             // Shown as a tray click shows it: the first copy downloads its file again.
             QTRY_VERIFY(!main->test_version->isRunning());
-            QCOMPARE(m_server->requestCount(), requests + 1);
+            QCOMPARE(m_server->requestCount(cfgPath), requests + 1);
         } else {
             // The second copy touched nothing and fetched nothing.
-            QCOMPARE(m_server->requestCount(), requests);
+            QCOMPARE(m_server->requestCount(cfgPath), requests);
             QVERIFY(fileState(QStringLiteral("config/cfg_net.ini")) == cfg);
         }
         QVERIFY(fileState(QStringLiteral("plug-ins/im_status.txt")) == im);

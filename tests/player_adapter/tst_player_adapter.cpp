@@ -439,7 +439,7 @@ private slots:
             QVERIFY2(rec.waitFor(kDisconnect) || rec.waitFor(kMediaError, 0),
                      qPrintable(rec.events.join(", ")));
             QTest::qWait(300);
-            QCOMPARE(rec.events, kGood + QStringList{kDisconnect});
+            QVERIFY2(rec.events == kGood + QStringList{kDisconnect}, qPrintable(rec.events.join(", ")));
         }
     }
 

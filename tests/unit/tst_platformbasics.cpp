@@ -174,9 +174,9 @@ private slots:
                                              << "tagline"
                                              << " Tune in "
                                              << "";
-        QTest::newRow("blank tagline in environment")
+        QTest::newRow("blank tagline in environment: the default")
             << QStringList{"ZIRKO_TAGLINE=  "} << "zirko_tagline=Tune in" << none << "tagline"
-            << "Tune in"
+            << "Internet radio, TV and webcams"
             << "ZIRKO_TAGLINE=\"  \" ignored: empty";
         QTest::newRow("IM text follows the chosen tagline and web site")
             << QStringList{"ZIRKO_TAGLINE=Tune in"} << "zirko_website_host=www.example.org:8080" << none
