@@ -7,7 +7,6 @@
 #include "platform/isconnected.h"
 #include "platform/settings.h"
 #include "platform/shell.h"
-#include "remote_config/cfgnet.h"
 #include "web/webpanel.h"
 #include "widgets/artlabel.h"
 #include "widgets/colorpanel.h"
@@ -27,6 +26,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QOpenGLWidget>
 #include <QShowEvent>
 #include <algorithm>
 #include <climits>
@@ -264,11 +264,28 @@ void Tform_db::deleteListFile()
 
 // --- Window and download --------------------------------------------------
 
+void Tform_db::setVisible(bool visible)
+{
+    // The advert's page view renders through OpenGL, but it only says so once
+    // its page is under way, after the native window of this window has been
+    // made as a raster surface. Qt then destroys that native window and makes
+    // an OpenGL one; the new one is shown without the modality of exec(), and
+    // the main window would take input again. A render-to-texture child that
+    // exists before the first showing makes the native window OpenGL from the
+    // start. It is never shown, so it makes no context of its own. Not in the
+    // constructor: the windows are built at start-up.
+    if (visible && !windowHandle() && !m_surfaceProbe) {
+        m_surfaceProbe = new QOpenGLWidget(this);
+        m_surfaceProbe->setObjectName(QStringLiteral("surface_probe"));
+        m_surfaceProbe->setGeometry(0, 0, 0, 0);
+        m_surfaceProbe->hide();
+    }
+    BorderlessWindow::setVisible(visible);
+}
+
 void Tform_db::FormShow()
 {
-    // Not yet: navigating the advert (advertPanel->Navigate(advertUrl())).
-    // A web view added to this modal window while it shows leaves the
-    // application without a modal window, so the advert stays covered for now.
+    advertPanel->Navigate(advertUrl());
     // The connection test applies the advert switch to the cover.
     test_connected->check();
 }
@@ -282,8 +299,7 @@ void Tform_db::FormClose()
 
 void Tform_db::test_connectedTrue()
 {
-    if (CfgNet::advertOff(QString::fromLatin1(m_params.advertSwitch)))
-        panel_hide_ad_exe_db->show();
+    advertPanel->applyAdvertSwitch(QString::fromLatin1(m_params.advertSwitch));
 }
 
 void Tform_db::but_refreshClick()

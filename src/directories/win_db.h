@@ -10,8 +10,10 @@
 // selection labels, the framed list `db` with its cover `panel_hide_db` and the
 // "DOWNLOAD LIST ?" button, the progress frame around the list, and the advert
 // frame at the bottom: the advert web panel (named by the parameters) under
-// its cover with the logo; the cover follows the advert switch. The advert
-// page itself is not loaded yet.
+// its cover with the logo. Every opening loads the advert page again (the
+// cover hides when it completes), and the connection test that follows covers
+// it when the advert switch is off. The window stays modal while the page
+// loads: its native window is OpenGL-capable from the first showing.
 //
 // Download. Showing the window never downloads. "DOWNLOAD LIST ?" (disabled
 // after its click) or "R" empties the list and starts `get_db` on the list
@@ -104,6 +106,9 @@ public:
     // "http://" + advert server + the advert page.
     QString advertUrl() const;
 
+    // The first showing makes the native window OpenGL-capable (see the .cpp).
+    void setVisible(bool visible) override;
+
     // Handlers.
     void FormShow();
     void FormClose();
@@ -177,9 +182,9 @@ public:
     // The player's side of the hand-off (the main window's PlayChannel). It is
     // called directly, inside the window's guarded handler, so a Failure it
     // raises ends the handler without crossing a signal.
-    using HandOff = std::function<void(const QString &url_stream, const QString &url_net_info,
-                                       const QString &channel, const QString &url_www,
-                                       const QString &station_name)>;
+    using HandOff =
+        std::function<void(const QString &url_stream, const QString &url_net_info, const QString &channel,
+                           const QString &url_www, const QString &station_name)>;
     void setHandOff(HandOff handOff) { m_handOff = std::move(handOff); }
     const HandOff &handOff() const { return m_handOff; }
 
@@ -209,4 +214,5 @@ private:
 
     DirectoryParams m_params;
     HandOff m_handOff;
+    QWidget *m_surfaceProbe = nullptr;
 };
