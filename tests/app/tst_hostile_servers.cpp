@@ -324,10 +324,13 @@ class TestHostileServers : public QObject
                           QStringLiteral("Hostile FM"));
         main->panel_palyer->show();
 
-        // The playlist fetch gives up after 20 s at most.
+        // The playlist fetch gives up after 20 s at most; an answer that
+        // stalls after its body (a terabyte announced) then keeps libmpv
+        // waiting for its own network time-out too, which on a busy machine
+        // has taken longer than 40 s.
         const QString outcome =
             arrives ? QStringLiteral("ON-AIR: Hostile FM") : QStringLiteral("Media Error");
-        QTRY_COMPARE_WITH_TIMEOUT(panel->info_wmp()->text(), outcome, 40000);
+        QTRY_COMPARE_WITH_TIMEOUT(panel->info_wmp()->text(), outcome, 90000);
         QTest::qWait(100);
         QVERIFY(m_server->requestCount(path) > 0);
         if (arrives) {
