@@ -28,7 +28,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (e.isEmpty())
             __builtin_trap();
     }
-    if (asx && MpvAsx::entries(body, kBase).size() != asGiven.size())
-        __builtin_trap();
+    // Against the playlist's address an entry may only be dropped (a
+    // reference that resolves to no address), never added or left empty.
+    if (asx) {
+        const QStringList resolved = MpvAsx::entries(body, kBase);
+        if (resolved.size() > asGiven.size())
+            __builtin_trap();
+        for (const QString &e : resolved) {
+            if (e.isEmpty())
+                __builtin_trap();
+        }
+    }
     return 0;
 }

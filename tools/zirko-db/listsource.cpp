@@ -1,5 +1,7 @@
 #include "listsource.h"
 
+#include <cmath>
+
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -215,7 +217,9 @@ QString jsonText(const QJsonValue &v)
         return v.toString();
     if (v.isDouble()) {
         const double d = v.toDouble();
-        if (d == double(qint64(d)))
+        // Only a whole number within qint64's range is cast; a larger one
+        // (or a fraction) is written as a number with an exponent.
+        if (std::abs(d) < 9.0e18 && d == std::trunc(d))
             return QString::number(qint64(d));
         return QString::number(d);
     }
