@@ -14,6 +14,7 @@
 #include "player/testhost.h"
 #include "support/faultserver.h"
 #include "support/mediaserver.h"
+#include "support/testmedia.h"
 #include "support/testmain.h"
 #include "widgets/artlabel.h"
 #include "widgets/glowglyph.h"
@@ -41,8 +42,8 @@ class TestMpris : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_mediaDir;
-    std::unique_ptr<MediaServer> m_media;
+    TestMedia m_testMedia;
+    MediaServer *m_media = nullptr;
     std::unique_ptr<FaultServer> m_server;
     std::unique_ptr<WorkFolder> m_work;
     QStringList m_failures;
@@ -150,15 +151,8 @@ private slots:
                                  this,
                                  SLOT(propertiesChanged(QString, QVariantMap, QStringList, QDBusMessage))));
 
-        QVERIFY(m_mediaDir.isValid());
-        QProcess make;
-        make.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        make.start(qEnvironmentVariable("ZIRKO_SOURCE_DIR") + QStringLiteral("/scripts/make-test-media.sh"),
-                   {m_mediaDir.path()});
-        QVERIFY(make.waitForFinished(120000));
-        QCOMPARE(make.exitCode(), 0);
-        m_media = std::make_unique<MediaServer>(m_mediaDir.path());
-        QVERIFY(m_media->start());
+        QVERIFY(m_testMedia.start());
+        m_media = m_testMedia.server();
 
         m_server = std::make_unique<FaultServer>();
         m_server->setRoute("/info.html",
@@ -175,7 +169,6 @@ private slots:
     void cleanupTestCase()
     {
         m_work.reset();
-        m_media.reset();
     }
 
     void init()

@@ -15,6 +15,7 @@
 #include "player/panel_player.h"
 #include "support/faultserver.h"
 #include "support/mediaserver.h"
+#include "support/testmedia.h"
 #include "support/testmain.h"
 #include "testhost.h"
 #include "widgets/artlabel.h"
@@ -32,8 +33,8 @@ class TestPlayerRoad : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_mediaDir;
-    std::unique_ptr<MediaServer> m_media;
+    TestMedia m_testMedia;
+    MediaServer *m_media = nullptr;
     std::unique_ptr<FaultServer> m_server;
     std::unique_ptr<WorkFolder> m_work;
     QStringList m_failures;
@@ -41,16 +42,8 @@ class TestPlayerRoad : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_mediaDir.isValid());
-        const QString source =
-            qEnvironmentVariable("ZIRKO_SOURCE_DIR", QStringLiteral(ZIRKO_SOURCE_DIR_DEFAULT));
-        QProcess make;
-        make.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        make.start(source + QStringLiteral("/scripts/make-test-media.sh"), {m_mediaDir.path()});
-        QVERIFY(make.waitForFinished(120000));
-        QCOMPARE(make.exitCode(), 0);
-        m_media = std::make_unique<MediaServer>(m_mediaDir.path());
-        QVERIFY(m_media->start());
+        QVERIFY(m_testMedia.start());
+        m_media = m_testMedia.server();
 
         m_server = std::make_unique<FaultServer>();
         m_server->setRoute("/cfg_net.ini", FaultServer::Route::ok("[SYSTEM]\nv_stabile=4.1.8.4\n[WIN_MAIN]\n"
@@ -79,7 +72,6 @@ private slots:
     void cleanupTestCase()
     {
         m_work.reset();
-        m_media.reset();
     }
 
     void radioToOnAirToStopToExit()
