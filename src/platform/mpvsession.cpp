@@ -201,6 +201,10 @@ bool MpvSession::setUp()
     // busy machine) goes from idle back to idle unseen. Without a value every
     // change is reported, and the state is read after the batch.
     mpv_observe_property(m_mpv, 0, "idle-active", MPV_FORMAT_NONE);
+    // An entry is sized up while libmpv holds it between opening and playing:
+    // once it plays, a short file may end before its properties are read,
+    // and an entry half closed has lost its length but not yet its path.
+    mpv_hook_add(m_mpv, 0, "on_preloaded", 0);
     mpv_set_wakeup_callback(
         m_mpv,
         [](void *self) {
@@ -374,6 +378,31 @@ bool MpvSession::entryLoaded() const
     return true;
 }
 
+bool MpvSession::sizeUp()
+{
+    // A live stream's end is never the end of the programme. A finite one
+    // has a length, and can be seeked or has a size (a radio server sends
+    // neither; libmpv may still guess a length from the bit rate).
+    double duration = 0;
+    int seekable = 0;
+    int64_t size = 0;
+    const bool hasDuration =
+        mpv_get_property(m_mpv, "duration", MPV_FORMAT_DOUBLE, &duration) >= 0 && duration > 0;
+    const bool canSeek = mpv_get_property(m_mpv, "seekable", MPV_FORMAT_FLAG, &seekable) >= 0 && seekable;
+    const bool hasSize = mpv_get_property(m_mpv, "file-size", MPV_FORMAT_INT64, &size) >= 0 && size > 0;
+    if (char *format = mpv_get_property_string(m_mpv, "file-format")) {
+        // Webcam streams (JPEG pictures replacing each other) carry no
+        // timestamps: show each picture as it comes, never wait for a cache
+        // that cannot be measured.
+        if (qstrcmp(format, "mpjpeg") == 0) {
+            mpv_set_property_string(m_mpv, "file-local-options/correct-pts", "no");
+            mpv_set_property_string(m_mpv, "file-local-options/cache-pause", "no");
+        }
+        mpv_free(format);
+    }
+    return !(hasDuration && (canSeek || hasSize));
+}
+
 void MpvSession::copyEvent(const void *data, QList<MpvEvent> &batch, bool &idleChanged)
 {
     const auto &event = *static_cast<const mpv_event *>(data);
@@ -393,35 +422,20 @@ void MpvSession::copyEvent(const void *data, QList<MpvEvent> &batch, bool &idleC
         batch.append(
             MpvEvent::startFile(static_cast<const mpv_event_start_file *>(event.data)->playlist_entry_id));
         break;
-    case MPV_EVENT_FILE_LOADED: {
-        // A live stream's end is never the end of the programme. A finite one
-        // has a length, and can be seeked or has a size (a radio server
-        // sends neither; libmpv may still guess a length from the bit rate).
-        double duration = 0;
-        int seekable = 0;
-        int64_t size = 0;
-        const bool hasDuration =
-            mpv_get_property(m_mpv, "duration", MPV_FORMAT_DOUBLE, &duration) >= 0 && duration > 0;
-        const bool canSeek = mpv_get_property(m_mpv, "seekable", MPV_FORMAT_FLAG, &seekable) >= 0 && seekable;
-        const bool hasSize = mpv_get_property(m_mpv, "file-size", MPV_FORMAT_INT64, &size) >= 0 && size > 0;
-        if (char *format = mpv_get_property_string(m_mpv, "file-format")) {
-            // Webcam streams (JPEG pictures replacing each other) carry no
-            // timestamps: show each picture as it comes, never wait for a
-            // cache that cannot be measured.
-            if (qstrcmp(format, "mpjpeg") == 0) {
-                mpv_set_property_string(m_mpv, "file-local-options/correct-pts", "no");
-                mpv_set_property_string(m_mpv, "file-local-options/cache-pause", "no");
-            }
-            mpv_free(format);
-        }
-        // The properties are read now, not when the event was made: a very
-        // short file (or one written to a fast output) may have ended
-        // already, and then nothing can be read of it. Such an entry is
-        // over; taking it for live would play a finite file again.
-        const bool stillLoaded = entryLoaded();
-        batch.append(MpvEvent::fileLoaded(stillLoaded && !(hasDuration && (canSeek || hasSize))));
+    case MPV_EVENT_HOOK: {
+        const auto *hook = static_cast<const mpv_event_hook *>(event.data);
+        if (qstrcmp(hook->name, "on_preloaded") == 0)
+            m_preloadedLive = sizeUp();
+        mpv_hook_continue(m_mpv, hook->id);
         break;
     }
+    case MPV_EVENT_FILE_LOADED:
+        // Sized up while held before playing; an entry that was not (none
+        // comes without the hook) is taken for finite, so that it is never
+        // played twice.
+        batch.append(MpvEvent::fileLoaded(m_preloadedLive));
+        m_preloadedLive = false;
+        break;
     case MPV_EVENT_PLAYBACK_RESTART:
         batch.append(MpvEvent::playbackRestart());
         break;

@@ -91,6 +91,7 @@ private:
     bool setUp();
     QList<MpvEvent> readBatch();
     bool entryLoaded() const;
+    bool sizeUp(); // whether the entry held before playing is live
     void copyEvent(const void *event, QList<MpvEvent> &batch, bool &idleChanged);
 
     Options m_options;
@@ -99,4 +100,5 @@ private:
     bool m_draining = false;
     bool m_wokenWhileDraining = false;
     bool m_printEvents = false;
+    bool m_preloadedLive = false; // the entry being opened, as sized up before it played
 };
