@@ -3,7 +3,7 @@
 // the server claims, the rest is the body. Checks that every reference found
 // is a non-empty text and that resolving them against the playlist's address
 // neither drops nor adds one.
-#include "platform/mpvasx.h"
+#include "core/mpvasx.h"
 
 #include <QByteArray>
 #include <QUrl>

@@ -7,8 +7,8 @@
 // Checks that every complete record gives one row, no cell is longer than a
 // field, and that decoding a record and encoding it again gives back its text
 // bytes.
-#include "directories/channellist.h"
-#include "directories/channelrecord.h"
+#include "core/channellist.h"
+#include "core/channelrecord.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the configuration file reader. The first bytes
 // choose the section and key looked up, so the fuzzer also explores names.
-#include "remote_config/inifile.h"
+#include "core/inifile.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -36,7 +36,7 @@
 #include "app/win_main.h"
 #include "app/windows.h"
 #include "platform/failure.h"
-#include "platform/httpget.h"
+#include "core/httpget.h"
 #include "platform/mediaplayer.h"
 #include "player/panel_player.h"
 #include "support/faultserver.h"

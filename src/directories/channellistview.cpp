@@ -1,6 +1,6 @@
 #include "channellistview.h"
 
-#include "directories/channellist.h"
+#include "core/channellist.h"
 #include "widgets/look.h"
 
 #include <QHeaderView>

@@ -1,8 +1,8 @@
-#include "mediaplayer.h"
+#include "platform/mediaplayer.h"
 
-#include "mpvasx.h"
-#include "mpvsession.h"
-#include "mpvvideowidget.h"
+#include "core/mpvasx.h"
+#include "platform/mpvsession.h"
+#include "platform/mpvvideowidget.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

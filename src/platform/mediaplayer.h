@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playerstate.h"
+#include "core/playerstate.h"
 
 #include <QString>
 #include <QTimer>
@@ -50,7 +50,7 @@ class Fetch;
 // start, buffering end, media change. setURL and stop() drop events of the
 // previous stream that have not been delivered yet; stop() itself sends none.
 //
-// Only network streams are played (Shell::streamUrl); text that needs escaping
+// Only network streams are played (Urls::streamUrl); text that needs escaping
 // is escaped. ASX playlists are fetched (stop() abandons a fetch at once) and
 // their first playable entry is played; .pls and .m3u are read by libmpv.
 // libmpv runs without configuration files, scripts, youtube-dl or key

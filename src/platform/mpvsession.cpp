@@ -1,4 +1,4 @@
-#include "mpvsession.h"
+#include "platform/mpvsession.h"
 
 #include <QPointer>
 #include <clocale>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mpvevent.h"
+#include "core/mpvevent.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "mpvvideowidget.h"
+#include "platform/mpvvideowidget.h"
 
 #include <QMetaObject>
 #include <QOpenGLContext>

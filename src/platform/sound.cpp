@@ -1,6 +1,6 @@
-#include "sound.h"
+#include "platform/sound.h"
 
-#include "failure.h"
+#include "platform/failure.h"
 
 #include <QMetaObject>
 #include <QTimer>

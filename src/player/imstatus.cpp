@@ -1,8 +1,8 @@
 #include "player/imstatus.h"
 
-#include "platform/ansi.h"
+#include "core/ansi.h"
 #include "platform/failure.h"
-#include "platform/settings.h"
+#include "core/settings.h"
 
 #include <QDir>
 #include <QSaveFile>

@@ -2,10 +2,10 @@
 
 #include "platform/failure.h"
 #include "platform/mediaplayer.h"
-#include "platform/settings.h"
+#include "core/settings.h"
 #include "platform/shell.h"
 #include "platform/sound.h"
-#include "platform/webbrowser.h"
+#include "browser/webbrowser.h"
 #include "player/imstatus.h"
 #include "player/playerhost.h"
 #include "player/volumebinder.h"

@@ -1,6 +1,6 @@
 #include "cfgnet.h"
 
-#include "inifile.h"
+#include "core/inifile.h"
 
 #include <QDir>
 

@@ -1,7 +1,7 @@
 #include "update/configdownload.h"
 
-#include "platform/httpget.h"
-#include "platform/settings.h"
+#include "core/httpget.h"
+#include "core/settings.h"
 #include "remote_config/cfgnet.h"
 
 THTTPGet *newConfigDownload(QObject *parent)

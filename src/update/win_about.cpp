@@ -1,8 +1,8 @@
 #include "update/win_about.h"
 
 #include "platform/failure.h"
-#include "platform/httpget.h"
-#include "platform/settings.h"
+#include "core/httpget.h"
+#include "core/settings.h"
 #include "platform/shell.h"
 #include "remote_config/cfgnet.h"
 #include "update/configdownload.h"

@@ -1,8 +1,8 @@
 #include "update/win_version.h"
 
 #include "platform/failure.h"
-#include "platform/httpget.h"
-#include "platform/settings.h"
+#include "core/httpget.h"
+#include "core/settings.h"
 #include "remote_config/cfgnet.h"
 #include "update/configdownload.h"
 #include "update/downloadbar.h"

@@ -1,6 +1,6 @@
 #include "web/advertstrip.h"
 
-#include "platform/settings.h"
+#include "core/settings.h"
 #include "platform/shell.h"
 #include "web/weblook.h"
 #include "web/webpanel.h"

@@ -1,9 +1,9 @@
 #include "web/panel_net_info.h"
 
 #include "platform/failure.h"
-#include "platform/settings.h"
+#include "core/settings.h"
 #include "platform/shell.h"
-#include "platform/webbrowser.h"
+#include "browser/webbrowser.h"
 #include "web/weblook.h"
 #include "web/webpanel.h"
 #include "widgets/blinklabel.h"

@@ -1,9 +1,9 @@
 #include "web/win_qdeck.h"
 
 #include "platform/failure.h"
-#include "platform/isconnected.h"
-#include "platform/settings.h"
-#include "platform/webbrowser.h"
+#include "core/isconnected.h"
+#include "core/settings.h"
+#include "browser/webbrowser.h"
 #include "remote_config/cfgnet.h"
 #include "web/weblook.h"
 #include "web/webpanel.h"

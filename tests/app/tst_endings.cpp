@@ -5,11 +5,12 @@
 #include "app/win_main.h"
 #include "app/windows.h"
 #include "platform/failure.h"
-#include "platform/httpget.h"
+#include "core/httpget.h"
 #include "platform/mediaplayer.h"
 #include "player/imstatus.h"
 #include "player/panel_player.h"
 #include "player/testhost.h"
+#include "support/failurerecorder.h"
 #include "support/faultserver.h"
 #include "support/mediaserver.h"
 #include "support/testmedia.h"
@@ -53,7 +54,7 @@ class TestEndings : public QObject
     MediaServer *m_media = nullptr;
     std::unique_ptr<FaultServer> m_server;
     std::unique_ptr<WorkFolder> m_work;
-    QStringList m_failures;
+    FailureRecorder m_failures;
 
 private slots:
     void initTestCase()
@@ -76,7 +77,7 @@ private slots:
         QDir(m_work->path()).mkdir(QStringLiteral("config"));
         QDir(m_work->path()).mkdir(QStringLiteral("db"));
         m_failures.clear();
-        setFailureSink([this](const QString &text) { m_failures << text; });
+        m_failures.install();
     }
 
     void cleanup()

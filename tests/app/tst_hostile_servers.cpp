@@ -7,20 +7,22 @@
 
 #include "app/win_main.h"
 #include "app/windows.h"
-#include "directories/channellist.h"
+#include "core/channellist.h"
 #include "directories/channellistview.h"
-#include "directories/channelrecord.h"
+#include "core/channelrecord.h"
 #include "directories/win_db_radio.h"
 #include "directories/win_db_tv.h"
 #include "directories/win_db_webcam.h"
 #include "platform/failure.h"
-#include "platform/httpget.h"
-#include "platform/isconnected.h"
+#include "core/httpget.h"
+#include "core/isconnected.h"
 #include "platform/mediaplayer.h"
 #include "platform/trayicon.h"
 #include "player/imstatus.h"
 #include "player/panel_player.h"
+#include "support/failurerecorder.h"
 #include "support/faultserver.h"
+#include "support/routes.h"
 #include "support/mediaserver.h"
 #include "support/testmain.h"
 #include "widgets/artlabel.h"
@@ -185,7 +187,7 @@ class TestHostileServers : public QObject
     std::unique_ptr<FaultServer> m_server;
     std::unique_ptr<QTemporaryDir> m_work;
     QString m_oldCwd;
-    QStringList m_failures;
+    FailureRecorder m_failures;
 
     // The route for path: the good body, spoilt by fault.
     FaultServer::Route route(Fault fault, const QString &path, const QByteArray &body)
@@ -362,12 +364,10 @@ private slots:
         qputenv("ZIRKO_VIDEO_OUTPUT", "null");
         qputenv("ZIRKO_AUDIO_OUTPUT", "null");
         m_oldCwd = QDir::currentPath();
-        setFailureSink([this](const QString &text) { m_failures << text; });
+        m_failures.install();
         BorderlessWindow::setSystemMoveAllowed(false);
         TCoolTrayIcon::overrideAvailable(1);
-        const QString routes = QStringLiteral(ROUTE_FIXTURES);
-        TIsConnected::overrideRouteFiles(routes + QStringLiteral("/v4-online"),
-                                         routes + QStringLiteral("/v6-none"));
+        TestRoutes::setOnline(true);
     }
 
     void init()
@@ -432,7 +432,7 @@ private slots:
                                               : QStringList());
         // A hostile server is an everyday matter: no error box, now or one event later.
         QTest::qWait(50);
-        QCOMPARE(m_failures, QStringList());
+        QCOMPARE(m_failures.texts(), QStringList());
     }
 };
 

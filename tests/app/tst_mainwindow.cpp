@@ -8,12 +8,14 @@
 #include "app/windows.h"
 #include "directories/win_db_radio.h"
 #include "platform/failure.h"
-#include "platform/httpget.h"
-#include "platform/isconnected.h"
-#include "platform/settings.h"
+#include "core/httpget.h"
+#include "core/isconnected.h"
+#include "core/settings.h"
 #include "platform/trayicon.h"
-#include "platform/webbrowser.h"
+#include "browser/webbrowser.h"
+#include "support/failurerecorder.h"
 #include "support/faultserver.h"
+#include "support/routes.h"
 #include "support/testmain.h"
 #include "update/win_about.h"
 #include "update/win_version.h"
@@ -109,15 +111,9 @@ private:
     std::unique_ptr<FaultServer> m_server;
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_oldCwd;
-    QStringList m_failures;
+    FailureRecorder m_failures;
 
-    void setOnline(bool online)
-    {
-        const QString dir = QStringLiteral(ROUTE_FIXTURES);
-        TIsConnected::overrideRouteFiles(
-            dir + (online ? QStringLiteral("/v4-online") : QStringLiteral("/v4-offline")),
-            dir + QStringLiteral("/v6-none"));
-    }
+    void setOnline(bool online) { TestRoutes::setOnline(online); }
 
     void serveConfig(const QByteArray &body)
     {
@@ -172,7 +168,7 @@ private slots:
         qunsetenv("ZIRKO_IM_STATUS_DEFAULT");
         QCOMPARE(Settings::instance().host(Settings::Role::Config), m_server->hostPort());
         m_oldCwd = QDir::currentPath();
-        setFailureSink([this](const QString &text) { m_failures << text; });
+        m_failures.install();
         BorderlessWindow::setSystemMoveAllowed(false);
         TCoolTrayIcon::overrideAvailable(1);
     }
@@ -280,7 +276,7 @@ private slots:
         QCOMPARE(request.version, QByteArray("HTTP/1.0"));
         QCOMPARE(request.header("User-Agent"), QByteArray("UtilMind HTTPGet"));
         QCOMPARE(request.header("Accept"), QByteArray("cfg_net.ini"));
-        QCOMPARE(m_failures, QStringList());
+        QCOMPARE(m_failures.texts(), QStringList());
         // The IM status file got its default text at creation.
         QCOMPARE(readAll(kImStatus), QByteArray("Internet radio, TV and webcams / 127.0.0.1"));
     }
@@ -587,7 +583,7 @@ private slots:
         QCOMPARE(readAll(kImStatus), throughTrayMenu
                                          ? QByteArray("Internet radio, TV and webcams / 127.0.0.1")
                                          : QByteArray("ON-AIR: Old Station"));
-        QCOMPARE(m_failures, QStringList());
+        QCOMPARE(m_failures.texts(), QStringList());
     }
 
     void exitWhileTheDownloadRuns()
@@ -619,7 +615,7 @@ private slots:
         QCOMPARE(ends, 0);
         QVERIFY(!QFile::exists(kCfg));
         m_server->closeConnections();
-        QCOMPARE(m_failures, QStringList());
+        QCOMPARE(m_failures.texts(), QStringList());
     }
 
     void disabledExitControlsDoNothing()
@@ -647,7 +643,7 @@ private slots:
         QVERIFY(windows);
         Tform_main *main = windows->form_main;
         // The error box told the path; the window opened and the download ran.
-        QCOMPARE(m_failures, QStringList{QStringLiteral("Cannot create file plug-ins/im_status.txt")});
+        QCOMPARE(m_failures.texts(), QStringList{QStringLiteral("Cannot create file plug-ins/im_status.txt")});
         QVERIFY(main->isVisible());
         QCOMPARE(enabledMask(main), 15);
         QVERIFY(!QFileInfo::exists(QStringLiteral("plug-ins")));

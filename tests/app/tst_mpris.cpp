@@ -12,6 +12,7 @@
 #include "player/imstatus.h"
 #include "player/panel_player.h"
 #include "player/testhost.h"
+#include "support/failurerecorder.h"
 #include "support/faultserver.h"
 #include "support/mediaserver.h"
 #include "support/testmedia.h"
@@ -46,7 +47,7 @@ class TestMpris : public QObject
     MediaServer *m_media = nullptr;
     std::unique_ptr<FaultServer> m_server;
     std::unique_ptr<WorkFolder> m_work;
-    QStringList m_failures;
+    FailureRecorder m_failures;
     QDBusConnection m_applet{QString()};
     QString m_service;
     // PropertiesChanged of the player interface, in order of arrival.
@@ -160,7 +161,7 @@ private slots:
         qputenv("ZIRKO_HOSTS", m_server->hostPort().toUtf8());
         qputenv("ZIRKO_VIDEO_OUTPUT", "null");
         qputenv("ZIRKO_AUDIO_OUTPUT", "null");
-        setFailureSink([this](const QString &text) { m_failures << text; });
+        m_failures.install();
         m_work = std::make_unique<WorkFolder>();
         QDir(m_work->path()).mkdir(QStringLiteral("config"));
         QDir(m_work->path()).mkdir(QStringLiteral("db"));

@@ -5,11 +5,12 @@
 #include "app/win_main.h"
 #include "app/windows.h"
 #include "platform/failure.h"
-#include "platform/httpget.h"
-#include "platform/isconnected.h"
+#include "core/httpget.h"
+#include "core/isconnected.h"
 #include "platform/singleinstance.h"
 #include "platform/trayicon.h"
 #include "support/faultserver.h"
+#include "support/routes.h"
 #include "support/testmain.h"
 #include "widgets/glowglyph.h"
 
@@ -97,9 +98,7 @@ private slots:
         qputenv("ZIRKO_HOSTS", m_server->hostPort().toUtf8());
         m_oldCwd = QDir::currentPath();
         setFailureSink([](const QString &text) { qWarning("error box: %s", qPrintable(text)); });
-        const QString routes = QStringLiteral(ROUTE_FIXTURES);
-        TIsConnected::overrideRouteFiles(routes + QStringLiteral("/v4-online"),
-                                         routes + QStringLiteral("/v6-none"));
+        TestRoutes::setOnline(true);
         TCoolTrayIcon::overrideAvailable(1);
         m_server->setRoute(
             QStringLiteral("/cfg_net.ini"),

@@ -1,5 +1,5 @@
 #include "platform/shell.h"
-#include "platform/webbrowser.h"
+#include "browser/webbrowser.h"
 #include "support/testmain.h"
 
 #include <QDir>

@@ -7,11 +7,11 @@
 // typed into the list (and so into the filter box).
 // (run under a display, e.g. scripts/with-test-env.sh)
 
-#include "directories/channellist.h"
+#include "core/channellist.h"
 #include "directories/channellistview.h"
 #include "directories/win_db_radio.h"
 #include "platform/failure.h"
-#include "platform/httpget.h"
+#include "core/httpget.h"
 #include "support/faultserver.h"
 #include "widgets/flatbutton.h"
 

@@ -2,17 +2,18 @@
 // download and its states, the list's selection, the play hand-off, the web
 // site, sorting by the headers and how rows are drawn.
 
-#include "directories/channellist.h"
+#include "core/channellist.h"
 #include "directories/channellistview.h"
 #include "directories/win_db_radio.h"
 #include "directories/win_db_tv.h"
 #include "directories/win_db_webcam.h"
-#include "listfixture.h"
+#include "support/listfixture.h"
 #include "platform/failure.h"
-#include "platform/httpget.h"
-#include "platform/isconnected.h"
-#include "platform/settings.h"
+#include "core/httpget.h"
+#include "core/isconnected.h"
+#include "core/settings.h"
 #include "platform/shell.h"
+#include "support/failurerecorder.h"
 #include "support/faultserver.h"
 #include "support/testmain.h"
 #include "widgets/artlabel.h"
@@ -71,7 +72,7 @@ class TestDbWindow : public QObject
     QTemporaryDir m_dir;
     FaultServer m_server;
     QList<QUrl> m_opened;
-    QStringList m_failures;
+    FailureRecorder m_failures;
 
     std::unique_ptr<Tform_db_radio> newRadio()
     {
@@ -163,7 +164,7 @@ private slots:
         QVERIFY(writeFile(m_dir.filePath("route"), route));
         TIsConnected::overrideRouteFiles(m_dir.filePath("route"), m_dir.filePath("no-ipv6-route"));
         Shell::setOpenSink([this](const QUrl &url) { m_opened << url; });
-        setFailureSink([this](const QString &text) { m_failures << text; });
+        m_failures.install();
     }
 
     void init()
@@ -514,7 +515,7 @@ private slots:
             throw Failure("player failed");
         });
         doubleClickRow(w.get(), 0);
-        QCOMPARE(m_failures, QStringList({"player failed"}));
+        QCOMPARE(m_failures.texts(), QStringList({"player failed"}));
         QVERIFY(w->isVisible());
     }
 

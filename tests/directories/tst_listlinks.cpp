@@ -5,14 +5,15 @@
 // (ON-AIR) and the ZEZ.ivaz browser lands on the page behind the other link.
 #include "app/win_main.h"
 #include "app/windows.h"
-#include "directories/channellist.h"
+#include "core/channellist.h"
 #include "directories/channellistview.h"
-#include "directories/channelrecord.h"
+#include "core/channelrecord.h"
 #include "directories/win_db.h"
 #include "platform/failure.h"
-#include "platform/webbrowser.h"
+#include "browser/webbrowser.h"
 #include "player/panel_player.h"
 #include "player/testhost.h"
+#include "support/failurerecorder.h"
 #include "support/faultserver.h"
 #include "support/mediaserver.h"
 #include "support/testmain.h"
@@ -33,7 +34,7 @@ class TestListLinks : public QObject
     std::unique_ptr<MediaServer> m_media;
     std::unique_ptr<FaultServer> m_server;
     std::unique_ptr<WorkFolder> m_work;
-    QStringList m_failures;
+    FailureRecorder m_failures;
     QString m_stream;
     QString m_info;
 
@@ -85,7 +86,7 @@ private slots:
         qputenv("ZIRKO_HOSTS", m_server->hostPort().toUtf8());
         qputenv("ZIRKO_VIDEO_OUTPUT", "null");
         qputenv("ZIRKO_AUDIO_OUTPUT", "null");
-        setFailureSink([this](const QString &text) { m_failures << text; });
+        m_failures.install();
         m_work = std::make_unique<WorkFolder>();
         QDir(m_work->path()).mkdir(QStringLiteral("config"));
         QDir(m_work->path()).mkdir(QStringLiteral("db"));

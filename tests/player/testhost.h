@@ -1,10 +1,11 @@
 #pragma once
 
 #include "platform/mediaplayer.h"
-#include "platform/webbrowser.h"
+#include "browser/webbrowser.h"
 #include "player/imstatus.h"
 #include "player/panel_player.h"
 #include "player/playerhost.h"
+#include "support/workfolder.h"
 #include "widgets/flatbutton.h"
 
 #include <QAction>
@@ -61,37 +62,6 @@ private:
     QPushButton *m_exit;
     WebBrowser *m_browser;
     QLabel *m_urlHolder;
-};
-
-// A working folder with "plug-ins/" as the program expects it, made current for
-// the life of the object.
-class WorkFolder
-{
-public:
-    WorkFolder() : m_old(QDir::currentPath())
-    {
-        QDir(m_dir.path()).mkdir(QStringLiteral("plug-ins"));
-        QDir::setCurrent(m_dir.path());
-    }
-    ~WorkFolder() { QDir::setCurrent(m_old); }
-
-    static QString imPath() { return QStringLiteral("plug-ins/im_status.txt"); }
-    static QByteArray imBytes()
-    {
-        QFile f(imPath());
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
-    static void setImBytes(const QByteArray &bytes)
-    {
-        QFile f(imPath());
-        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            f.write(bytes);
-    }
-    QString path() const { return m_dir.path(); }
-
-private:
-    QTemporaryDir m_dir;
-    QString m_old;
 };
 
 // Delivers one player event, or STOP, the way it reaches the panel in the

@@ -6,12 +6,13 @@
 // ZEZ.ivaz button and the exit sequences releasing the player.
 #include "app/win_main.h"
 #include "platform/failure.h"
-#include "platform/isconnected.h"
+#include "core/isconnected.h"
 #include "platform/mediaplayer.h"
 #include "platform/trayicon.h"
-#include "platform/webbrowser.h"
+#include "browser/webbrowser.h"
 #include "player/imstatus.h"
 #include "player/panel_player.h"
+#include "support/failurerecorder.h"
 #include "support/faultserver.h"
 #include "support/testmain.h"
 #include "testhost.h"
@@ -58,7 +59,7 @@ class TestPlayerDisplay : public QObject
     std::unique_ptr<Tform_main> m_main;
     PlayerHost *m_host = nullptr;
     TPlayerPanel *m_panel = nullptr;
-    QStringList m_failures;
+    FailureRecorder m_failures;
 
     QString trayHint() const { return m_main->tray_icon->Hint(); }
 
@@ -131,7 +132,7 @@ private slots:
                            FaultServer::Route::ok("<html><body>info</body></html>", "text/html"));
         // Every server role on the local test server; it has no configuration file.
         qputenv("ZIRKO_HOSTS", m_server->hostPort().toUtf8());
-        setFailureSink([this](const QString &text) { m_failures << text; });
+        m_failures.install();
     }
 
     void init()

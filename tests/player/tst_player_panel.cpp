@@ -5,10 +5,11 @@
 // are the media player's own signals, emitted here as the player would.
 #include "platform/failure.h"
 #include "platform/mediaplayer.h"
-#include "platform/settings.h"
+#include "core/settings.h"
 #include "platform/shell.h"
 #include "player/imstatus.h"
 #include "player/panel_player.h"
+#include "support/failurerecorder.h"
 #include "support/faultserver.h"
 #include "support/testmain.h"
 #include "testhost.h"
@@ -32,7 +33,7 @@ class TestPlayerPanel : public QObject
     std::unique_ptr<WorkFolder> m_work;
     std::unique_ptr<TestHost> m_host;
     TPlayerPanel *m_panel = nullptr;
-    QStringList m_failures;
+    FailureRecorder m_failures;
     QList<QUrl> m_opened;
 
     void deliver(const QString &event)
@@ -45,7 +46,7 @@ private slots:
     {
         qputenv("ZIRKO_VIDEO_OUTPUT", "null");
         qputenv("ZIRKO_AUDIO_OUTPUT", "null");
-        setFailureSink([this](const QString &text) { m_failures << text; });
+        m_failures.install();
         Shell::setOpenSink([this](const QUrl &url) { m_opened << url; });
     }
 

@@ -6,6 +6,7 @@
 #include "platform/mediaplayer.h"
 #include "player/imstatus.h"
 #include "player/panel_player.h"
+#include "support/failurerecorder.h"
 #include "support/mediaserver.h"
 #include "support/testmain.h"
 #include "testhost.h"
@@ -27,7 +28,7 @@ class TestPlayerPlayback : public QObject
     std::unique_ptr<WorkFolder> m_work;
     std::unique_ptr<TestHost> m_host;
     TPlayerPanel *m_panel = nullptr;
-    QStringList m_failures;
+    FailureRecorder m_failures;
 
     QString status() const { return m_panel->info_wmp()->text(); }
     QString wavPath() const { return m_work->path() + QStringLiteral("/sound.wav"); }
@@ -65,7 +66,7 @@ private slots:
         m_server = std::make_unique<MediaServer>(m_mediaDir.path());
         QVERIFY(m_server->start());
         qputenv("ZIRKO_VIDEO_OUTPUT", "null");
-        setFailureSink([this](const QString &text) { m_failures << text; });
+        m_failures.install();
     }
 
     void cleanupTestCase() { m_server.reset(); }

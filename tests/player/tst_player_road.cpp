@@ -4,15 +4,16 @@
 // and the exit glyph working again.
 #include "app/win_main.h"
 #include "app/windows.h"
-#include "directories/channellist.h"
+#include "core/channellist.h"
 #include "directories/channellistview.h"
-#include "directories/channelrecord.h"
+#include "core/channelrecord.h"
 #include "directories/win_db.h"
 #include "platform/failure.h"
 #include "platform/mediaplayer.h"
 #include "platform/trayicon.h"
 #include "player/imstatus.h"
 #include "player/panel_player.h"
+#include "support/failurerecorder.h"
 #include "support/faultserver.h"
 #include "support/mediaserver.h"
 #include "support/testmedia.h"
@@ -37,7 +38,7 @@ class TestPlayerRoad : public QObject
     MediaServer *m_media = nullptr;
     std::unique_ptr<FaultServer> m_server;
     std::unique_ptr<WorkFolder> m_work;
-    QStringList m_failures;
+    FailureRecorder m_failures;
 
 private slots:
     void initTestCase()
@@ -62,7 +63,7 @@ private slots:
         qputenv("ZIRKO_HOSTS", m_server->hostPort().toUtf8());
         qputenv("ZIRKO_VIDEO_OUTPUT", "null");
         qputenv("ZIRKO_AUDIO_OUTPUT", "null");
-        setFailureSink([this](const QString &text) { m_failures << text; });
+        m_failures.install();
 
         m_work = std::make_unique<WorkFolder>();
         QDir(m_work->path()).mkdir(QStringLiteral("config"));

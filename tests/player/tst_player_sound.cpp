@@ -6,6 +6,7 @@
 #include "platform/sound.h"
 #include "player/panel_player.h"
 #include "player/volumebinder.h"
+#include "support/failurerecorder.h"
 #include "support/testmain.h"
 #include "testhost.h"
 #include "widgets/flatcheckbox.h"
@@ -65,7 +66,7 @@ class TestPlayerSound : public QObject
     std::unique_ptr<WorkFolder> m_work;
     std::unique_ptr<TestHost> m_host;
     TPlayerPanel *m_panel = nullptr;
-    QStringList m_failures;
+    FailureRecorder m_failures;
 
     void makePanel()
     {
@@ -99,7 +100,7 @@ private slots:
             QSKIP("needs the test environment's sound server with its null sink (scripts/with-test-env.sh)");
         qputenv("ZIRKO_VIDEO_OUTPUT", "null");
         qputenv("ZIRKO_AUDIO_OUTPUT", "null");
-        setFailureSink([this](const QString &text) { m_failures << text; });
+        m_failures.install();
     }
 
     void init()

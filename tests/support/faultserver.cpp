@@ -439,3 +439,12 @@ void FaultServer::closeConnections()
     QMetaObject::invokeMethod(
         m_core, [this] { m_core->closeConnections(); }, Qt::BlockingQueuedConnection);
 }
+
+quint16 FaultServer::closedPort()
+{
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = s.serverPort();
+    s.close();
+    return port;
+}

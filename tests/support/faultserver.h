@@ -20,6 +20,9 @@ class QThread;
 class FaultServer
 {
 public:
+    // A local port that nothing listens on (a connection to it is refused).
+    static quint16 closedPort();
+
     struct Route
     {
         int status = 200;

@@ -4,9 +4,10 @@
 // main window's test.)
 
 #include "platform/failure.h"
-#include "platform/httpget.h"
-#include "platform/settings.h"
+#include "core/httpget.h"
+#include "core/settings.h"
 #include "platform/shell.h"
+#include "support/failurerecorder.h"
 #include "support/faultserver.h"
 #include "support/testmain.h"
 #include "update/win_about.h"
@@ -35,7 +36,7 @@ class TestAboutWindow : public QObject
     FaultServer m_server;
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_oldCwd;
-    QStringList m_failures;
+    FailureRecorder m_failures;
     QList<QUrl> m_opened;
 
     void serveConfig(const QByteArray &ini)
@@ -68,7 +69,7 @@ private slots:
         qputenv("ZIRKO_WEBSITE_HOST", "www.zirko.test");
         QCOMPARE(Settings::instance().host(Settings::Role::Config), m_server.hostPort());
         m_oldCwd = QDir::currentPath();
-        setFailureSink([this](const QString &text) { m_failures << text; });
+        m_failures.install();
         Shell::setOpenSink([this](const QUrl &url) { m_opened << url; });
     }
 

@@ -4,8 +4,9 @@
 // and the percentages of its progress bar.
 
 #include "platform/failure.h"
-#include "platform/httpget.h"
-#include "platform/settings.h"
+#include "core/httpget.h"
+#include "core/settings.h"
+#include "support/failurerecorder.h"
 #include "support/faultserver.h"
 #include "support/testmain.h"
 #include "update/downloadbar.h"
@@ -53,13 +54,6 @@ void writeFile(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
-quint16 closedPort()
-{
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost);
-    return s.serverPort();
-}
-
 } // namespace
 
 class TestVersionWindow : public QObject
@@ -69,7 +63,7 @@ class TestVersionWindow : public QObject
     FaultServer m_server;
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_oldCwd;
-    QStringList m_failures;
+    FailureRecorder m_failures;
     // Questions the save dialog asked (a box over it), answered "No".
     int m_questions = 0;
     int m_dialogs = 0;
@@ -155,7 +149,7 @@ private slots:
         qputenv("ZIRKO_HOSTS", m_server.hostPort().toUtf8());
         QCOMPARE(Settings::instance().host(Settings::Role::Download), m_server.hostPort());
         m_oldCwd = QDir::currentPath();
-        setFailureSink([this](const QString &text) { m_failures << text; });
+        m_failures.install();
     }
 
     void init()
@@ -343,7 +337,7 @@ private slots:
 
         auto w = shownWindow();
         if (refused)
-            w->get_download->setURL(QStringLiteral("http://127.0.0.1:%1/ZIRKO.exe").arg(closedPort()));
+            w->get_download->setURL(QStringLiteral("http://127.0.0.1:%1/ZIRKO.exe").arg(FaultServer::closedPort()));
         w->get_download->setTimeouts(5000, 1500);
         answerSaveDialog(target());
         w->but_download->click();

@@ -5,7 +5,7 @@
 // writes <out-dir>/version-downloading.png and <out-dir>/about.png.
 // (run under a display, e.g. scripts/with-test-env.sh)
 
-#include "platform/httpget.h"
+#include "core/httpget.h"
 #include "support/faultserver.h"
 #include "update/downloadbar.h"
 #include "update/win_about.h"

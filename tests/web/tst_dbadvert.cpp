@@ -3,7 +3,7 @@
 // window modal (the main window blocked) all the while the page loads.
 
 #include "directories/win_db_radio.h"
-#include "platform/webbrowser.h"
+#include "browser/webbrowser.h"
 #include "support/testmain.h"
 #include "webfixture.h"
 #include "widgets/colorpanel.h"

@@ -1,7 +1,7 @@
 // The portal window against a real page server and real Qt WebEngine: its
 // switches, pages, covers, connection-test moments and independence.
 
-#include "platform/settings.h"
+#include "core/settings.h"
 #include "support/testmain.h"
 #include "web/webpanel.h"
 #include "web/win_qdeck.h"

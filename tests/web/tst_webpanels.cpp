@@ -2,7 +2,7 @@
 // and Visible flag after each browser event with every kind of advert switch;
 // the ZEZ.ivaz panel's own cases; the search box's URLs.
 
-#include "platform/settings.h"
+#include "core/settings.h"
 #include "platform/shell.h"
 #include "remote_config/cfgnet.h"
 #include "support/testmain.h"

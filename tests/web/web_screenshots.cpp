@@ -10,8 +10,8 @@
 #include "app/win_main.h"
 #include "app/windows.h"
 #include "platform/failure.h"
-#include "platform/httpget.h"
-#include "platform/webbrowser.h"
+#include "core/httpget.h"
+#include "browser/webbrowser.h"
 #include "support/faultserver.h"
 #include "web/win_qdeck.h"
 

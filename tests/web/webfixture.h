@@ -4,8 +4,9 @@
 // server's routes, the connection test fed by routing-table fixtures, a
 // private browser profile, and waiting for a browser's events.
 
-#include "platform/isconnected.h"
-#include "platform/webbrowser.h"
+#include "core/isconnected.h"
+#include "support/routes.h"
+#include "browser/webbrowser.h"
 #include "support/faultserver.h"
 
 #include <QDir>
@@ -26,10 +27,7 @@ inline void usePrivateProfile(const QTemporaryDir &dir)
 
 inline void setOnline(bool online)
 {
-    const QString dir = QStringLiteral(ROUTE_FIXTURES);
-    TIsConnected::overrideRouteFiles(
-        dir + (online ? QStringLiteral("/v4-online") : QStringLiteral("/v4-offline")),
-        dir + QStringLiteral("/v6-none"));
+    TestRoutes::setOnline(online);
 }
 
 // config/cfg_net.ini with the given content; a null array removes the file.

@@ -1,6 +1,6 @@
 #include "listbuild.h"
 
-#include "platform/ansi.h"
+#include "core/ansi.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "directories/channelrecord.h"
+#include "core/channelrecord.h"
 
 #include <QByteArray>
 #include <QString>

@@ -15,7 +15,7 @@
 // the same bytes. Exit status: 0 done, 1 input refused or unreadable (or no
 // row fits), 2 wrong usage.
 
-#include "directories/channelrecord.h"
+#include "core/channelrecord.h"
 #include "listbuild.h"
 #include "listsource.h"
 

@@ -1,0 +1,281 @@
+#include "browser/webbrowser.h"
+
+#include "platform/shell.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QMetaObject>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineHistory>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+namespace {
+
+// Chromium's net error for a navigation that was cancelled: a newer navigation
+// replaced it, a refused navigation, or a response that turned into a download.
+// None of these is a failed page load.
+constexpr int kErrAborted = -3;
+// Chromium's generic "failed" code, used when the engine gives no code.
+constexpr int kErrFailed = -2;
+// The disk cache's size cap.
+constexpr int kCacheCap = 50 * 1024 * 1024;
+
+WebBrowser::SaveDialog &saveDialog()
+{
+    static WebBrowser::SaveDialog d;
+    return d;
+}
+
+bool isWebScheme(const QUrl &url)
+{
+    const QString s = url.scheme().toLower();
+    return s == QLatin1String("http") || s == QLatin1String("https");
+}
+
+bool isBlank(const QUrl &url)
+{
+    return url.scheme() == QLatin1String("about") && url.path() == QLatin1String("blank");
+}
+
+const char kPageStyleScript[] = "(function () {"
+                                "  var b = document.body;"
+                                "  if (!b || !b.style) return false;"
+                                "  b.style.overflowX = 'hidden';"
+                                "  b.style.overflowY = 'hidden';"
+                                "  b.style.borderStyle = 'none';"
+                                "  return true;"
+                                "})();";
+
+} // namespace
+
+// The page of one control: keeps the top frame on web documents.
+class WebBrowserPage : public QWebEnginePage
+{
+public:
+    WebBrowserPage(QWebEngineProfile *profile, WebBrowser *owner)
+        : QWebEnginePage(profile, owner), m_owner(owner)
+    {}
+    WebBrowser *owner() const { return m_owner; }
+
+protected:
+    // Pages' console output is theirs; the program keeps no log.
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int,
+                                  const QString &) override
+    {}
+
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
+    {
+        // Frames inside a page are the engine's matter (it already keeps remote
+        // pages away from local files); the top frame shows web documents only.
+        if (!isMainFrame)
+            return true;
+        return isWebScheme(url) || isBlank(url);
+    }
+
+private:
+    WebBrowser *m_owner;
+};
+
+WebBrowser::WebBrowser(QWidget *parent) : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+}
+
+WebBrowser::~WebBrowser()
+{
+    // The view must go before its page, and the page before the profile.
+    delete m_view;
+    m_view = nullptr;
+    delete m_page;
+    m_page = nullptr;
+}
+
+QString WebBrowser::profileStoragePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/zirko/web");
+}
+
+QString WebBrowser::profileCachePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+           QStringLiteral("/zirko/web");
+}
+
+QWebEngineProfile *WebBrowser::sharedProfile()
+{
+    static QPointer<QWebEngineProfile> profile;
+    if (profile)
+        return profile;
+    // One profile kept on disk, so cookies (a portal sign-in) outlive a run,
+    // as they did with the control the program was designed around.
+    profile = new QWebEngineProfile(QStringLiteral("zirko"), qApp);
+    profile->setPersistentStoragePath(profileStoragePath());
+    profile->setCachePath(profileCachePath());
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
+    profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
+    profile->setHttpCacheMaximumSize(kCacheCap);
+    QWebEngineSettings *s = profile->settings();
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    s->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+    // Advert pages must not open windows on their own; a click still may.
+    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    s->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
+    // Without this, a link to mailto: or some other scheme starts an outside program.
+    s->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+
+    QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile,
+                     [](QWebEngineDownloadRequest *download) {
+                         auto *page = dynamic_cast<WebBrowserPage *>(download->page());
+                         if (!page || !page->owner()) {
+                             download->cancel();
+                             return;
+                         }
+                         page->owner()->handleDownload(download);
+                     });
+    return profile;
+}
+
+void WebBrowser::setSaveDialog(SaveDialog dialog)
+{
+    saveDialog() = std::move(dialog);
+}
+
+void WebBrowser::ensureView()
+{
+    if (m_view)
+        return;
+    m_page = new WebBrowserPage(sharedProfile(), this);
+    m_view = new QWebEngineView(this);
+    m_view->setPage(m_page);
+    m_view->setContextMenuPolicy(Qt::NoContextMenu);
+    layout()->addWidget(m_view);
+
+    connect(m_page, &QWebEnginePage::loadingChanged, this, &WebBrowser::onLoadingChanged);
+    connect(m_page, &QWebEnginePage::urlChanged, this, &WebBrowser::updateCommandState);
+    connect(m_page, &QWebEnginePage::newWindowRequested, this, [](QWebEngineNewWindowRequest &request) {
+        // The window itself is never created (createWindow gives none); the
+        // address goes to the default browser when the user asked for it.
+        if (request.isUserInitiated())
+            Shell::openWebSite(request.requestedUrl().toString());
+    });
+}
+
+void WebBrowser::Navigate(const QString &url)
+{
+    // Tolerant: addresses from channel lists may hold blanks and the like,
+    // which the engine sends percent-encoded.
+    const QUrl target(url);
+    if (!target.isValid() || !isWebScheme(target) || target.host().isEmpty()) {
+        QMetaObject::invokeMethod(
+            this, [this, target] { emit OnNavigateError(this, target, StatusRefused); },
+            Qt::QueuedConnection);
+        return;
+    }
+    ensureView();
+    m_page->load(target);
+}
+
+void WebBrowser::applyPageStyle()
+{
+    if (!m_page)
+        return;
+    // The application's own script world: the page's scripts cannot replace
+    // what the script relies on, and the body element is the same in every world.
+    m_page->runJavaScript(QString::fromLatin1(kPageStyleScript), QWebEngineScript::ApplicationWorld);
+}
+
+void WebBrowser::setVisibleFlag(bool visible)
+{
+    m_visibleFlag = visible;
+}
+
+QWebEngineView *WebBrowser::view() const
+{
+    return m_view;
+}
+
+QUrl WebBrowser::url() const
+{
+    return m_page ? m_page->url() : QUrl();
+}
+
+void WebBrowser::onLoadingChanged(const QWebEngineLoadingInfo &info)
+{
+    updateCommandState();
+    switch (info.status()) {
+    case QWebEngineLoadingInfo::LoadSucceededStatus:
+        emit OnDocumentComplete(this, info.url());
+        break;
+    case QWebEngineLoadingInfo::LoadFailedStatus: {
+        int code = info.errorCode();
+        if (info.errorDomain() != QWebEngineLoadingInfo::HttpStatusCodeDomain && code == kErrAborted)
+            break;
+        if (code == 0)
+            code = kErrFailed;
+        emit OnNavigateError(this, info.url(), code);
+        break;
+    }
+    case QWebEngineLoadingInfo::LoadStartedStatus:
+    case QWebEngineLoadingInfo::LoadStoppedStatus:
+        break;
+    }
+}
+
+void WebBrowser::updateCommandState()
+{
+    if (!m_page)
+        return;
+    const int back = m_page->history()->canGoBack() ? 1 : 0;
+    const int forward = m_page->history()->canGoForward() ? 1 : 0;
+    const bool backChanged = back != m_canGoBack;
+    const bool forwardChanged = forward != m_canGoForward;
+    m_canGoBack = back;
+    m_canGoForward = forward;
+    if (forwardChanged)
+        emit OnCommandStateChange(this, CommandNavigateForward, forward != 0);
+    if (backChanged)
+        emit OnCommandStateChange(this, CommandNavigateBack, back != 0);
+}
+
+void WebBrowser::handleDownload(QWebEngineDownloadRequest *download)
+{
+    // The dialog runs an event loop of its own: the control or the request
+    // may be gone when it returns.
+    QPointer<WebBrowser> self(this);
+    QPointer<QWebEngineDownloadRequest> request(download);
+    emit OnFileDownload(this);
+    if (!self || !request)
+        return;
+    const QString suggested = QDir(download->downloadDirectory()).filePath(download->downloadFileName());
+    QString path;
+    if (saveDialog())
+        path = saveDialog()(this, suggested);
+    else
+        path = QFileDialog::getSaveFileName(window(), tr("Save As"), suggested);
+    if (!request)
+        return;
+    if (path.isEmpty() || !self) {
+        request->cancel();
+        return;
+    }
+    const QFileInfo target(path);
+    request->setDownloadDirectory(target.absolutePath());
+    request->setDownloadFileName(target.fileName());
+    request->accept();
+}

@@ -1,0 +1,465 @@
+#include "core/httpget.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QUrl>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <functional>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+
+using Clock = std::chrono::steady_clock;
+
+namespace httpget_detail {
+// Shared between the owner (user-interface thread) and the worker. The settings
+// are copied at start() so later setter calls do not reach a running transfer.
+struct TransferState
+{
+    QByteArray url;
+    QByteArray agent;
+    QByteArray accept;
+    QString fileName;  // as given, reported back in OnDoneFile
+    QByteArray target; // absolute, in the file system's encoding
+    bool binary = true;
+    qint64 maxSize = 0;
+    int connectMs = 15000;
+    int idleMs = 30000;
+
+    std::atomic<bool> cancelled{false};
+    // Guards multi, so abort() never wakes a handle the worker has freed.
+    std::mutex mutex;
+    CURLM *multi = nullptr;
+};
+} // namespace httpget_detail
+
+struct THTTPGet::Transfer : httpget_detail::TransferState
+{
+    THTTPGet *owner = nullptr;
+    std::thread thread;
+};
+
+namespace {
+
+void globalInit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// A header value must not smuggle in further header lines.
+QByteArray headerValue(const QString &text)
+{
+    QByteArray v = text.toUtf8();
+    v.replace('\r', ' ').replace('\n', ' ');
+    return v;
+}
+
+QString sysError(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+// Worker-side state of one transfer; lives on the worker's stack.
+struct Job
+{
+    Job(httpget_detail::TransferState *transfer, std::function<void(qint64, qint64)> progress)
+        : t(transfer), postProgress(std::move(progress))
+    {}
+
+    httpget_detail::TransferState *t;
+    std::function<void(qint64 total, qint64 readed)> postProgress;
+    CURL *easy = nullptr;
+    int fd = -1;
+    QByteArray tempPath;
+    bool decided = false;
+    qint64 announced = -1; // Content-Length of the final answer, -1 when none
+    qint64 expected = 0;   // body length that counts as complete
+    qint64 received = 0;
+    qint64 reported = 0; // Readed of the last progress event
+    QString failure;     // set once, by the first step that fails
+    Clock::time_point lastActivity = Clock::now();
+    Clock::time_point lastProgress;
+
+    bool fail(const QString &why)
+    {
+        if (failure.isEmpty())
+            failure = why;
+        return false;
+    }
+
+    void touch() { lastActivity = Clock::now(); }
+
+    // The temporary file sits beside the target so the final rename stays on one
+    // file system and is atomic. It is created with O_EXCL under a fresh name, so
+    // a file planted there in advance is never written through.
+    bool openTemp()
+    {
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            static const char alphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+            QByteArray name = t->target + ".part-";
+            for (int i = 0; i < 6; ++i)
+                name += alphabet[QRandomGenerator::global()->bounded(int(sizeof(alphabet) - 1))];
+            const int f =
+                ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+            if (f >= 0) {
+                fd = f;
+                tempPath = name;
+                return true;
+            }
+            if (errno != EEXIST)
+                return fail(
+                    QStringLiteral("cannot create a file beside %1: %2").arg(t->fileName, sysError(errno)));
+        }
+        return fail(QStringLiteral("cannot find a free temporary name beside %1").arg(t->fileName));
+    }
+
+    // Judges the final answer's status line and headers, once, before any body
+    // byte is stored: only then is the temporary file created.
+    bool decide()
+    {
+        long status = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        if (status < 200 || status > 299)
+            return fail(QStringLiteral("HTTP status %1").arg(status));
+        curl_off_t length = -1;
+        curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        announced = length;
+        if (length < 0) {
+            if (t->binary)
+                return fail(QStringLiteral("the answer has no Content-Length"));
+            expected = 0;
+        } else {
+            expected = length;
+        }
+        if (expected > t->maxSize)
+            return fail(QStringLiteral("announced %1 bytes, more than the limit of %2")
+                            .arg(expected)
+                            .arg(t->maxSize));
+        if (!openTemp())
+            return false;
+        decided = true;
+        return true;
+    }
+
+    // True while curl is reading the body of a redirect it is about to follow.
+    bool inFollowedRedirect()
+    {
+        long status = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        if (status < 300 || status > 399)
+            return false;
+        char *location = nullptr;
+        curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location);
+        return location != nullptr;
+    }
+
+    bool write(const char *data, size_t size)
+    {
+        if (!decided) {
+            if (inFollowedRedirect())
+                return true;
+            if (!decide())
+                return false;
+        }
+        if (received + qint64(size) > expected)
+            return fail(expected == 0 && announced < 0
+                            ? QStringLiteral("a body came without Content-Length")
+                            : QStringLiteral("more body than the %1 bytes announced").arg(expected));
+        if (received + qint64(size) > t->maxSize)
+            return fail(QStringLiteral("the body grew past the limit of %1 bytes").arg(t->maxSize));
+        while (size > 0) {
+            const ssize_t n = ::write(fd, data, size);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return fail(QStringLiteral("cannot write %1: %2").arg(t->fileName, sysError(errno)));
+            }
+            data += n;
+            size -= size_t(n);
+            received += n;
+        }
+        // Coalesced: a handler that repaints a progress bar needs no more than this.
+        const Clock::time_point now = Clock::now();
+        if (now - lastProgress >= std::chrono::milliseconds(50)) {
+            lastProgress = now;
+            reported = received;
+            postProgress(announced < 0 ? 0 : announced, received);
+        }
+        return true;
+    }
+
+    // Flushes and renames the temporary file into place.
+    bool commit()
+    {
+        if (::fdatasync(fd) != 0)
+            return fail(QStringLiteral("cannot write %1: %2").arg(t->fileName, sysError(errno)));
+        const int f = fd;
+        fd = -1;
+        if (::close(f) != 0)
+            return fail(QStringLiteral("cannot write %1: %2").arg(t->fileName, sysError(errno)));
+        if (t->cancelled)
+            return false;
+        if (::rename(tempPath.constData(), t->target.constData()) != 0)
+            return fail(QStringLiteral("cannot replace %1: %2").arg(t->fileName, sysError(errno)));
+        tempPath.clear();
+        return true;
+    }
+
+    // Whatever happens, no temporary file outlives the transfer.
+    void discard()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+        if (!tempPath.isEmpty())
+            ::unlink(tempPath.constData());
+        tempPath.clear();
+    }
+
+    static size_t onBody(char *data, size_t size, size_t count, void *self)
+    {
+        Job *job = static_cast<Job *>(self);
+        if (job->t->cancelled)
+            return 0;
+        job->touch();
+        return job->write(data, size * count) ? size * count : 0;
+    }
+
+    static size_t onHeader(char *, size_t size, size_t count, void *self)
+    {
+        static_cast<Job *>(self)->touch();
+        return size * count;
+    }
+
+    // A connection has just been made: the no-data limit counts from here, so a
+    // slow connect does not eat into the time the server has to answer.
+    static int onConnected(void *self, char *, char *, int, int)
+    {
+        static_cast<Job *>(self)->touch();
+        return CURL_PREREQFUNC_OK;
+    }
+};
+
+// Runs the transfer on the calling (worker) thread. Returns true on success with
+// the body in place; on failure job.failure says why.
+bool perform(Job &job)
+{
+    httpget_detail::TransferState &t = *job.t;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    curl_slist *headers = nullptr;
+    headers = curl_slist_append(headers, ("User-Agent: " + t.agent).constData());
+    if (!t.accept.isEmpty())
+        headers = curl_slist_append(headers, ("Accept: " + t.accept).constData());
+    headers = curl_slist_append(headers, "Cache-Control: no-cache");
+    headers = curl_slist_append(headers, "Pragma: no-cache");
+
+    CURL *easy = curl_easy_init();
+    CURLM *multi = curl_multi_init();
+    job.easy = easy;
+    if (!easy || !multi || !headers) {
+        job.fail(QStringLiteral("cannot set up the HTTP client"));
+    } else {
+        curl_easy_setopt(easy, CURLOPT_URL, t.url.constData());
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+        curl_easy_setopt(easy, CURLOPT_DEFAULT_PROTOCOL, "http");
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(t.connectMs));
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 1L);
+        // Destroying the component must not wait for a name lookup to finish.
+        curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Job::onBody);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &job);
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Job::onHeader);
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, &job);
+        curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Job::onConnected);
+        curl_easy_setopt(easy, CURLOPT_PREREQDATA, &job);
+        curl_multi_add_handle(multi, easy);
+        {
+            std::lock_guard<std::mutex> lock(t.mutex);
+            t.multi = multi;
+        }
+
+        // The multi interface instead of curl_easy_perform: abort() wakes the
+        // poll at once, so cancelling never waits for a timeout or for data.
+        bool done = false;
+        CURLcode result = CURLE_OK;
+        const auto idleLimit = std::chrono::milliseconds(t.idleMs);
+        while (!t.cancelled && job.failure.isEmpty()) {
+            int running = 0;
+            if (curl_multi_perform(multi, &running) != CURLM_OK) {
+                job.fail(QStringLiteral("the HTTP client failed"));
+                break;
+            }
+            int left = 0;
+            while (CURLMsg *msg = curl_multi_info_read(multi, &left)) {
+                if (msg->msg == CURLMSG_DONE) {
+                    done = true;
+                    result = msg->data.result;
+                }
+            }
+            if (done || running == 0)
+                break;
+            const auto idle = Clock::now() - job.lastActivity;
+            if (idle >= idleLimit) {
+                job.fail(QStringLiteral("nothing received for %1 ms").arg(t.idleMs));
+                break;
+            }
+            const auto rest =
+                std::chrono::duration_cast<std::chrono::milliseconds>(idleLimit - idle).count() + 1;
+            if (curl_multi_poll(multi, nullptr, 0, int(std::min<qint64>(rest, 1000)), nullptr) != CURLM_OK) {
+                job.fail(QStringLiteral("the HTTP client failed"));
+                break;
+            }
+        }
+
+        if (!t.cancelled && job.failure.isEmpty()) {
+            if (!done) {
+                job.fail(QStringLiteral("the transfer did not complete"));
+            } else if (result != CURLE_OK) {
+                job.fail(QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(result)));
+            } else if (!job.decided) {
+                job.decide(); // an empty body: nothing went through onBody
+            }
+            if (job.failure.isEmpty() && job.received != job.expected)
+                job.fail(QStringLiteral("received %1 of %2 bytes").arg(job.received).arg(job.expected));
+        }
+
+        {
+            std::lock_guard<std::mutex> lock(t.mutex);
+            t.multi = nullptr;
+        }
+        curl_multi_remove_handle(multi, easy);
+    }
+    job.easy = nullptr;
+    if (easy)
+        curl_easy_cleanup(easy);
+    if (multi)
+        curl_multi_cleanup(multi);
+    curl_slist_free_all(headers);
+
+    const bool ok = !t.cancelled && job.failure.isEmpty() && job.commit();
+    job.discard();
+    return ok;
+}
+
+} // namespace
+
+THTTPGet::THTTPGet(QObject *parent) : QObject(parent) {}
+
+THTTPGet::~THTTPGet()
+{
+    abort();
+}
+
+void THTTPGet::start()
+{
+    if (m_transfer)
+        return;
+    globalInit();
+    auto t = std::make_shared<Transfer>();
+    t->owner = this;
+    const QUrl url(m_url, QUrl::TolerantMode);
+    t->url = url.isValid() && !url.scheme().isEmpty() ? url.toEncoded() : m_url.toUtf8();
+    t->agent = headerValue(m_agent);
+    t->accept = headerValue(m_acceptTypes);
+    t->fileName = m_fileName;
+    // Resolved now: the worker must not depend on the current directory later.
+    t->target =
+        m_fileName.isEmpty() ? QByteArray() : QFile::encodeName(QFileInfo(m_fileName).absoluteFilePath());
+    t->binary = m_binaryData;
+    t->maxSize = m_maxSize;
+    t->connectMs = m_connectMs;
+    t->idleMs = m_idleMs;
+    m_transfer = t;
+    m_errorText.clear();
+    if (t->target.isEmpty()) {
+        QMetaObject::invokeMethod(
+            this, [this, t] { deliverEnd(t, false, 0, QStringLiteral("no file name")); },
+            Qt::QueuedConnection);
+        return;
+    }
+    try {
+        t->thread = std::thread(&THTTPGet::run, t);
+    } catch (const std::system_error &e) {
+        const QString why = QString::fromLocal8Bit(e.what());
+        QMetaObject::invokeMethod(
+            this, [this, t, why] { deliverEnd(t, false, 0, why); }, Qt::QueuedConnection);
+    }
+}
+
+void THTTPGet::abort()
+{
+    if (!m_transfer)
+        return;
+    const std::shared_ptr<Transfer> t = std::move(m_transfer);
+    m_transfer.reset();
+    t->cancelled = true;
+    {
+        std::lock_guard<std::mutex> lock(t->mutex);
+        if (t->multi)
+            curl_multi_wakeup(t->multi);
+    }
+    if (t->thread.joinable())
+        t->thread.join();
+}
+
+void THTTPGet::run(const std::shared_ptr<Transfer> &t)
+{
+    THTTPGet *owner = t->owner;
+    auto post = [owner, t](qint64 total, qint64 readed) {
+        QMetaObject::invokeMethod(
+            owner, [owner, t, total, readed] { owner->deliverProgress(t, total, readed); },
+            Qt::QueuedConnection);
+    };
+    Job job(t.get(), post);
+    const bool ok = perform(job);
+    if (t->cancelled)
+        return;
+    if (ok && job.received != job.reported)
+        post(job.announced < 0 ? 0 : job.announced, job.received);
+    // The last thing the worker does: the owner joins the thread when this arrives.
+    const qint64 size = job.received;
+    const QString why = job.failure;
+    QMetaObject::invokeMethod(
+        owner, [owner, t, ok, size, why] { owner->deliverEnd(t, ok, size, why); }, Qt::QueuedConnection);
+}
+
+void THTTPGet::deliverProgress(const std::shared_ptr<Transfer> &t, qint64 total, qint64 readed)
+{
+    if (m_transfer != t || t->cancelled)
+        return;
+    emit OnProgress(this, total, readed);
+}
+
+void THTTPGet::deliverEnd(const std::shared_ptr<Transfer> &t, bool ok, qint64 size, const QString &error)
+{
+    if (m_transfer != t || t->cancelled)
+        return;
+    if (t->thread.joinable())
+        t->thread.join();
+    // Cleared before the event, so a handler may start the next transfer.
+    m_transfer.reset();
+    if (ok) {
+        emit OnDoneFile(this, t->fileName, size);
+    } else {
+        m_errorText = error;
+        emit OnError(this);
+    }
+}
