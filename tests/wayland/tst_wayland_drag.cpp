@@ -4,10 +4,12 @@
 //
 // Run by wayland-pointer.sh: a Weston session whose seat is the pointer of the
 // X server around it, so xdotool gives real presses, moves and releases that
-// reach this program only through the compositor. The session has no panel
-// and the window is larger than the output, so the shell places it at the
-// output's top left corner; the test still reads every position from the
-// events the window gets, never from where it thinks it is.
+// reach this program only through the compositor. (A headless Weston has no
+// pointer, so there startSystemMove() returns false and the compositor never
+// takes a move.) The session has no panel and the window is larger than the
+// output, so the shell places it at the output's top left corner; the test
+// still reads every position from the events the window gets, never from
+// where it thinks it is.
 
 #include "support/testmain.h"
 #include "widgets/borderlesswindow.h"
