@@ -183,18 +183,20 @@ bool BorderlessWindow::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
         auto *me = static_cast<QMouseEvent *>(event);
-        m_drag.dragging = true;
         m_drag.start = me->position().toPoint();
         m_pressGlobal = me->globalPosition().toPoint();
         m_windowAtPress = pos();
-        m_systemMove = false;
-        if (systemMoveAllowed() && windowHandle())
-            m_systemMove = windowHandle()->startSystemMove();
+        // A compositor that accepts the move keeps the pointer until the
+        // button is let go, so the release never reaches this window (so it is
+        // on Wayland). The drag therefore ends here; left open, it would
+        // outlast the gesture and be met stale by the next move or press.
+        const bool systemMove = systemMoveAllowed() && windowHandle() && windowHandle()->startSystemMove();
+        m_drag.dragging = !systemMove;
         return true;
     }
     case QEvent::MouseMove: {
         auto *me = static_cast<QMouseEvent *>(event);
-        if (m_drag.dragging && !m_systemMove) {
+        if (m_drag.dragging) {
             // The offset from the press in screen coordinates equals the
             // control-relative offset from the start point while the control
             // moves with the window, and it does not depend on when the window
@@ -205,7 +207,6 @@ bool BorderlessWindow::eventFilter(QObject *watched, QEvent *event)
     }
     case QEvent::MouseButtonRelease:
         m_drag.dragging = false;
-        m_systemMove = false;
         return true;
     default:
         return QDialog::eventFilter(watched, event);

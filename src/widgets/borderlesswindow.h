@@ -19,7 +19,9 @@
 // addDragControl() adds more. Glyphs and the glyph box never start a drag.
 // Each window has its own drag state. On Wayland, where a client cannot place
 // its windows, the press hands the move to the compositor
-// (QWindow::startSystemMove); elsewhere the window is moved step by step.
+// (QWindow::startSystemMove), which then also gets the release; the window's
+// own drag ends with that press. Elsewhere, or when the compositor refuses the
+// move, the window is moved step by step.
 // Kind::Fixed windows have no drag controls and open centred on the screen;
 // other windows may open centred too (setOpensCentred).
 //
@@ -85,9 +87,11 @@ public:
 
     static constexpr int kBorder = 2;
 
-    // The drag state of one window: whether a press on a drag control has not
-    // yet been released, and the press position in the pressed control's own
-    // coordinates.
+    // The drag state of one window: whether the window follows the pointer
+    // step by step (a press on a drag control not yet released), and the last
+    // press position in the pressed control's own coordinates. A press whose
+    // move the window system takes over starts no step-by-step drag: dragging
+    // is false from that press on.
     struct DragState
     {
         bool dragging = false;
@@ -140,6 +144,5 @@ private:
     DragState m_drag;
     QPoint m_pressGlobal;
     QPoint m_windowAtPress;
-    bool m_systemMove = false;
     bool m_opensCentred = false;
 };

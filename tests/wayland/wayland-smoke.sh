@@ -10,18 +10,12 @@ player=${1:?usage: wayland-smoke.sh <zirko-demo-player> <media-dir> [screenshot.
 media=${2:?media dir}
 keep=${3:-}
 
-skip() { echo "SKIP: $*"; exit 77; }
-command -v weston >/dev/null || skip "weston is not installed (Debian package weston)"
+# shellcheck source-path=SCRIPTDIR source=weston-common.sh
+. "$(dirname "$0")/weston-common.sh"
+require_weston
 command -v weston-screenshooter >/dev/null || skip "weston-screenshooter is not installed"
 command -v convert >/dev/null || skip "ImageMagick's convert is not installed"
-qtplugins=$(qtpaths6 --query QT_INSTALL_PLUGINS 2>/dev/null || echo /usr/lib/x86_64-linux-gnu/qt6/plugins)
-ls "$qtplugins"/platforms/libqwayland-*.so >/dev/null 2>&1 || skip "Qt's Wayland platform plugin is missing (Debian package qt6-wayland)"
-
-# A runtime folder and socket of our own, so a desktop session around us is never touched.
-run=$(mktemp -d /tmp/zirko-wayland.XXXXXX)
-chmod 700 "$run"
-export XDG_RUNTIME_DIR=$run
-export WAYLAND_DISPLAY=zirko-smoke-$$
+private_wayland_runtime zirko-smoke
 unset DISPLAY
 weston_pid="" player_pid=""
 cleanup() {
