@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # build
-  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-webengine-dev
   libqt6svg6-dev qt6-tools-dev-tools
   libmpv-dev libcurl4-openssl-dev libpulse-dev libbenchmark-dev
@@ -14,8 +14,8 @@ PACKAGES=(
   fonts-comic-neue fonts-dejavu-core fonts-dejavu-extra
   # tests and screenshots
   xvfb xauth dbus dbus-x11 at-spi2-core python3-pyatspi python3-gi gir1.2-atspi-2.0
-  libgl1-mesa-dri mesa-utils sox espeak-ng icecast2 imagemagick xdotool
-  iproute2 util-linux
+  libgl1-mesa-dri espeak-ng icecast2 imagemagick xdotool
+  util-linux
   # packaging: icons, validators, the Debian package
   librsvg2-bin desktop-file-utils appstream dpkg-dev man-db
   # Wayland smoke test (headless compositor)

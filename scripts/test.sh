@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The test command: installs what is missing, builds, and runs every test in a
+# The test command: installs what is missing, checks the formatting, builds,
+# and runs every test in a
 # private environment (Xvfb, a session bus, PulseAudio with a null sink); then
 # builds the widget-free tests with AddressSanitizer and UndefinedBehaviorSanitizer
 # and runs them too.
@@ -12,12 +13,15 @@ JOBS=${JOBS:-$(nproc)}
 
 bash scripts/install-deps.sh
 
+echo "== format (.clang-format)"
+status=0
+bash scripts/format-check.sh || status=$?
+
 echo "== build"
 cmake -G Ninja -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIRKO_BUILD_FUZZ=OFF >/dev/null
 ninja -C build -j "$JOBS"
 
 echo "== tests"
-status=0
 scripts/with-test-env.sh ctest --test-dir build --output-on-failure -j 2 || status=$?
 
 if [ "${ZIRKO_SKIP_ASAN:-0}" != "1" ]; then

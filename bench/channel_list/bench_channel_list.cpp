@@ -12,10 +12,10 @@
 //   build-*/bench/channel_list/bench_channel_list
 //   (with --benchmark_filter=... to pick; PerRowResort at 10,000 takes a while)
 
+#include "core/ansi.h"
 #include "core/channellist.h"
 #include "directories/channellistview.h"
 #include "directories/win_db_radio.h"
-#include "core/ansi.h"
 #include "widgets/colorpanel.h"
 
 #include <QApplication>

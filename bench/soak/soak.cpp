@@ -35,8 +35,8 @@
 
 #include "app/win_main.h"
 #include "app/windows.h"
-#include "platform/failure.h"
 #include "core/httpget.h"
+#include "platform/failure.h"
 #include "platform/mediaplayer.h"
 #include "player/panel_player.h"
 #include "support/faultserver.h"
@@ -55,9 +55,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <malloc.h>
 #include <QTextStream>
 #include <cstdio>
+#include <malloc.h>
 #include <memory>
 #include <sys/resource.h>
 

@@ -191,7 +191,7 @@ QVariantMap Mpris::metadata() const
 {
     if (!playing())
         return {{QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(kNoTrack))}};
-    const QString station = m_window->info_station_name->text();
+    const QString station = m_window->panel_palyer->channel().station;
     const QString title = panel()->WMP()->title();
     QVariantMap m{
         {QStringLiteral("mpris:trackid"),

@@ -1,17 +1,18 @@
 #include "app/win_main.h"
 
-#include "platform/failure.h"
+#include "app/startup.h"
+
+#include "browser/webbrowser.h"
 #include "core/httpget.h"
 #include "core/isconnected.h"
 #include "core/settings.h"
+#include "platform/failure.h"
 #include "platform/trayicon.h"
-#include "browser/webbrowser.h"
 #include "player/imstatus.h"
 #include "player/panel_player.h"
 #include "remote_config/cfgnet.h"
 #include "web/advertstrip.h"
 #include "web/panel_net_info.h"
-#include "web/weblook.h"
 #include "web/webpanel.h"
 #include "web/win_qdeck.h"
 #include "widgets/artlabel.h"
@@ -58,7 +59,7 @@ QIcon programIcon()
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     p.setBrush(Look::color(Look::kWindowColor));
-    p.setPen(QPen(QColor(70, 50, 0), 3));
+    p.setPen(QPen(Look::color(Look::kOutlineBrown), 3));
     p.drawEllipse(QRectF(3, 3, 58, 58));
     p.setFont(Look::font(Look::Face::ComicSans, 44, true));
     p.setPen(QColor(40, 110, 0));
@@ -82,28 +83,18 @@ Tform_main::Tform_main(QWidget *parent)
 
     buildHeader();
     buildButtons();
-    // The tray menu first: the player panel connects to its STOP and FULL SCREEN.
+    // The tray menu first: its STOP and FULL SCREEN are wired to the player panel.
     buildTray();
     buildContent();
     buildAdvertStrip();
 
-    test_connected = new TIsConnected(this);
-    test_connected->setObjectName(QStringLiteral("test_connected"));
-    connect(test_connected, &TIsConnected::OnTrue, this, [this] { test_connectedTrue(); });
-    connect(test_connected, &TIsConnected::OnFalse, this, [this] { test_connectedFalse(); });
-
-    test_version = new THTTPGet(this);
-    test_version->setObjectName(QStringLiteral("test_version"));
-    test_version->setURL(
-        Settings::instance().url(Settings::Role::Config, QString::fromLatin1(CfgNet::kServerPath)));
-    test_version->setFileName(CfgNet::path());
-    test_version->setAcceptTypes(QString::fromLatin1(CfgNet::kAcceptTypes));
-    test_version->setAgent(QStringLiteral("UtilMind HTTPGet"));
-    test_version->setBinaryData(true);
-    test_version->setUseCache(false);
-    test_version->setWaitThread(false);
-    connect(test_version, &THTTPGet::OnDoneFile, this, [this] { test_versionDoneFile(); });
-    connect(test_version, &THTTPGet::OnError, this, [this] { test_versionError(); });
+    m_startUp = new StartUpChecks(this);
+    test_connected = m_startUp->connectionTest();
+    test_version = m_startUp->configDownload();
+    connect(m_startUp, &StartUpChecks::connected, this, &Tform_main::test_connectedTrue);
+    connect(m_startUp, &StartUpChecks::notConnected, this, &Tform_main::test_connectedFalse);
+    connect(m_startUp, &StartUpChecks::configDownloaded, this, &Tform_main::test_versionDoneFile);
+    connect(m_startUp, &StartUpChecks::configFailed, this, &Tform_main::test_versionError);
     // FormCreate runs once the entry has built and wired every window.
 }
 
@@ -138,7 +129,7 @@ void Tform_main::buildButtons()
     txt_tagline_head->setObjectName(QStringLiteral("txt_tagline_head"));
     txt_tagline_head->setFont(Look::font(Look::Face::ComicSans, 17, true));
     txt_tagline_head->setTextColor(Look::color(Look::kWindowColor));
-    txt_tagline_head->setOutlineColor(QColor(70, 50, 0));
+    txt_tagline_head->setOutlineColor(Look::color(Look::kOutlineBrown));
     txt_tagline_head->setShadowColor(Look::color(Look::kGlowColor));
     txt_tagline_head->setShadowLength(1);
     txt_tagline_head->setAlignment(Qt::AlignCenter);
@@ -160,7 +151,7 @@ void Tform_main::buildButtons()
     for (const auto &b : buttons) {
         auto *button = new FlatButton(QString::fromLatin1(b.caption), client());
         button->setObjectName(QString::fromLatin1(b.name));
-        WebLook::styleFlatButton(button, 19);
+        Look::styleFlatButton(button, 19);
         button->setGeometry(x, 74, 98, 25);
         button->setEnabled(false);
         connect(button, &QAbstractButton::clicked, this, [this, h = b.handler] { (this->*h)(); });
@@ -190,8 +181,8 @@ void Tform_main::buildContent()
     panel_palyer->setGeometry(8, 10, 400, 450);
     panel_palyer->hide();
     info_channel = panel_palyer->info_channel();
-    info_station_name = panel_palyer->info_station_name();
-    help_url_www = panel_palyer->help_url_www();
+    connect(pop_but_wmp_stop, &QAction::triggered, panel_palyer, &TPlayerPanel::trayStop);
+    connect(pop_but_wmp_fullscreen, &QAction::triggered, panel_palyer, &TPlayerPanel::trayFullScreen);
 
     panel_ad_exe_welcome = new ColorPanel(Qt::white, panel_all);
     panel_ad_exe_welcome->setObjectName(QStringLiteral("panel_ad_exe_welcome"));
@@ -199,7 +190,7 @@ void Tform_main::buildContent()
 
     welcomePanel = new WebPanel(panel_ad_exe_welcome, QRect(0, 0, 400, 450), QStringLiteral("ad_exe_welcome"),
                                 QStringLiteral("panel_hide_ad_exe_welcome"), Qt::white);
-    welcomePanel->setConnectionTest([this] { test_connected->check(); });
+    welcomePanel->setConnectionTest([this] { m_startUp->testConnection(); });
     ad_exe_welcome = welcomePanel->browser();
     panel_hide_ad_exe_welcome = welcomePanel->cover();
     // The web engine starts after the first picture of the window is on screen.
@@ -209,7 +200,7 @@ void Tform_main::buildContent()
     img_logo->setObjectName(QStringLiteral("img_logo"));
     img_logo->setFont(Look::font(Look::Face::ComicSans, 64, true));
     img_logo->setTextColor(Look::color(Look::kWindowColor));
-    img_logo->setOutlineColor(QColor(70, 50, 0));
+    img_logo->setOutlineColor(Look::color(Look::kOutlineBrown));
     img_logo->setShadowColor(Look::color(Look::kGradientDark));
     img_logo->setShadowLength(4);
     img_logo->setAlignment(Qt::AlignCenter);
@@ -227,9 +218,8 @@ void Tform_main::buildContent()
     panel_net_info = new TNetInfoPanel(panel_all);
     panel_net_info->setGeometry(8, 10, 400, 450);
     panel_net_info->hide();
-    panel_net_info->setConnectionTest([this] { test_connected->check(); });
-    panel_net_info->setWebsiteHolder(help_url_www);
-    help_url_net_info = panel_net_info->help_url_net_info();
+    panel_net_info->setConnectionTest([this] { m_startUp->testConnection(); });
+    panel_net_info->setWebsiteSource([this] { return panel_palyer->channel().website; });
     web_net_info = panel_net_info->web_net_info();
 }
 
@@ -237,7 +227,7 @@ void Tform_main::buildAdvertStrip()
 {
     pod_ad_exe_main = new TAdvertStrip(client());
     pod_ad_exe_main->setGeometry(10, 598, 416, 70);
-    pod_ad_exe_main->panel()->setConnectionTest([this] { test_connected->check(); });
+    pod_ad_exe_main->panel()->setConnectionTest([this] { m_startUp->testConnection(); });
     ad_exe_main = pod_ad_exe_main->ad_exe_main();
     panel_hide_ad_exe_main = pod_ad_exe_main->panel_hide_ad_exe_main();
     edit_search = pod_ad_exe_main->edit_search();
@@ -285,19 +275,37 @@ void Tform_main::setTrayHint(const QString &hint)
     tray_icon->setHint(hint);
 }
 
-QWidget *Tform_main::exitGlyph() const
+void Tform_main::enableControl(Control control, bool enabled)
 {
-    return but_exit;
+    switch (control) {
+    case Control::TrayStop:
+        pop_but_wmp_stop->setEnabled(enabled);
+        break;
+    case Control::TrayFullScreen:
+        pop_but_wmp_fullscreen->setEnabled(enabled);
+        break;
+    case Control::ExitGlyph:
+        but_exit->setEnabled(enabled);
+        break;
+    case Control::TrayClose:
+        txt_pop_close->setEnabled(enabled);
+        break;
+    }
+}
+
+void Tform_main::setTrayStopCaption(const QString &caption)
+{
+    pop_but_wmp_stop->setText(caption);
+}
+
+void Tform_main::navigateInfoPage(const QString &url)
+{
+    panel_net_info->navigatePage(url);
 }
 
 void Tform_main::showNetInfoPanel()
 {
     panel_net_info->show();
-}
-
-void Tform_main::startConfigDownload()
-{
-    test_version->start();
 }
 
 void Tform_main::FormCreate()
@@ -307,8 +315,8 @@ void Tform_main::FormCreate()
             Settings::instance().url(Settings::Role::Ad, QStringLiteral("/ad_exe_welcome.html")));
         info_status->setText(kPleaseWait);
         info_status->show();
-        test_connected->check();
-        startConfigDownload();
+        m_startUp->testConnection();
+        m_startUp->downloadConfig();
         WriteIMStatus(IMStatusDefaultText());
     });
 }
@@ -320,7 +328,7 @@ void Tform_main::FormShow()
             Settings::instance().url(Settings::Role::Ad, QStringLiteral("/ad_exe_main.html")));
         info_status->setText(kPleaseWait);
         info_status->show();
-        test_connected->check();
+        m_startUp->testConnection();
     });
 }
 
@@ -352,7 +360,7 @@ void Tform_main::test_versionDoneFile()
 {
     runGuarded([this] {
         info_status->hide();
-        if (CfgNet::stableVersionIsNewer() && form_version)
+        if (StartUpChecks::newerReleaseAnnounced() && form_version)
             form_version->exec();
         // Read after the new-version window has closed, from the file as it is then.
         const struct
@@ -364,7 +372,7 @@ void Tform_main::test_versionDoneFile()
                     {"but_webcam", but_webcam},
                     {"but_q-deck", but_qdeck}};
         for (const auto &k : keys) {
-            if (CfgNet::switchOn(QStringLiteral("WIN_MAIN"), QString::fromLatin1(k.key)))
+            if (StartUpChecks::mainButtonOn(k.key))
                 k.button->setEnabled(true);
         }
     });
@@ -443,8 +451,8 @@ void Tform_main::tray_iconClick()
     runGuarded([this] {
         info_status->setText(kPleaseWait);
         info_status->show();
-        test_connected->check();
-        startConfigDownload();
+        m_startUp->testConnection();
+        m_startUp->downloadConfig();
         showFromTray();
         tray_icon->setEnabled(false);
     });
@@ -453,8 +461,8 @@ void Tform_main::tray_iconClick()
 void Tform_main::txt_pop_maximizeClick()
 {
     runGuarded([this] {
-        test_connected->check();
-        startConfigDownload();
+        m_startUp->testConnection();
+        m_startUp->downloadConfig();
         showFromTray();
         tray_icon->setEnabled(false);
     });

@@ -31,14 +31,14 @@
 //
 // Every handler runs on the user-interface thread and performs its steps in a
 // fixed order; a Failure raised by a step ends the handler there and goes to
-// the application's standard error box, which opens after the current event. The controls are public members named
-// as the window's design names them, because the player, web panel and search
-// box code that completes this window works on them directly, as do tests.
+// the application's standard error box, which opens after the current event. The controls are public members
+// named as the window's design names them, because the player, web panel and search box code that completes
+// this window works on them directly, as do tests.
 //
-// The player panel (TPlayerPanel) sets the parts of the player display that
-// lie outside it through the PlayerHost interface this window implements: the
-// tray hint, the tray items STOP, FULL SCREEN and "exit.ZIRKO!", the exit
-// glyph, the IM status file and the ZEZ.ivaz browser and URL holder.
+// The player panel (TPlayerPanel) tells this window what to show of the player
+// display outside the panel through the PlayerHost interface: the tray hint,
+// the tray items STOP, FULL SCREEN and "exit.ZIRKO!", the exit glyph, the IM
+// status file and the ZEZ.ivaz page.
 //
 // Web panels: the welcome page (loaded by FormCreate), the advert strip with
 // the search box (TAdvertStrip, loaded by FormShow) and the ZEZ.ivaz panel
@@ -62,6 +62,7 @@ class FlatButton;
 class GlowGlyph;
 class GradientGround;
 class QAction;
+class StartUpChecks;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -89,8 +90,6 @@ public:
     GlowGlyph *but_exit = nullptr;
 
     // Picture strip, main buttons, status line.
-    GradientGround *img_head = nullptr;
-    ArtLabel *txt_tagline_head = nullptr;
     FlatButton *but_radio = nullptr;
     FlatButton *but_tv = nullptr;
     FlatButton *but_webcam = nullptr;
@@ -102,22 +101,17 @@ public:
     TPlayerPanel *panel_palyer = nullptr;
     ColorPanel *panel_ad_exe_welcome = nullptr;
     TNetInfoPanel *panel_net_info = nullptr;
-    // The welcome page's web panel: the browser under its logo cover.
-    WebPanel *welcomePanel = nullptr;
+    // The welcome page: the browser under its logo cover.
     WebBrowser *ad_exe_welcome = nullptr;
     ColorPanel *panel_hide_ad_exe_welcome = nullptr;
-    ArtLabel *img_logo = nullptr;
     QLabel *txt_tagline = nullptr;
 
     // The ZEZ.ivaz panel's browser.
     WebBrowser *web_net_info = nullptr;
 
-    // The channel line and the hidden holders of the channel last handed to
-    // the player (the first three are the player panel's own).
+    // The channel line (the player panel's own; the channel itself is
+    // panel_palyer->channel()).
     ArtLabel *info_channel = nullptr;
-    QLabel *info_station_name = nullptr;
-    QLabel *help_url_www = nullptr;
-    QLabel *help_url_net_info = nullptr;
 
     // Advert strip and its cover with the search box.
     TAdvertStrip *pod_ad_exe_main = nullptr;
@@ -135,24 +129,19 @@ public:
     QAction *txt_pop_about = nullptr;
     QAction *txt_pop_close = nullptr;
 
-    // Components.
+    // Components: the connection test and the configuration download, owned
+    // by the start-up checks (StartUpChecks).
     TIsConnected *test_connected = nullptr;
     THTTPGet *test_version = nullptr;
-
-    // The hidden text buffer of the IM status file.
-    QString im_status_info;
 
     // Rewrites the IM status file with text (raises Failure when it cannot).
     void WriteIMStatus(const QString &text) override;
 
     // The rest of the player display, for the player panel.
+    void enableControl(Control control, bool enabled) override;
     void setTrayHint(const QString &hint) override;
-    QAction *trayStopItem() const override { return pop_but_wmp_stop; }
-    QAction *trayFullScreenItem() const override { return pop_but_wmp_fullscreen; }
-    QAction *trayCloseItem() const override { return txt_pop_close; }
-    QWidget *exitGlyph() const override;
-    WebBrowser *netInfoBrowser() const override { return web_net_info; }
-    QLabel *netInfoUrlHolder() const override { return help_url_net_info; }
+    void setTrayStopCaption(const QString &caption) override;
+    void navigateInfoPage(const QString &url) override;
     void showNetInfoPanel() override;
 
     // A directory window hands over the chosen channel. Raises Failure when a
@@ -223,8 +212,18 @@ private:
     void deleteDownloadedFiles();
     void releasePlayer();
     void exitSteps();
-    void startConfigDownload();
     void showFromTray();
+
+    StartUpChecks *m_startUp = nullptr;
+
+    // Look-only parts of the picture strip and the welcome cover, and the
+    // welcome page's web panel.
+    GradientGround *img_head = nullptr;
+    ArtLabel *txt_tagline_head = nullptr;
+    WebPanel *welcomePanel = nullptr;
+    ArtLabel *img_logo = nullptr;
+    // The hidden text buffer of the IM status file.
+    QString im_status_info;
 
     QPointer<BorderlessWindow> form_about;
     QPointer<BorderlessWindow> form_version;

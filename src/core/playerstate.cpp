@@ -13,6 +13,12 @@ bool isHttp(const QUrl &url)
     return s == QLatin1String("http") || s == QLatin1String("https");
 }
 
+// An ASX playlist, which is fetched and read here rather than by libmpv.
+bool isPlaylist(const QUrl &url)
+{
+    return isHttp(url) && MpvAsx::hasAsxExtension(url);
+}
+
 // What libmpv is handed: the URL with everything escaped that needs it.
 QString encoded(const QUrl &url)
 {
@@ -82,11 +88,14 @@ void PlayerState::open(const QString &url)
         post([this] { emit OnMediaError(); });
         return;
     }
-    play(encoded(stream));
+    const QString target = encoded(stream);
     // The display leaves the previous station's look while the playlist is
-    // fetched; libmpv says nothing until an entry opens.
-    if (m_state == State::FetchingPlaylist)
+    // fetched; libmpv says nothing until an entry opens. Said before the
+    // fetch starts: its answer comes from another thread and, from a fast
+    // server on a busy machine, could otherwise be handled first.
+    if (isPlaylist(QUrl(target)))
         post([this] { emit OnOpenStateChange(MediaOpening); });
+    play(target);
 }
 
 void PlayerState::stop()
@@ -98,7 +107,7 @@ void PlayerState::stop()
 void PlayerState::play(const QString &url)
 {
     const QUrl u(url);
-    if (isHttp(u) && MpvAsx::hasAsxExtension(u)) {
+    if (isPlaylist(u)) {
         m_backend->stopPlayback();
         fetchPlaylist(u);
         return;

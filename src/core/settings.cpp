@@ -66,7 +66,8 @@ void take(Values &values, QStringList &problems, const QString &where, const QSt
     // A bad value stands for the built-in default: a source with a typing
     // error must not quietly hand the setting to a file of lower rank.
     values.insert(name, QString());
-    problems << QStringLiteral("%1: %2=\"%3\" ignored: %4; the built-in default is used").arg(where, key, value, why);
+    problems << QStringLiteral("%1: %2=\"%3\" ignored: %4; the built-in default is used")
+                    .arg(where, key, value, why);
 }
 
 Values readEnvironment(QStringList &problems)
@@ -204,8 +205,7 @@ Settings Settings::load(const QString &userFile, const QString &systemFile)
     const QString *tagline = first(kTagline);
     s.m_tagline = tagline && !tagline->isNull() ? *tagline : QString::fromLatin1(kDefaultTagline);
     const QString *im = first(kImStatusDefault);
-    s.m_imStatusDefault =
-        im && !im->isNull() ? *im : s.m_tagline + QStringLiteral(" / ") + s.websiteName();
+    s.m_imStatusDefault = im && !im->isNull() ? *im : s.m_tagline + QStringLiteral(" / ") + s.websiteName();
     return s;
 }
 

@@ -1,11 +1,11 @@
 #include "win_db.h"
 
 #include "core/channellist.h"
-#include "directories/channellistview.h"
-#include "platform/failure.h"
 #include "core/httpget.h"
 #include "core/isconnected.h"
 #include "core/settings.h"
+#include "directories/channellistview.h"
+#include "platform/failure.h"
 #include "platform/shell.h"
 #include "web/webpanel.h"
 #include "widgets/artlabel.h"
@@ -166,12 +166,7 @@ void Tform_db::buildLayout()
     info_download = new FlatButton(kDownloadCaption, panel_hide_db);
     info_download->setObjectName(QStringLiteral("info_download"));
     info_download->setGeometry(251, 170, 254, 25);
-    info_download->setFont(Look::font(Look::Face::LucidaConsole, 19, true));
-    info_download->setFontColor(Look::color(Look::kWindowColor));
-    info_download->setFaceColor(Look::color(Look::kWhite));
-    info_download->setFocusedColor(Look::color(Look::kGreen));
-    info_download->setDownColor(Look::color(Look::kCream));
-    info_download->setBorderColor(Look::color(Look::kWindowColor));
+    Look::styleFlatButton(info_download, 19);
     connect(info_download, &QAbstractButton::clicked, this, [this] { downloadButtonClicked(); });
 
     help_url_www = new QLabel(Settings::instance().host(Settings::Role::Website), panel_hide_db);
@@ -193,7 +188,7 @@ void Tform_db::buildLayout()
     img_logo->setObjectName(QStringLiteral("img_logo"));
     img_logo->setFont(Look::font(Look::Face::ComicSans, 56, true));
     img_logo->setTextColor(Look::color(Look::kWindowColor));
-    img_logo->setOutlineColor(QColor(70, 50, 0));
+    img_logo->setOutlineColor(Look::color(Look::kOutlineBrown));
     img_logo->setShadowColor(Look::color(Look::kPaleYellow));
     img_logo->setShadowLength(3);
     img_logo->setAlignment(Qt::AlignCenter);
@@ -448,7 +443,7 @@ void Tform_db::buildFilter()
     txt_filter_count->setObjectName(QStringLiteral("txt_filter_count"));
     txt_filter_count->setFont(Look::font(Look::Face::LucidaConsole, 13, true));
     txt_filter_count->setTextColor(Look::color(Look::kWindowColor));
-    txt_filter_count->setOutlineColor(QColor(70, 50, 0));
+    txt_filter_count->setOutlineColor(Look::color(Look::kOutlineBrown));
     txt_filter_count->setShadowColor(QColor(20, 60, 0, 170));
     txt_filter_count->setShadowLength(1);
     txt_filter_count->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);

@@ -1,8 +1,8 @@
 #include "player/imstatus.h"
 
 #include "core/ansi.h"
-#include "platform/failure.h"
 #include "core/settings.h"
+#include "platform/failure.h"
 
 #include <QDir>
 #include <QSaveFile>

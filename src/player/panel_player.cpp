@@ -1,11 +1,11 @@
 #include "player/panel_player.h"
 
+#include "browser/webbrowser.h"
+#include "core/settings.h"
 #include "platform/failure.h"
 #include "platform/mediaplayer.h"
-#include "core/settings.h"
 #include "platform/shell.h"
 #include "platform/sound.h"
-#include "browser/webbrowser.h"
 #include "player/imstatus.h"
 #include "player/playerhost.h"
 #include "player/volumebinder.h"
@@ -34,12 +34,7 @@ FlatButton *makeButton(const QString &caption, QWidget *parent, const QRect &geo
 {
     auto *b = new FlatButton(caption, parent);
     b->setGeometry(geometry);
-    b->setFont(Look::font(Look::Face::LucidaConsole, 19, true));
-    b->setFontColor(Look::color(Look::kWindowColor));
-    b->setBorderColor(Look::color(Look::kWindowColor));
-    b->setFocusedColor(Look::color(Look::kGreen));
-    b->setDownColor(Look::color(Look::kCream));
-    b->setFaceColor(Qt::white);
+    Look::styleFlatButton(b, 19);
     b->setEnabled(enabled);
     return b;
 }
@@ -72,32 +67,24 @@ public:
     }
 };
 
-// A label that holds a text for the handlers and is never shown.
-QLabel *makeHolder(const QString &text, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->hide();
-    return l;
-}
-
 } // namespace
 
-// What one handler does to the player display. An empty optional leaves that
-// item as it is.
+// What one player event makes of the display. Unset optionals leave their
+// control as it is.
 struct TPlayerPanel::DisplayLook
 {
     enum class Im { Keep, Buffering, OnAir, Default };
 
-    bool cover;
-    std::optional<bool> waitSign;
-    std::optional<bool> netInfo;
-    QString status;
-    QString trayHint;
-    bool stopCaption; // the tray STOP item names the station
-    bool stop;
-    bool fullScreen;
-    Im im;
-    bool exit;
+    bool cover = true;                           // the logo cover over the picture
+    std::optional<bool> waitSign = std::nullopt; // the wait sign on the cover
+    std::optional<bool> netInfo = std::nullopt;  // the ZEZ.ivaz button
+    QString status;                              // the status line
+    QString trayHint;                            // the tray icon's hint
+    bool stopCaption = false;                    // the tray STOP item names the station
+    bool stop = false;                           // STOP button and tray item
+    bool fullScreen = false;                     // FULL SCREEN button and tray item
+    Im im = Im::Keep;                            // what the IM status file is given
+    bool exit = false;                           // exit glyph and the tray's close item
 };
 
 TPlayerPanel::TPlayerPanel(PlayerHost *host, QWidget *parent)
@@ -185,10 +172,10 @@ TPlayerPanel::TPlayerPanel(PlayerHost *host, QWidget *parent)
     m_but_wmp_fullscreen = makeButton(QStringLiteral("FULL SCREEN"), this, QRect(210, 414, 165, 25), false);
     m_but_wmp_fullscreen->setObjectName(QStringLiteral("but_wmp_fullscreen"));
 
-    m_info_station_name = makeHolder(QStringLiteral("< --- >"), this);
-    m_info_station_name->setObjectName(QStringLiteral("info_station_name"));
-    m_help_url_www = makeHolder(Settings::instance().url(Settings::Role::Website, QStringLiteral("/")), this);
-    m_help_url_www->setObjectName(QStringLiteral("help_url_www"));
+    // No channel yet: the station is a placeholder, WEBSITE opens the
+    // product's site.
+    m_channel.station = QStringLiteral("< --- >");
+    m_channel.website = Settings::instance().url(Settings::Role::Website, QStringLiteral("/"));
 
     m_volume = new WaveVolume(this);
     m_volume->setObjectName(QStringLiteral("volume_control"));
@@ -205,9 +192,6 @@ TPlayerPanel::TPlayerPanel(PlayerHost *host, QWidget *parent)
     connect(m_but_url_www, &QAbstractButton::clicked, this, guarded(&TPlayerPanel::info_url_www2Click));
     connect(m_but_net_info, &QAbstractButton::clicked, this, guarded(&TPlayerPanel::but_net_infoClick));
     connect(m_check_box_mute, &QAbstractButton::clicked, this, guarded(&TPlayerPanel::FlatCheckBox1Click));
-    connect(m_host->trayStopItem(), &QAction::triggered, this, guarded(&TPlayerPanel::pop_but_wmp_stopClick));
-    connect(m_host->trayFullScreenItem(), &QAction::triggered, this,
-            guarded(&TPlayerPanel::pop_but_wmp_fullscreenClick));
 
     connect(m_WMP, &MediaPlayer::OnOpenStateChange, this, guarded(&TPlayerPanel::WMPOpenStateChange));
     connect(m_WMP, &MediaPlayer::OnBuffering, this, guarded(&TPlayerPanel::WMPBuffering));
@@ -238,21 +222,33 @@ void TPlayerPanel::releasePlayer()
     delete m_WMP.data();
 }
 
+void TPlayerPanel::trayStop()
+{
+    runGuarded([this] { pop_but_wmp_stopClick(); });
+}
+
+void TPlayerPanel::trayFullScreen()
+{
+    runGuarded([this] { pop_but_wmp_fullscreenClick(); });
+}
+
 void TPlayerPanel::PlayChannel(const QString &url_stream, const QString &url_net_info, const QString &channel,
                                const QString &url_www, const QString &station_name)
 {
-    m_host->netInfoBrowser()->Navigate(url_net_info);
-    m_host->netInfoUrlHolder()->setText(url_net_info);
+    m_host->navigateInfoPage(url_net_info);
+    m_channel.infoPage = url_net_info;
     if (m_WMP)
         m_WMP->setURL(url_stream);
+    m_channel.stream = url_stream;
     m_info_channel->setText(channel);
-    m_info_station_name->setText(station_name);
-    m_help_url_www->setText(url_www);
+    m_channel.name = channel;
+    m_channel.station = station_name;
+    m_channel.website = url_www;
 }
 
 QString TPlayerPanel::station() const
 {
-    return m_info_station_name->text();
+    return m_channel.station;
 }
 
 QString TPlayerPanel::nowPlaying() const
@@ -271,11 +267,11 @@ void TPlayerPanel::apply(const DisplayLook &look)
     m_host->setTrayHint(look.trayHint);
     showNowPlaying(!look.cover);
     if (look.stopCaption)
-        m_host->trayStopItem()->setText(QStringLiteral("STOP: ") + station());
+        m_host->setTrayStopCaption(QStringLiteral("STOP: ") + station());
     m_but_wmp_stop->setEnabled(look.stop);
     m_but_wmp_fullscreen->setEnabled(look.fullScreen);
-    m_host->trayStopItem()->setEnabled(look.stop);
-    m_host->trayFullScreenItem()->setEnabled(look.fullScreen);
+    m_host->enableControl(PlayerHost::Control::TrayStop, look.stop);
+    m_host->enableControl(PlayerHost::Control::TrayFullScreen, look.fullScreen);
     switch (look.im) {
     case DisplayLook::Im::Keep:
         break;
@@ -289,8 +285,8 @@ void TPlayerPanel::apply(const DisplayLook &look)
         m_host->WriteIMStatus(IMStatusDefaultText());
         break;
     }
-    m_host->exitGlyph()->setEnabled(look.exit);
-    m_host->trayCloseItem()->setEnabled(look.exit);
+    m_host->enableControl(PlayerHost::Control::ExitGlyph, look.exit);
+    m_host->enableControl(PlayerHost::Control::TrayClose, look.exit);
 }
 
 // The now-playing title is an addition to the fixed texts: the tray hint's
@@ -309,46 +305,82 @@ void TPlayerPanel::WMPOpenStateChange()
     // Which state was reached is not looked at: opening and opened look alike.
     // The IM status file keeps its text; it changes with the next event that
     // says something about the stream.
-    apply({true, true, false, QStringLiteral("Connection"), QStringLiteral("ZIRKO! Connection"), false, true,
-           false, DisplayLook::Im::Keep, false});
+    apply({.cover = true,
+           .waitSign = true,
+           .netInfo = false,
+           .status = QStringLiteral("Connection"),
+           .trayHint = QStringLiteral("ZIRKO! Connection"),
+           .stop = true,
+           .im = DisplayLook::Im::Keep});
 }
 
 void TPlayerPanel::WMPBuffering()
 {
     // The start and the end of buffering look the same; the next event of
     // another kind ends the look.
-    apply({true, true, false, QStringLiteral("Buffering"), QStringLiteral("ZIRKO! Buffering"), false, true,
-           false, DisplayLook::Im::Buffering, false});
+    apply({.cover = true,
+           .waitSign = true,
+           .netInfo = false,
+           .status = QStringLiteral("Buffering"),
+           .trayHint = QStringLiteral("ZIRKO! Buffering"),
+           .stop = true,
+           .im = DisplayLook::Im::Buffering});
 }
 
 void TPlayerPanel::WMPMediaChange()
 {
     const QString onAir = QStringLiteral("ON-AIR: ") + station();
-    apply({false, std::nullopt, true, onAir, onAir, true, true, true, DisplayLook::Im::OnAir, false});
+    apply({.cover = false,
+           .netInfo = true,
+           .status = onAir,
+           .trayHint = onAir,
+           .stopCaption = true,
+           .stop = true,
+           .fullScreen = true,
+           .im = DisplayLook::Im::OnAir});
 }
 
 void TPlayerPanel::WMPPlayerReconnect()
 {
-    apply({true, true, false, QStringLiteral("Reconnect"), QStringLiteral("ZIRKO! Reconnect"), false, true,
-           false, DisplayLook::Im::Default, false});
+    apply({.cover = true,
+           .waitSign = true,
+           .netInfo = false,
+           .status = QStringLiteral("Reconnect"),
+           .trayHint = QStringLiteral("ZIRKO! Reconnect"),
+           .stop = true,
+           .im = DisplayLook::Im::Default});
 }
 
 void TPlayerPanel::WMPDisconnect()
 {
-    apply({true, false, std::nullopt, QStringLiteral("Disconnect"), QStringLiteral("ZIRKO! Disconnect"),
-           false, false, false, DisplayLook::Im::Default, true});
+    apply({.cover = true,
+           .waitSign = false,
+           .status = QStringLiteral("Disconnect"),
+           .trayHint = QStringLiteral("ZIRKO! Disconnect"),
+           .im = DisplayLook::Im::Default,
+           .exit = true});
 }
 
 void TPlayerPanel::WMPError()
 {
-    apply({true, false, false, QStringLiteral("Error"), QStringLiteral("ZIRKO! Error"), false, false, false,
-           DisplayLook::Im::Default, true});
+    apply({.cover = true,
+           .waitSign = false,
+           .netInfo = false,
+           .status = QStringLiteral("Error"),
+           .trayHint = QStringLiteral("ZIRKO! Error"),
+           .im = DisplayLook::Im::Default,
+           .exit = true});
 }
 
 void TPlayerPanel::WMPMediaError()
 {
-    apply({true, false, false, QStringLiteral("Media Error"), QStringLiteral("ZIRKO! Media Error"), false,
-           false, false, DisplayLook::Im::Default, true});
+    apply({.cover = true,
+           .waitSign = false,
+           .netInfo = false,
+           .status = QStringLiteral("Media Error"),
+           .trayHint = QStringLiteral("ZIRKO! Media Error"),
+           .im = DisplayLook::Im::Default,
+           .exit = true});
 }
 
 void TPlayerPanel::WMPTitleChange()
@@ -368,20 +400,20 @@ void TPlayerPanel::but_wmp_stopClick()
 {
     if (m_WMP)
         m_WMP->stop();
-    m_host->exitGlyph()->setEnabled(true);
+    m_host->enableControl(PlayerHost::Control::ExitGlyph, true);
     m_panel_hide_wmp->show();
     m_info_status_panel_hide_wmp->hide();
     m_but_wmp_stop->setEnabled(false);
     m_but_wmp_fullscreen->setEnabled(false);
-    m_host->trayStopItem()->setEnabled(false);
-    m_host->trayFullScreenItem()->setEnabled(false);
-    m_host->trayStopItem()->setText(QStringLiteral("STOP"));
+    m_host->enableControl(PlayerHost::Control::TrayStop, false);
+    m_host->enableControl(PlayerHost::Control::TrayFullScreen, false);
+    m_host->setTrayStopCaption(QStringLiteral("STOP"));
     m_info_wmp->setText(QStringLiteral("<...>"));
     m_info_channel->setText(QString());
     m_host->setTrayHint(QStringLiteral("ZIRKO!"));
     showNowPlaying(false);
     m_host->WriteIMStatus(IMStatusDefaultText());
-    m_host->trayCloseItem()->setEnabled(true);
+    m_host->enableControl(PlayerHost::Control::TrayClose, true);
 }
 
 void TPlayerPanel::pop_but_wmp_stopClick()
@@ -403,7 +435,7 @@ void TPlayerPanel::pop_but_wmp_fullscreenClick()
 void TPlayerPanel::info_url_www2Click()
 {
     // Only web sites are opened; whether the browser came up is not looked at.
-    Shell::openWebSite(m_help_url_www->text());
+    Shell::openWebSite(m_channel.website);
 }
 
 void TPlayerPanel::but_net_infoClick()

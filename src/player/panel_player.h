@@ -1,5 +1,6 @@
 #pragma once
 
+#include "player/playerhost.h"
 #include "widgets/colorpanel.h"
 
 #include <QPointer>
@@ -10,7 +11,6 @@ class FlatButton;
 class FlatCheckBox;
 class GradientGround;
 class MediaPlayer;
-class PlayerHost;
 class QLabel;
 class QSlider;
 class VolumeBinder;
@@ -19,7 +19,7 @@ class WaveVolume;
 // The player panel of the main window, 400 x 450: the embedded media player
 // `WMP` in its black panel under a cover, the channel and status lines, the
 // volume slider and the MUTE box, the buttons STOP, FULL SCREEN, ZEZ.ivaz and
-// WEBSITE, and the hidden holders of the channel last played.
+// WEBSITE; it keeps the channel last played (CurrentChannel).
 //
 // The player display is the set of controls that PlayChannel, STOP and the
 // player's events set: the picture cover and the wait sign, the status and
@@ -41,8 +41,8 @@ class TPlayerPanel : public ColorPanel
 {
     Q_OBJECT
 public:
-    // host must outlive the panel. The panel connects the host's tray items
-    // STOP and FULL SCREEN to its handlers.
+    // host must outlive the panel; it wires its tray items STOP and FULL
+    // SCREEN to trayStop() and trayFullScreen().
     explicit TPlayerPanel(PlayerHost *host, QWidget *parent = nullptr);
     ~TPlayerPanel() override;
 
@@ -67,6 +67,11 @@ public:
     void WMPMediaError();
     // The now-playing title changed.
     void WMPTitleChange();
+
+    // The tray items STOP and FULL SCREEN: their handlers, run guarded (a
+    // failing step goes to the standard error box).
+    void trayStop();
+    void trayFullScreen();
 
     // Button and tray item handlers.
     void but_wmp_stopClick();
@@ -94,8 +99,11 @@ public:
     QSlider *track_volume() const { return m_track_volume; }
     FlatButton *but_wmp_stop() const { return m_but_wmp_stop; }
     FlatButton *but_wmp_fullscreen() const { return m_but_wmp_fullscreen; }
-    QLabel *info_station_name() const { return m_info_station_name; }
-    QLabel *help_url_www() const { return m_help_url_www; }
+    // The channel last handed to the player (before the first: the station
+    // "< --- >" and the product's web site).
+    const CurrentChannel &channel() const { return m_channel; }
+    // Takes a channel's texts without playing it or loading its page.
+    void setChannel(const CurrentChannel &channel) { m_channel = channel; }
     WaveVolume *volume_control() const { return m_volume; }
 
 private:
@@ -125,8 +133,7 @@ private:
     QSlider *m_track_volume = nullptr;
     FlatButton *m_but_wmp_stop = nullptr;
     FlatButton *m_but_wmp_fullscreen = nullptr;
-    QLabel *m_info_station_name = nullptr;
-    QLabel *m_help_url_www = nullptr;
+    CurrentChannel m_channel;
     WaveVolume *m_volume = nullptr;
     VolumeBinder *m_volumeBinder = nullptr;
 };

@@ -75,7 +75,8 @@ bool isNewerVersion(const QString &candidate, const QString &running)
     const QStringList b = running.split(QLatin1Char('.'));
     const qsizetype n = std::min(a.size(), b.size());
     for (qsizetype i = 0; i < n; ++i) {
-        const int c = allDigits(a[i]) && allDigits(b[i]) ? compareNumbers(a[i], b[i]) : compareBytes(a[i], b[i]);
+        const int c =
+            allDigits(a[i]) && allDigits(b[i]) ? compareNumbers(a[i], b[i]) : compareBytes(a[i], b[i]);
         if (c != 0)
             return c > 0;
     }

@@ -1,7 +1,6 @@
 #include "update/updatelook.h"
 
 #include "widgets/colorpanel.h"
-#include "widgets/flatbutton.h"
 #include "widgets/look.h"
 
 #include <QFontMetrics>
@@ -24,16 +23,6 @@ void setTextColor(QLabel *label, const QColor &color)
 } // namespace
 
 namespace UpdateLook {
-
-void styleButton(FlatButton *button, int pixelHeight)
-{
-    button->setFont(Look::font(Look::Face::LucidaConsole, pixelHeight, true));
-    button->setFontColor(Look::color(Look::kWindowColor));
-    button->setBorderColor(Look::color(Look::kWindowColor));
-    button->setFocusedColor(Look::color(Look::kGreen));
-    button->setDownColor(Look::color(Look::kCream));
-    button->setFaceColor(Qt::white);
-}
 
 QLabel *textLine(const QString &text, int pixelHeight, bool bold, QWidget *parent)
 {

@@ -1,20 +1,16 @@
 #pragma once
 
-// The look that the new-version and about windows share: their flat buttons,
-// text lines, the white panel of version labels and its caption/value pairs.
-// User-interface thread only.
+// The look that the new-version and about windows share (their flat buttons
+// are styled by Look::styleFlatButton): text lines, the white panel of version labels and its caption/value
+// pairs. User-interface thread only.
 
 #include <QString>
 
 class ColorPanel;
-class FlatButton;
 class QLabel;
 class QWidget;
 
 namespace UpdateLook {
-
-// Bold Lucida Console in the window colour on white, green under the mouse.
-void styleButton(FlatButton *button, int pixelHeight);
 
 // A line of text in Comic Sans, dark olive.
 QLabel *textLine(const QString &text, int pixelHeight, bool bold, QWidget *parent);

@@ -1,8 +1,8 @@
 #include "update/win_about.h"
 
-#include "platform/failure.h"
 #include "core/httpget.h"
 #include "core/settings.h"
+#include "platform/failure.h"
 #include "platform/shell.h"
 #include "remote_config/cfgnet.h"
 #include "update/configdownload.h"
@@ -42,7 +42,7 @@ Tform_about::Tform_about(QWidget *parent)
     img_logo->setObjectName(QStringLiteral("img_logo"));
     img_logo->setFont(Look::font(Look::Face::ComicSans, 56, true));
     img_logo->setTextColor(Look::color(Look::kWindowColor));
-    img_logo->setOutlineColor(QColor(70, 50, 0));
+    img_logo->setOutlineColor(Look::color(Look::kOutlineBrown));
     img_logo->setShadowColor(Look::color(Look::kGradientDark));
     img_logo->setShadowLength(4);
     img_logo->setAlignment(Qt::AlignCenter);
@@ -87,7 +87,7 @@ Tform_about::Tform_about(QWidget *parent)
     txt_copyright = new FlatButton(
         QStringLiteral("Copyright \u00A9 the ZIRKO! developers \u2013 GPL-3.0-or-later"), panel_versions);
     txt_copyright->setObjectName(QStringLiteral("txt_copyright"));
-    UpdateLook::styleButton(txt_copyright, 12);
+    Look::styleFlatButton(txt_copyright, 12);
     txt_copyright->setFont(Look::font(Look::Face::LucidaSans, 12, false));
     txt_copyright->setFontColor(QColor(90, 70, 0));
     txt_copyright->setBorderColor(Qt::white);

@@ -1,8 +1,8 @@
 #include "update/win_version.h"
 
-#include "platform/failure.h"
 #include "core/httpget.h"
 #include "core/settings.h"
+#include "platform/failure.h"
 #include "remote_config/cfgnet.h"
 #include "update/configdownload.h"
 #include "update/downloadbar.h"
@@ -62,7 +62,7 @@ void Tform_version::buildTexts()
 {
     but_download = new FlatButton(QStringLiteral("DOWNLOAD NEW VERSION"), panel_down);
     but_download->setObjectName(QStringLiteral("but_download"));
-    UpdateLook::styleButton(but_download, 19);
+    Look::styleFlatButton(but_download, 19);
     but_download->setGeometry(62, 22, 361, 38);
     connect(but_download, &QAbstractButton::clicked, this, [this] { but_downloadClick(); });
 

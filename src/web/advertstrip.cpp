@@ -2,7 +2,6 @@
 
 #include "core/settings.h"
 #include "platform/shell.h"
-#include "web/weblook.h"
 #include "web/webpanel.h"
 #include "widgets/flatbutton.h"
 #include "widgets/look.h"
@@ -30,7 +29,7 @@ TAdvertStrip::TAdvertStrip(QWidget *parent) : ColorPanel(Look::color(Look::kWind
 
     m_but_search = new FlatButton(QStringLiteral("SEARCH"), cover);
     m_but_search->setObjectName(QStringLiteral("but_search"));
-    WebLook::styleFlatButton(m_but_search, 13);
+    Look::styleFlatButton(m_but_search, 13);
     m_but_search->setGeometry(320, 12, 70, 25);
 
     // Enter does what the button does.

@@ -1,9 +1,9 @@
 #include "web/panel_net_info.h"
 
-#include "platform/failure.h"
-#include "core/settings.h"
-#include "platform/shell.h"
 #include "browser/webbrowser.h"
+#include "core/settings.h"
+#include "platform/failure.h"
+#include "platform/shell.h"
 #include "web/weblook.h"
 #include "web/webpanel.h"
 #include "widgets/blinklabel.h"
@@ -11,8 +11,6 @@
 #include "widgets/glowglyph.h"
 #include "widgets/gradientground.h"
 #include "widgets/look.h"
-
-#include <QLabel>
 
 TNetInfoPanel::TNetInfoPanel(QWidget *parent) : ColorPanel(Look::color(Look::kCream), parent)
 {
@@ -24,12 +22,12 @@ TNetInfoPanel::TNetInfoPanel(QWidget *parent) : ColorPanel(Look::color(Look::kCr
 
     m_but_home_net_info = new FlatButton(QStringLiteral("START"), this);
     m_but_home_net_info->setObjectName(QStringLiteral("but_home_net_info"));
-    WebLook::styleFlatButton(m_but_home_net_info, 19);
+    Look::styleFlatButton(m_but_home_net_info, 19);
     m_but_home_net_info->setGeometry(10, 12, 150, 25);
 
     m_but_url_www_net_info = new FlatButton(QStringLiteral("WEBSITE"), this);
     m_but_url_www_net_info->setObjectName(QStringLiteral("but_url_www_net_info"));
-    WebLook::styleFlatButton(m_but_url_www_net_info, 19);
+    Look::styleFlatButton(m_but_url_www_net_info, 19);
     m_but_url_www_net_info->setGeometry(170, 12, 150, 25);
 
     m_but_exit_net_info = new GlowGlyph(QStringLiteral("X"), tr("Hide ZEZ.ivaz"), this);
@@ -44,11 +42,7 @@ TNetInfoPanel::TNetInfoPanel(QWidget *parent) : ColorPanel(Look::color(Look::kCr
         WebLook::makeWaitLabel(QStringLiteral("txt_net_info_no"), QStringLiteral("PLEASE WAIT"), cover);
     m_txt_net_info_no->setGeometry(12, 182, 380, 32);
 
-    m_help_url_net_info = new QLabel(
-        Settings::instance().url(Settings::Role::Portal, QStringLiteral("/help_net_info.html")), cover);
-    m_help_url_net_info->setObjectName(QStringLiteral("help_url_net_info"));
-    m_help_url_net_info->move(8, 16);
-    m_help_url_net_info->hide();
+    m_pageUrl = Settings::instance().url(Settings::Role::Portal, QStringLiteral("/help_net_info.html"));
 
     // From the first failure on the cover reads "NO CONTENT", also while later pages load.
     m_panel->setNavigateErrorPreStep([this] { m_txt_net_info_no->setText(QStringLiteral("NO CONTENT")); });
@@ -76,14 +70,20 @@ ColorPanel *TNetInfoPanel::panel_hide_web_net_info() const
 void TNetInfoPanel::but_home_net_infoClick()
 {
     m_panel->cover()->show();
-    m_panel->Navigate(m_help_url_net_info->text());
+    m_panel->Navigate(m_pageUrl);
+}
+
+void TNetInfoPanel::navigatePage(const QString &url)
+{
+    web_net_info()->Navigate(url);
+    m_pageUrl = url;
 }
 
 void TNetInfoPanel::but_url_www_net_infoClick()
 {
     // Only web sites are opened; a failure is not reported.
-    if (m_help_url_www)
-        Shell::openWebSite(m_help_url_www->text());
+    if (m_website)
+        Shell::openWebSite(m_website());
 }
 
 void TNetInfoPanel::but_exit_net_infoClick()

@@ -10,12 +10,11 @@
 // ZEZ.ivaz", hides the panel); below them the web panel `web_net_info`
 // (400 x 390 at 0,59) under its cream cover `panel_hide_web_net_info`, which
 // carries the blinking `txt_net_info_no` ("PLEASE WAIT", "NO CONTENT" from the
-// first failed load on, never set back) and the never-visible holder
-// `help_url_net_info` of the URL that START loads (the portal's help page
-// until the first channel is played).
+// first failed load on, never set back). START loads pageUrl(): the portal's
+// help page until the first channel is played.
 //
-// The page is loaded by the player's PlayChannel (which also stores its URL
-// in the holder) without covering it, so a previous page stays in view until
+// The page is loaded by the player's PlayChannel (navigatePage, which also
+// keeps its URL for START) without covering it, so a previous page stays in view until
 // the new one completes. START covers first, then reloads. X and showing the
 // panel again change nothing of the page.
 //
@@ -30,7 +29,6 @@ class BlinkLabel;
 class FlatButton;
 class GlowGlyph;
 class GradientGround;
-class QLabel;
 class WebBrowser;
 class WebPanel;
 
@@ -42,8 +40,14 @@ public:
 
     // The main window's connection test, run after each completed page.
     void setConnectionTest(std::function<void()> test);
-    // The holder of the channel's web site URL (`help_url_www`) read by WEBSITE.
-    void setWebsiteHolder(QLabel *holder) { m_help_url_www = holder; }
+    // Where WEBSITE reads the channel's web site URL.
+    void setWebsiteSource(std::function<QString()> source) { m_website = std::move(source); }
+
+    // Loads a channel's page without covering the page in view, and keeps its
+    // URL for START.
+    void navigatePage(const QString &url);
+    const QString &pageUrl() const { return m_pageUrl; }
+    void setPageUrl(const QString &url) { m_pageUrl = url; }
 
     WebPanel *panel() const { return m_panel; }
     WebBrowser *web_net_info() const;
@@ -53,7 +57,6 @@ public:
     FlatButton *but_url_www_net_info() const { return m_but_url_www_net_info; }
     GlowGlyph *but_exit_net_info() const { return m_but_exit_net_info; }
     BlinkLabel *txt_net_info_no() const { return m_txt_net_info_no; }
-    QLabel *help_url_net_info() const { return m_help_url_net_info; }
 
     void but_home_net_infoClick();
     void but_url_www_net_infoClick();
@@ -66,6 +69,6 @@ private:
     FlatButton *m_but_url_www_net_info = nullptr;
     GlowGlyph *m_but_exit_net_info = nullptr;
     BlinkLabel *m_txt_net_info_no = nullptr;
-    QLabel *m_help_url_net_info = nullptr;
-    QLabel *m_help_url_www = nullptr;
+    QString m_pageUrl;
+    std::function<QString()> m_website;
 };

@@ -2,20 +2,9 @@
 
 #include "widgets/artlabel.h"
 #include "widgets/blinklabel.h"
-#include "widgets/flatbutton.h"
 #include "widgets/look.h"
 
 namespace WebLook {
-
-void styleFlatButton(FlatButton *b, int pixelHeight)
-{
-    b->setFont(Look::font(Look::Face::LucidaConsole, pixelHeight, true));
-    b->setFontColor(Look::color(Look::kWindowColor));
-    b->setBorderColor(Look::color(Look::kWindowColor));
-    b->setFocusedColor(Look::color(Look::kGreen));
-    b->setDownColor(Look::color(Look::kCream));
-    b->setFaceColor(Qt::white);
-}
 
 BlinkLabel *makeWaitLabel(const QString &name, const QString &text, QWidget *parent)
 {
@@ -36,7 +25,7 @@ ArtLabel *makeLogo(QWidget *parent, int pixelHeight)
     logo->setObjectName(QStringLiteral("img_logo"));
     logo->setFont(Look::font(Look::Face::ComicSans, pixelHeight, true));
     logo->setTextColor(Look::color(Look::kWindowColor));
-    logo->setOutlineColor(QColor(70, 50, 0));
+    logo->setOutlineColor(Look::color(Look::kOutlineBrown));
     logo->setShadowColor(Look::color(Look::kPaleYellow));
     logo->setShadowLength(3);
     logo->setAlignment(Qt::AlignCenter);

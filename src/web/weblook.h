@@ -1,21 +1,16 @@
 #pragma once
 
-// Look helpers shared by the web panels' windows: the flat button style of the
-// player and portal buttons, the blinking "PLEASE WAIT" label of the content
+// Look helpers shared by the web panels' windows (the flat buttons' style is
+// Look::styleFlatButton): the blinking "PLEASE WAIT" label of the content
 // covers and the product logo of the advert covers.
 
 #include <QString>
 
 class ArtLabel;
 class BlinkLabel;
-class FlatButton;
 class QWidget;
 
 namespace WebLook {
-
-// "Lucida Console" bold at pixelHeight in the window colour, window-colour
-// border, green under the mouse, cream while pressed, white face.
-void styleFlatButton(FlatButton *button, int pixelHeight);
 
 // The blinking label of a content cover: "Lucida Console" 27 pixels on cream
 // with a 1-pixel shadow, text centred both ways, its colour flipping every

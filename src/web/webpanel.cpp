@@ -1,7 +1,7 @@
 #include "web/webpanel.h"
 
-#include "platform/failure.h"
 #include "browser/webbrowser.h"
+#include "platform/failure.h"
 #include "remote_config/cfgnet.h"
 #include "widgets/colorpanel.h"
 

@@ -1,9 +1,9 @@
 #include "web/win_qdeck.h"
 
-#include "platform/failure.h"
+#include "browser/webbrowser.h"
 #include "core/isconnected.h"
 #include "core/settings.h"
-#include "browser/webbrowser.h"
+#include "platform/failure.h"
 #include "remote_config/cfgnet.h"
 #include "web/weblook.h"
 #include "web/webpanel.h"
@@ -119,7 +119,7 @@ void Tform_qdeck::buildButtons()
     for (const auto &b : buttons) {
         auto *button = new FlatButton(QString::fromLatin1(b.caption), img_head);
         button->setObjectName(QString::fromLatin1(b.name));
-        WebLook::styleFlatButton(button, 19);
+        Look::styleFlatButton(button, 19);
         // The portal's buttons lie on the picture in its own colours.
         button->setFaceColor(Look::color(Look::kCream));
         button->setGeometry(b.x, 11, 150, 25);

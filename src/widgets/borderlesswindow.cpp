@@ -58,7 +58,7 @@ WindowHeader::WindowHeader(const QString &title, bool withGlyphBox, QWidget *par
     m_title->setObjectName(QStringLiteral("txt_head"));
     m_title->setFont(Look::font(Look::Face::ComicSans, 19, true));
     m_title->setTextColor(Look::color(Look::kWindowColor));
-    m_title->setOutlineColor(QColor(70, 50, 0));
+    m_title->setOutlineColor(Look::color(Look::kOutlineBrown));
     m_title->setShadowColor(QColor(20, 60, 0, 170));
     m_title->setShadowLength(2);
     m_title->adjustSize();

@@ -1,5 +1,7 @@
 #include "widgets/look.h"
 
+#include "widgets/flatbutton.h"
+
 #include <QFont>
 
 namespace Look {
@@ -66,6 +68,16 @@ QFont font(Face face, int pixelHeight, bool bold)
     f.setPixelSize(qMax(1, pixelHeight));
     f.setBold(bold);
     return f;
+}
+
+void styleFlatButton(FlatButton *button, int pixelHeight)
+{
+    button->setFont(font(Face::LucidaConsole, pixelHeight, true));
+    button->setFontColor(color(kWindowColor));
+    button->setBorderColor(color(kWindowColor));
+    button->setFocusedColor(color(kGreen));
+    button->setDownColor(color(kCream));
+    button->setFaceColor(color(kWhite));
 }
 
 } // namespace Look

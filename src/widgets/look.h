@@ -18,6 +18,8 @@
 #include <QFont>
 #include <QList>
 
+class FlatButton;
+
 namespace Look {
 
 // A colour value in $00BBGGRR layout as a QColor.
@@ -37,6 +39,7 @@ constexpr quint32 kGreen = 57228;           // RGB 140, 223, 0
 constexpr quint32 kPaleYellow = 11922940;   // RGB 252, 237, 181
 constexpr quint32 kCream = 13235453;        // RGB 253, 244, 201
 constexpr quint32 kWhite = 0xFFFFFF;
+constexpr quint32 kOutlineBrown = 0x003246; // outline of the outlined titles and logos: RGB 70, 50, 0
 
 // The header gradient's stops from top to bottom.
 QList<QColor> headerGradient();
@@ -53,5 +56,10 @@ QFont font(Face face, int pixelHeight, bool bold = false);
 
 // Registers the substitutions of the families above. Idempotent.
 void installFontSubstitutes();
+
+// The flat buttons' look: bold "Lucida Console" of the given height in the
+// window colour on white, framed in the window colour, green when focused,
+// cream while pressed.
+void styleFlatButton(FlatButton *button, int pixelHeight);
 
 } // namespace Look

@@ -23,7 +23,8 @@ private slots:
         QTest::newRow("-v") << QStringList{"-v"} << version;
         QTest::newRow("--help") << QStringList{"--help"} << help;
         QTest::newRow("-h") << QStringList{"-h"} << help;
-        QTest::newRow("unknown arguments around") << QStringList{"--bogus", "x", "--version", "-q"} << version;
+        QTest::newRow("unknown arguments around")
+            << QStringList{"--bogus", "x", "--version", "-q"} << version;
         QTest::newRow("help wins") << QStringList{"--version", "--help"} << help;
     }
     void answersWithoutDisplay()

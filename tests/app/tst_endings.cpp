@@ -4,8 +4,8 @@
 // the first error box can open.
 #include "app/win_main.h"
 #include "app/windows.h"
-#include "platform/failure.h"
 #include "core/httpget.h"
+#include "platform/failure.h"
 #include "platform/mediaplayer.h"
 #include "player/imstatus.h"
 #include "player/panel_player.h"
@@ -13,8 +13,8 @@
 #include "support/failurerecorder.h"
 #include "support/faultserver.h"
 #include "support/mediaserver.h"
-#include "support/testmedia.h"
 #include "support/testmain.h"
+#include "support/testmedia.h"
 #include "widgets/flatbutton.h"
 #include "widgets/glowglyph.h"
 

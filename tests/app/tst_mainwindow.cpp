@@ -6,13 +6,13 @@
 
 #include "app/win_main.h"
 #include "app/windows.h"
-#include "directories/win_db_radio.h"
-#include "platform/failure.h"
+#include "browser/webbrowser.h"
 #include "core/httpget.h"
 #include "core/isconnected.h"
 #include "core/settings.h"
+#include "directories/win_db_radio.h"
+#include "platform/failure.h"
 #include "platform/trayicon.h"
-#include "browser/webbrowser.h"
 #include "support/failurerecorder.h"
 #include "support/faultserver.h"
 #include "support/routes.h"
@@ -517,17 +517,15 @@ private slots:
         auto windows = startProgram();
         QVERIFY(windows);
         Tform_main *main = windows->form_main;
-        QCOMPARE(main->info_station_name->text(), QStringLiteral("< --- >"));
-        QCOMPARE(main->help_url_www->text(),
-                 Settings::instance().url(Settings::Role::Website, QStringLiteral("/")));
+        const CurrentChannel &channel = main->panel_palyer->channel();
+        QCOMPARE(channel.station, QStringLiteral("< --- >"));
+        QCOMPARE(channel.website, Settings::instance().url(Settings::Role::Website, QStringLiteral("/")));
         main->PlayChannel(QStringLiteral("http://127.0.0.1:1/stream"), QStringLiteral(" info page "),
                           QStringLiteral("Channel 1"), QString(), QStringLiteral("Station"));
-        QCOMPARE(main->help_url_net_info->text(), QStringLiteral(" info page "));
+        QCOMPARE(main->panel_net_info->pageUrl(), QStringLiteral(" info page "));
         QCOMPARE(main->info_channel->text(), QStringLiteral("Channel 1"));
-        QCOMPARE(main->info_station_name->text(), QStringLiteral("Station"));
-        QCOMPARE(main->help_url_www->text(), QString());
-        QVERIFY(!main->info_station_name->isVisible());
-        QVERIFY(!main->help_url_www->isVisible());
+        QCOMPARE(channel.station, QStringLiteral("Station"));
+        QCOMPARE(channel.website, QString());
 
         // A directory window's hand-over reaches it at once, before the
         // directory window goes on to close.
@@ -535,10 +533,11 @@ private slots:
         QVERIFY(radio);
         QVERIFY(radio->handOff());
         radio->handOff()(QStringLiteral("http://127.0.0.1:1/two"), QStringLiteral("http://127.0.0.1:1/info"),
-                         QStringLiteral("Channel 2"), QStringLiteral("www.two.example"), QStringLiteral("Two"));
-        QCOMPARE(main->info_station_name->text(), QStringLiteral("Two"));
-        QCOMPARE(main->help_url_www->text(), QStringLiteral("www.two.example"));
-        QCOMPARE(main->help_url_net_info->text(), QStringLiteral("http://127.0.0.1:1/info"));
+                         QStringLiteral("Channel 2"), QStringLiteral("www.two.example"),
+                         QStringLiteral("Two"));
+        QCOMPARE(channel.station, QStringLiteral("Two"));
+        QCOMPARE(channel.website, QStringLiteral("www.two.example"));
+        QCOMPARE(main->panel_net_info->pageUrl(), QStringLiteral("http://127.0.0.1:1/info"));
     }
 
     void exitSequences_data()
@@ -643,7 +642,8 @@ private slots:
         QVERIFY(windows);
         Tform_main *main = windows->form_main;
         // The error box told the path; the window opened and the download ran.
-        QCOMPARE(m_failures.texts(), QStringList{QStringLiteral("Cannot create file plug-ins/im_status.txt")});
+        QCOMPARE(m_failures.texts(),
+                 QStringList{QStringLiteral("Cannot create file plug-ins/im_status.txt")});
         QVERIFY(main->isVisible());
         QCOMPARE(enabledMask(main), 15);
         QVERIFY(!QFileInfo::exists(QStringLiteral("plug-ins")));

@@ -15,8 +15,8 @@
 #include "support/failurerecorder.h"
 #include "support/faultserver.h"
 #include "support/mediaserver.h"
-#include "support/testmedia.h"
 #include "support/testmain.h"
+#include "support/testmedia.h"
 #include "widgets/artlabel.h"
 #include "widgets/glowglyph.h"
 
@@ -167,10 +167,7 @@ private slots:
         QDir(m_work->path()).mkdir(QStringLiteral("db"));
     }
 
-    void cleanupTestCase()
-    {
-        m_work.reset();
-    }
+    void cleanupTestCase() { m_work.reset(); }
 
     void init()
     {

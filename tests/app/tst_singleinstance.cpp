@@ -4,9 +4,9 @@
 
 #include "app/win_main.h"
 #include "app/windows.h"
-#include "platform/failure.h"
 #include "core/httpget.h"
 #include "core/isconnected.h"
+#include "platform/failure.h"
 #include "platform/singleinstance.h"
 #include "platform/trayicon.h"
 #include "support/faultserver.h"

@@ -1,5 +1,5 @@
-#include "platform/shell.h"
 #include "browser/webbrowser.h"
+#include "platform/shell.h"
 #include "support/testmain.h"
 
 #include <QDir>

@@ -6,6 +6,7 @@
 
 #include <QRegularExpression>
 #include <QTest>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -18,6 +19,7 @@ struct RecordingBackend : PlayerBackend
     qint64 lastId = 0;
     bool refuseLoad = false;
     bool drawable = true;
+    std::function<void()> onFetch; // what a fetch sets going (an answer from its thread)
 
     bool usable() const override { return true; }
     qint64 load(const QString &url) override
@@ -29,7 +31,12 @@ struct RecordingBackend : PlayerBackend
         return lastId;
     }
     void stopPlayback() override { *log << QStringLiteral("stop"); }
-    void fetchPlaylist(const QUrl &url) override { *log << QStringLiteral("fetch ") + url.toString(); }
+    void fetchPlaylist(const QUrl &url) override
+    {
+        *log << QStringLiteral("fetch ") + url.toString();
+        if (onFetch)
+            onFetch();
+    }
     void cancelPlaylistFetch() override {}
     void scheduleRetry(int delayMs) override { *log << QStringLiteral("retry %1").arg(delayMs); }
     void cancelRetry() override {}
@@ -338,6 +345,19 @@ private slots:
         }
         runAll(steps);
         QCOMPARE(m_log, expected);
+    }
+
+    // A playlist whose answer is queued before open() returns (a fast server,
+    // the user-interface thread held up): the display still opens first.
+    void playlistAnsweredAtOnce()
+    {
+        m_backend.onFetch = [this] {
+            QMetaObject::invokeMethod(
+                m_state.get(), [this] { m_state->playlistFetched(false, {}, {}); }, Qt::QueuedConnection);
+        };
+        runAll({QStringLiteral("open http://radio.test/station.asx")});
+        QCOMPARE(m_log,
+                 (QStringList{"stop", "fetch http://radio.test/station.asx", "opening", "media error"}));
     }
 
     // The state after each kind of sequence, and the attempt counter.

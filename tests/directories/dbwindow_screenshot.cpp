@@ -8,10 +8,10 @@
 // (run under a display, e.g. scripts/with-test-env.sh)
 
 #include "core/channellist.h"
+#include "core/httpget.h"
 #include "directories/channellistview.h"
 #include "directories/win_db_radio.h"
 #include "platform/failure.h"
-#include "core/httpget.h"
 #include "support/faultserver.h"
 #include "widgets/flatbutton.h"
 
@@ -57,7 +57,7 @@ int main(int argc, char **argv)
     if (!QTest::qWaitForWindowExposed(&w))
         return 1;
     w.activateWindow();
-    QTest::qWaitForWindowActive(&w);
+    (void)QTest::qWaitForWindowActive(&w); // a window manager may not be there
     if (state == QLatin1String("initial"))
         return w.grab().save(out) ? 0 : 1;
     QTest::mouseClick(w.info_download, Qt::LeftButton);

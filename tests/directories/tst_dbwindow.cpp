@@ -3,18 +3,18 @@
 // site, sorting by the headers and how rows are drawn.
 
 #include "core/channellist.h"
+#include "core/httpget.h"
+#include "core/isconnected.h"
+#include "core/settings.h"
 #include "directories/channellistview.h"
 #include "directories/win_db_radio.h"
 #include "directories/win_db_tv.h"
 #include "directories/win_db_webcam.h"
-#include "support/listfixture.h"
 #include "platform/failure.h"
-#include "core/httpget.h"
-#include "core/isconnected.h"
-#include "core/settings.h"
 #include "platform/shell.h"
 #include "support/failurerecorder.h"
 #include "support/faultserver.h"
+#include "support/listfixture.h"
 #include "support/testmain.h"
 #include "widgets/artlabel.h"
 #include "widgets/colorpanel.h"
@@ -511,9 +511,8 @@ private slots:
     void failingPlayerKeepsWindow()
     {
         auto w = loadedRadio();
-        w->setHandOff([](const QString &, const QString &, const QString &, const QString &, const QString &) {
-            throw Failure("player failed");
-        });
+        w->setHandOff([](const QString &, const QString &, const QString &, const QString &,
+                         const QString &) { throw Failure("player failed"); });
         doubleClickRow(w.get(), 0);
         QCOMPARE(m_failures.texts(), QStringList({"player failed"}));
         QVERIFY(w->isVisible());

@@ -75,7 +75,8 @@ private slots:
     {
         qputenv("ZIRKO_TAGLINE", "Tune in");
         qputenv("ZIRKO_WEBSITE_HOST", "www.example.org");
-        QCOMPARE(Settings::fromEnvironment().imStatusDefaultText(), QStringLiteral("Tune in / www.example.org"));
+        QCOMPARE(Settings::fromEnvironment().imStatusDefaultText(),
+                 QStringLiteral("Tune in / www.example.org"));
         qputenv("ZIRKO_IM_STATUS_DEFAULT", "Listening elsewhere");
         QCOMPARE(Settings::fromEnvironment().imStatusDefaultText(), QStringLiteral("Listening elsewhere"));
     }
@@ -148,10 +149,10 @@ private slots:
             << "default"
             << "ZIRKO_CONFIG_HOST=\"\" ignored";
         QTest::newRow("bad user file: the default") << QStringList() << "zirko_config_host=user host"
-                                                  << "zirko_config_host=sys.example"
-                                                  << "config"
-                                                  << "default"
-                                                  << "user.conf:1: zirko_config_host=\"user host\" ignored";
+                                                    << "zirko_config_host=sys.example"
+                                                    << "config"
+                                                    << "default"
+                                                    << "user.conf:1: zirko_config_host=\"user host\" ignored";
         QTest::newRow("bad system falls to default") << QStringList() << none << "zirko_config_host=sys:0"
                                                      << "config"
                                                      << "default"
@@ -317,30 +318,48 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("opened"); // empty: not opened
-        QTest::newRow("http") << "http://radio.example/x?a=1" << "http://radio.example/x?a=1";
-        QTest::newRow("https") << "HTTPS://radio.example" << "https://radio.example";
-        QTest::newRow("no scheme") << "www.radio.example" << "http://www.radio.example";
-        QTest::newRow("no scheme with port") << "radio.example:8000/live" << "http://radio.example:8000/live";
-        QTest::newRow("blanks around") << "  www.radio.example " << "http://www.radio.example";
-        QTest::newRow("file") << "file:///etc/passwd" << "";
-        QTest::newRow("javascript") << "javascript:alert(1)" << "";
-        QTest::newRow("data") << "data:text/html,hi" << "";
-        QTest::newRow("mailto") << "mailto:a@b.example" << "";
-        QTest::newRow("absolute path") << "/usr/bin/xterm" << "";
-        QTest::newRow("relative path") << "./run.sh" << "";
-        QTest::newRow("windows path") << "C:\\Windows\\calc.exe" << "";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("line break") << "www.a.example\nfile:///x" << "";
+        QTest::newRow("http") << "http://radio.example/x?a=1"
+                              << "http://radio.example/x?a=1";
+        QTest::newRow("https") << "HTTPS://radio.example"
+                               << "https://radio.example";
+        QTest::newRow("no scheme") << "www.radio.example"
+                                   << "http://www.radio.example";
+        QTest::newRow("no scheme with port") << "radio.example:8000/live"
+                                             << "http://radio.example:8000/live";
+        QTest::newRow("blanks around") << "  www.radio.example "
+                                       << "http://www.radio.example";
+        QTest::newRow("file") << "file:///etc/passwd"
+                              << "";
+        QTest::newRow("javascript") << "javascript:alert(1)"
+                                    << "";
+        QTest::newRow("data") << "data:text/html,hi"
+                              << "";
+        QTest::newRow("mailto") << "mailto:a@b.example"
+                                << "";
+        QTest::newRow("absolute path") << "/usr/bin/xterm"
+                                       << "";
+        QTest::newRow("relative path") << "./run.sh"
+                                       << "";
+        QTest::newRow("windows path") << "C:\\Windows\\calc.exe"
+                                      << "";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("line break") << "www.a.example\nfile:///x"
+                                    << "";
         // Text that needs escaping is escaped and opened; escapes already
         // there stay as they are.
-        QTest::newRow("blank") << "www.radio.example/live stream" << "http://www.radio.example/live%20stream";
-        QTest::newRow("pipe and braces") << "http://radio.example/a|b{c}" << "http://radio.example/a%7Cb%7Bc%7D";
-        QTest::newRow("lone percent") << "http://radio.example/100%" << "http://radio.example/100%25";
-        QTest::newRow("lone percent beside an escape")
-            << "http://radio.example/a%20b%zz" << "http://radio.example/a%20b%25zz";
-        QTest::newRow("letters beyond ASCII")
-            << "http://radio.example/Zürich" << "http://radio.example/Z%C3%BCrich";
-        QTest::newRow("blank in the host") << "http://radio example/" << "";
+        QTest::newRow("blank") << "www.radio.example/live stream"
+                               << "http://www.radio.example/live%20stream";
+        QTest::newRow("pipe and braces") << "http://radio.example/a|b{c}"
+                                         << "http://radio.example/a%7Cb%7Bc%7D";
+        QTest::newRow("lone percent") << "http://radio.example/100%"
+                                      << "http://radio.example/100%25";
+        QTest::newRow("lone percent beside an escape") << "http://radio.example/a%20b%zz"
+                                                       << "http://radio.example/a%20b%25zz";
+        QTest::newRow("letters beyond ASCII") << "http://radio.example/Zürich"
+                                              << "http://radio.example/Z%C3%BCrich";
+        QTest::newRow("blank in the host") << "http://radio example/"
+                                           << "";
     }
     void webSiteUrls()
     {
@@ -362,33 +381,57 @@ private slots:
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("played"); // what libmpv is given; empty: refused
-        QTest::newRow("http") << "http://127.0.0.1:8000/live.mp3" << "http://127.0.0.1:8000/live.mp3";
-        QTest::newRow("https") << "https://radio.example/s" << "https://radio.example/s";
-        QTest::newRow("mms") << "mms://media.example/tv" << "mms://media.example/tv";
-        QTest::newRow("rtsp") << "rtsp://cam.example/1" << "rtsp://cam.example/1";
-        QTest::newRow("rtmp") << "rtmp://tv.example/live" << "rtmp://tv.example/live";
+        QTest::newRow("http") << "http://127.0.0.1:8000/live.mp3"
+                              << "http://127.0.0.1:8000/live.mp3";
+        QTest::newRow("https") << "https://radio.example/s"
+                               << "https://radio.example/s";
+        QTest::newRow("mms") << "mms://media.example/tv"
+                             << "mms://media.example/tv";
+        QTest::newRow("rtsp") << "rtsp://cam.example/1"
+                              << "rtsp://cam.example/1";
+        QTest::newRow("rtmp") << "rtmp://tv.example/live"
+                              << "rtmp://tv.example/live";
         // Text that needs escaping is escaped and played; escapes already
         // there stay as they are.
-        QTest::newRow("blank") << "http://host.example/live stream" << "http://host.example/live%20stream";
-        QTest::newRow("pipe") << "http://host.example/a|b" << "http://host.example/a%7Cb";
-        QTest::newRow("braces in the query") << "http://host.example/s?id={7}" << "http://host.example/s?id=%7B7%7D";
-        QTest::newRow("lone percent") << "http://host.example/100%.mp3" << "http://host.example/100%25.mp3";
-        QTest::newRow("percent with one hex digit") << "http://host.example/a%2" << "http://host.example/a%252";
-        QTest::newRow("escapes kept") << "http://host.example/a%20b%2Fc" << "http://host.example/a%20b%2Fc";
-        QTest::newRow("file") << "file:///etc/passwd" << "";
-        QTest::newRow("bare path") << "/tmp/a.mp3" << "";
-        QTest::newRow("bare path with a blank") << "/tmp/a b.mp3" << "";
-        QTest::newRow("av") << "av://lavfi:sine" << "";
-        QTest::newRow("edl") << "edl://a.mp3" << "";
-        QTest::newRow("memory") << "memory://abc" << "";
-        QTest::newRow("fd") << "fd://0" << "";
-        QTest::newRow("ytdl") << "ytdl://x" << "";
-        QTest::newRow("concat") << "concat:a|b" << "";
-        QTest::newRow("leading dash") << "--script=/tmp/x.lua" << "";
-        QTest::newRow("newline") << "http://a.example/\nfile:///x" << "";
+        QTest::newRow("blank") << "http://host.example/live stream"
+                               << "http://host.example/live%20stream";
+        QTest::newRow("pipe") << "http://host.example/a|b"
+                              << "http://host.example/a%7Cb";
+        QTest::newRow("braces in the query") << "http://host.example/s?id={7}"
+                                             << "http://host.example/s?id=%7B7%7D";
+        QTest::newRow("lone percent") << "http://host.example/100%.mp3"
+                                      << "http://host.example/100%25.mp3";
+        QTest::newRow("percent with one hex digit") << "http://host.example/a%2"
+                                                    << "http://host.example/a%252";
+        QTest::newRow("escapes kept") << "http://host.example/a%20b%2Fc"
+                                      << "http://host.example/a%20b%2Fc";
+        QTest::newRow("file") << "file:///etc/passwd"
+                              << "";
+        QTest::newRow("bare path") << "/tmp/a.mp3"
+                                   << "";
+        QTest::newRow("bare path with a blank") << "/tmp/a b.mp3"
+                                                << "";
+        QTest::newRow("av") << "av://lavfi:sine"
+                            << "";
+        QTest::newRow("edl") << "edl://a.mp3"
+                             << "";
+        QTest::newRow("memory") << "memory://abc"
+                                << "";
+        QTest::newRow("fd") << "fd://0"
+                            << "";
+        QTest::newRow("ytdl") << "ytdl://x"
+                              << "";
+        QTest::newRow("concat") << "concat:a|b"
+                                << "";
+        QTest::newRow("leading dash") << "--script=/tmp/x.lua"
+                                      << "";
+        QTest::newRow("newline") << "http://a.example/\nfile:///x"
+                                 << "";
         QTest::newRow("NUL") << QString::fromUtf8("http://a.example/\0x", 19) << "";
-        QTest::newRow("no host") << "http:///x" << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("no host") << "http:///x"
+                                 << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void streamUrls()
     {
@@ -403,13 +446,20 @@ private slots:
         QTest::addColumn<QString>("v4");
         QTest::addColumn<QString>("v6");
         QTest::addColumn<bool>("connected");
-        QTest::newRow("IPv4 default route") << "v4-default" << "v6-empty" << true;
-        QTest::newRow("IPv6 default route only") << "v4-empty" << "v6-default" << true;
-        QTest::newRow("LAN route only") << "v4-lan-only" << "v6-empty" << false;
-        QTest::newRow("default route not up") << "v4-default-down" << "v6-empty" << false;
-        QTest::newRow("IPv6 reject route on lo") << "v4-empty" << "v6-reject-only" << false;
-        QTest::newRow("missing files") << "no-such-file" << "no-such-file" << false;
-        QTest::newRow("garbage") << "garbage" << "garbage" << false;
+        QTest::newRow("IPv4 default route") << "v4-default"
+                                            << "v6-empty" << true;
+        QTest::newRow("IPv6 default route only") << "v4-empty"
+                                                 << "v6-default" << true;
+        QTest::newRow("LAN route only") << "v4-lan-only"
+                                        << "v6-empty" << false;
+        QTest::newRow("default route not up") << "v4-default-down"
+                                              << "v6-empty" << false;
+        QTest::newRow("IPv6 reject route on lo") << "v4-empty"
+                                                 << "v6-reject-only" << false;
+        QTest::newRow("missing files") << "no-such-file"
+                                       << "no-such-file" << false;
+        QTest::newRow("garbage") << "garbage"
+                                 << "garbage" << false;
     }
     void routeTable()
     {
@@ -432,7 +482,8 @@ private slots:
         QTest::addColumn<QNetworkInformation::Reachability>("reachability");
         QTest::addColumn<bool>("connected");
         QTest::newRow("online") << QNetworkInformation::Reachability::Online << true;
-        QTest::newRow("site: proxy-only network, captive portal") << QNetworkInformation::Reachability::Site << true;
+        QTest::newRow("site: proxy-only network, captive portal")
+            << QNetworkInformation::Reachability::Site << true;
         QTest::newRow("local: no gateway") << QNetworkInformation::Reachability::Local << false;
         QTest::newRow("disconnected") << QNetworkInformation::Reachability::Disconnected << false;
         QTest::newRow("unknown") << QNetworkInformation::Reachability::Unknown << false;
@@ -456,7 +507,8 @@ private slots:
                               dir.path() + "/v6'"});
         QVERIFY(p.waitForFinished(10000));
         if (p.exitCode() != 0)
-            QSKIP(qPrintable("user namespaces are not allowed here: " + QString::fromLocal8Bit(p.readAllStandardError())));
+            QSKIP(qPrintable("user namespaces are not allowed here: " +
+                             QString::fromLocal8Bit(p.readAllStandardError())));
         TIsConnected::overrideRouteFiles(dir.path() + "/v4", dir.path() + "/v6");
         TIsConnected test;
         QSignalSpy no(&test, &TIsConnected::OnFalse);

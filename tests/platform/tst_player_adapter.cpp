@@ -1,8 +1,8 @@
 // The media player on libmpv against real streams from a local server: the
 // events each kind of stream gives, reconnecting, refused URLs, the sound and
 // pictures it decodes and shows, full screen, and a real Icecast station.
-#include "platform/mediaplayer.h"
 #include "core/mpvasx.h"
+#include "platform/mediaplayer.h"
 #include "support/faultserver.h"
 #include "support/mediaserver.h"
 #include "support/testmain.h"
@@ -251,8 +251,9 @@ private slots:
         config.cutReconnect =
             refuseReconnect ? MediaServer::CutReconnect::Refuse : MediaServer::CutReconnect::Accept;
         m_server->setConfig(config);
-        const QString url = path.isEmpty() ? QStringLiteral("http://127.0.0.1:%1/live.mp3").arg(FaultServer::closedPort())
-                                           : m_server->url(path);
+        const QString url =
+            path.isEmpty() ? QStringLiteral("http://127.0.0.1:%1/live.mp3").arg(FaultServer::closedPort())
+                           : m_server->url(path);
 
         auto player = makePlayer();
         Recorder rec(player.get());
@@ -307,8 +308,9 @@ private slots:
     void failuresInARow()
     {
         QFETCH(QString, path);
-        const QString url = path.isEmpty() ? QStringLiteral("http://127.0.0.1:%1/live.mp3").arg(FaultServer::closedPort())
-                                           : m_server->url(path);
+        const QString url =
+            path.isEmpty() ? QStringLiteral("http://127.0.0.1:%1/live.mp3").arg(FaultServer::closedPort())
+                           : m_server->url(path);
         auto player = makePlayer();
         Recorder rec(player.get());
         for (int i = 0; i < 3; ++i) {

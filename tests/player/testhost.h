@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/mediaplayer.h"
 #include "browser/webbrowser.h"
+#include "platform/mediaplayer.h"
 #include "player/imstatus.h"
 #include "player/panel_player.h"
 #include "player/playerhost.h"
@@ -18,8 +18,8 @@
 #include <QTest>
 
 // A small window around the player panel for the tests: real tray menu
-// actions, a real exit button, a real browser and URL holder standing in for
-// the ZEZ.ivaz panel, and a record of the tray hints the panel set.
+// actions, a real exit button, a real browser standing in for the ZEZ.ivaz
+// panel, and a record of the tray hints and pages the panel asked for.
 class TestHost : public QWidget, public PlayerHost
 {
 public:
@@ -34,24 +34,55 @@ public:
         m_exit = new QPushButton(QStringLiteral("X"), this);
         m_browser = new WebBrowser(this);
         m_browser->hide();
-        m_urlHolder = new QLabel(QStringLiteral("http://portal.invalid/help_net_info.html"), this);
-        m_urlHolder->hide();
     }
 
+    // A panel in this window, with the tray items wired to it as the main
+    // window wires its own.
+    TPlayerPanel *makePanel()
+    {
+        auto *panel = new TPlayerPanel(this, this);
+        QObject::connect(m_stop, &QAction::triggered, panel, &TPlayerPanel::trayStop);
+        QObject::connect(m_fullScreen, &QAction::triggered, panel, &TPlayerPanel::trayFullScreen);
+        return panel;
+    }
+
+    void enableControl(Control control, bool enabled) override
+    {
+        switch (control) {
+        case Control::TrayStop:
+            m_stop->setEnabled(enabled);
+            break;
+        case Control::TrayFullScreen:
+            m_fullScreen->setEnabled(enabled);
+            break;
+        case Control::ExitGlyph:
+            m_exit->setEnabled(enabled);
+            break;
+        case Control::TrayClose:
+            m_close->setEnabled(enabled);
+            break;
+        }
+    }
     void setTrayHint(const QString &hint) override { hints << hint; }
+    void setTrayStopCaption(const QString &caption) override { m_stop->setText(caption); }
     void WriteIMStatus(const QString &text) override { ::WriteIMStatus(text, &imStatusBuffer); }
-    QAction *trayStopItem() const override { return m_stop; }
-    QAction *trayFullScreenItem() const override { return m_fullScreen; }
-    QAction *trayCloseItem() const override { return m_close; }
-    QWidget *exitGlyph() const override { return m_exit; }
-    WebBrowser *netInfoBrowser() const override { return m_browser; }
-    QLabel *netInfoUrlHolder() const override { return m_urlHolder; }
+    void navigateInfoPage(const QString &url) override
+    {
+        m_browser->Navigate(url);
+        infoPage = url;
+    }
     void showNetInfoPanel() override { ++netInfoShown; }
+
+    QAction *trayStopItem() const { return m_stop; }
+    QAction *trayFullScreenItem() const { return m_fullScreen; }
+    QAction *trayCloseItem() const { return m_close; }
+    QWidget *exitGlyph() const { return m_exit; }
 
     QString trayHint() const { return hints.isEmpty() ? QStringLiteral("ZIRKO!") : hints.last(); }
 
     QStringList hints;
     int netInfoShown = 0;
+    QString infoPage; // the last page the panel asked for
     QString imStatusBuffer;
 
 private:
@@ -61,7 +92,6 @@ private:
     QAction *m_close;
     QPushButton *m_exit;
     WebBrowser *m_browser;
-    QLabel *m_urlHolder;
 };
 
 // Delivers one player event, or STOP, the way it reaches the panel in the

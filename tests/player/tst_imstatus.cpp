@@ -1,8 +1,8 @@
 // The IM status file: its exact bytes, and what a failed write leaves behind.
 
 #include "core/ansi.h"
-#include "platform/failure.h"
 #include "core/settings.h"
+#include "platform/failure.h"
 #include "player/imstatus.h"
 #include "support/failurerecorder.h"
 #include "support/testmain.h"
@@ -173,7 +173,8 @@ private slots:
             after = true;
         });
         QVERIFY(!after);
-        QCOMPARE(m_failures.texts(), QStringList{QStringLiteral("Cannot create file plug-ins/im_status.txt")});
+        QCOMPARE(m_failures.texts(),
+                 QStringList{QStringLiteral("Cannot create file plug-ins/im_status.txt")});
     }
 };
 

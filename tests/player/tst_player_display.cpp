@@ -5,11 +5,11 @@
 // around the panel: PlayChannel through the window, the tray items, the
 // ZEZ.ivaz button and the exit sequences releasing the player.
 #include "app/win_main.h"
-#include "platform/failure.h"
+#include "browser/webbrowser.h"
 #include "core/isconnected.h"
+#include "platform/failure.h"
 #include "platform/mediaplayer.h"
 #include "platform/trayicon.h"
-#include "browser/webbrowser.h"
 #include "player/imstatus.h"
 #include "player/panel_player.h"
 #include "support/failurerecorder.h"
@@ -57,7 +57,6 @@ class TestPlayerDisplay : public QObject
     std::unique_ptr<FaultServer> m_server;
     std::unique_ptr<WorkFolder> m_work;
     std::unique_ptr<Tform_main> m_main;
-    PlayerHost *m_host = nullptr;
     TPlayerPanel *m_panel = nullptr;
     FailureRecorder m_failures;
 
@@ -71,11 +70,11 @@ class TestPlayerDisplay : public QObject
                 m_panel->info_wmp()->text(),
                 m_panel->info_channel()->text(),
                 trayHint(),
-                m_host->trayStopItem()->text(),
+                m_main->pop_but_wmp_stop->text(),
                 m_panel->but_wmp_stop()->isEnabled(),
                 m_panel->but_wmp_fullscreen()->isEnabled(),
                 WorkFolder::imBytes(),
-                m_host->exitGlyph()->isEnabled()};
+                m_main->but_exit->isEnabled()};
     }
 
     // Sets every item of the display; the tray items follow their buttons and
@@ -87,15 +86,15 @@ class TestPlayerDisplay : public QObject
         m_panel->but_net_info()->setEnabled(d.netInfo);
         m_panel->info_wmp()->setText(d.status);
         m_panel->info_channel()->setText(d.channel);
-        m_host->setTrayHint(d.trayHint);
-        m_host->trayStopItem()->setText(d.stopCaption);
+        m_main->setTrayHint(d.trayHint);
+        m_main->pop_but_wmp_stop->setText(d.stopCaption);
         m_panel->but_wmp_stop()->setEnabled(d.stop);
-        m_host->trayStopItem()->setEnabled(d.stop);
+        m_main->pop_but_wmp_stop->setEnabled(d.stop);
         m_panel->but_wmp_fullscreen()->setEnabled(d.fullScreen);
-        m_host->trayFullScreenItem()->setEnabled(d.fullScreen);
+        m_main->pop_but_wmp_fullscreen->setEnabled(d.fullScreen);
         WorkFolder::setImBytes(d.im);
-        m_host->exitGlyph()->setEnabled(d.exit);
-        m_host->trayCloseItem()->setEnabled(d.exit);
+        m_main->but_exit->setEnabled(d.exit);
+        m_main->txt_pop_close->setEnabled(d.exit);
     }
 
     void compareDisplay(const PlayerLook &want)
@@ -109,17 +108,17 @@ class TestPlayerDisplay : public QObject
         QCOMPARE(got.trayHint, want.trayHint);
         QCOMPARE(got.stopCaption, want.stopCaption);
         QCOMPARE(got.stop, want.stop);
-        QCOMPARE(m_host->trayStopItem()->isEnabled(), want.stop);
+        QCOMPARE(m_main->pop_but_wmp_stop->isEnabled(), want.stop);
         QCOMPARE(got.fullScreen, want.fullScreen);
-        QCOMPARE(m_host->trayFullScreenItem()->isEnabled(), want.fullScreen);
+        QCOMPARE(m_main->pop_but_wmp_fullscreen->isEnabled(), want.fullScreen);
         QCOMPARE(got.im, want.im);
         QCOMPARE(got.exit, want.exit);
-        QCOMPARE(m_host->trayCloseItem()->isEnabled(), want.exit);
+        QCOMPARE(m_main->txt_pop_close->isEnabled(), want.exit);
     }
 
     void deliver(const QString &event)
     {
-        QVERIFY2(deliverPlayerEvent(m_panel, m_host->trayStopItem(), event), qPrintable(event));
+        QVERIFY2(deliverPlayerEvent(m_panel, m_main->pop_but_wmp_stop, event), qPrintable(event));
     }
 
 private slots:
@@ -143,7 +142,6 @@ private slots:
         m_main = std::make_unique<Tform_main>();
         // As the entry does once the window set is built.
         m_main->FormCreate();
-        m_host = m_main.get();
         m_panel = m_main->panel_palyer;
         m_main->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
@@ -156,7 +154,6 @@ private slots:
     void cleanup()
     {
         m_main.reset();
-        m_host = nullptr;
         m_panel = nullptr;
         m_work.reset();
     }
@@ -174,10 +171,8 @@ private slots:
         QCOMPARE(m_panel->info_wmp()->text(), QStringLiteral("< --- >"));
         QCOMPARE(m_panel->parentWidget(), m_main->panel_all);
         QCOMPARE(m_panel->geometry(), QRect(8, 10, 400, 450));
-        // The window's holders are the panel's own.
+        // The window's channel line is the panel's own.
         QCOMPARE(m_main->info_channel, m_panel->info_channel());
-        QCOMPARE(m_main->info_station_name, m_panel->info_station_name());
-        QCOMPARE(m_main->help_url_www, m_panel->help_url_www());
     }
 
     // Every event and STOP over a display that differs from the result in
@@ -296,7 +291,9 @@ private slots:
         QFETCH(int, keepNetInfo);
         QFETCH(PlayerLook, want);
 
-        m_panel->info_station_name()->setText(station);
+        CurrentChannel channel = m_panel->channel();
+        channel.station = station;
+        m_panel->setChannel(channel);
         PlayerLook before{!want.cover,
                           keepWaitSign < 0 ? !want.waitSign : bool(keepWaitSign),
                           keepNetInfo < 0 ? !want.netInfo : bool(keepNetInfo),
@@ -313,7 +310,7 @@ private slots:
         compareDisplay(want);
         QVERIFY2(m_failures.isEmpty(), qPrintable(m_failures.join('\n')));
         // Station and web site holders are not the events' business.
-        QCOMPARE(m_panel->info_station_name()->text(), station);
+        QCOMPARE(m_panel->channel().station, station);
     }
 
     // A media change after STOP shows the last station again; the tray STOP
@@ -324,23 +321,23 @@ private slots:
                              "www.a.example", "Station A");
         for (const char *e : {"opening", "open", "buffering start", "buffering end", "media change"})
             deliver(e);
-        QCOMPARE(m_host->trayStopItem()->text(), QStringLiteral("STOP: Station A"));
+        QCOMPARE(m_main->pop_but_wmp_stop->text(), QStringLiteral("STOP: Station A"));
         for (const char *e : {"buffering start", "reconnect", "open", "disconnect", "error", "media error"}) {
             deliver(e);
-            QCOMPARE(m_host->trayStopItem()->text(), QStringLiteral("STOP: Station A"));
+            QCOMPARE(m_main->pop_but_wmp_stop->text(), QStringLiteral("STOP: Station A"));
         }
         deliver("STOP tray item"); // disabled after the media error: nothing happens
-        QCOMPARE(m_host->trayStopItem()->text(), QStringLiteral("STOP: Station A"));
+        QCOMPARE(m_main->pop_but_wmp_stop->text(), QStringLiteral("STOP: Station A"));
         QCOMPARE(m_panel->info_wmp()->text(), QStringLiteral("Media Error"));
 
         deliver("media change");
         deliver("STOP button");
-        QCOMPARE(m_host->trayStopItem()->text(), QStringLiteral("STOP"));
+        QCOMPARE(m_main->pop_but_wmp_stop->text(), QStringLiteral("STOP"));
         QCOMPARE(m_panel->info_wmp()->text(), QStringLiteral("<...>"));
         QCOMPARE(m_panel->info_channel()->text(), QString());
         // STOP leaves the holders and the ZEZ.ivaz button as they were.
-        QCOMPARE(m_panel->info_station_name()->text(), QStringLiteral("Station A"));
-        QCOMPARE(m_panel->help_url_www()->text(), QStringLiteral("www.a.example"));
+        QCOMPARE(m_panel->channel().station, QStringLiteral("Station A"));
+        QCOMPARE(m_panel->channel().website, QStringLiteral("www.a.example"));
         QVERIFY(m_panel->but_net_info()->isEnabled());
         deliver("media change");
         QCOMPARE(m_panel->info_wmp()->text(), QStringLiteral("ON-AIR: Station A"));
@@ -355,11 +352,11 @@ private slots:
         m_main->PlayChannel(QStringLiteral("http://127.0.0.1:9/stream.mp3"), m_server->url("/info.html"),
                             QStringLiteral("Chan Z"), QStringLiteral("www.z.example"),
                             QStringLiteral("Z FM"));
-        QCOMPARE(m_main->help_url_net_info->text(), m_server->url("/info.html"));
+        QCOMPARE(m_main->panel_net_info->pageUrl(), m_server->url("/info.html"));
         QCOMPARE(m_panel->WMP()->URL(), QStringLiteral("http://127.0.0.1:9/stream.mp3"));
         QCOMPARE(m_main->info_channel->text(), QStringLiteral("Chan Z"));
-        QCOMPARE(m_main->info_station_name->text(), QStringLiteral("Z FM"));
-        QCOMPARE(m_main->help_url_www->text(), QStringLiteral("www.z.example"));
+        QCOMPARE(m_panel->channel().station, QStringLiteral("Z FM"));
+        QCOMPARE(m_panel->channel().website, QStringLiteral("www.z.example"));
         QVERIFY(m_main->panel_net_info->isHidden());
         QTRY_COMPARE_WITH_TIMEOUT(m_main->web_net_info->url(), QUrl(m_server->url("/info.html")), 20000);
     }

@@ -3,9 +3,9 @@
 // picture cover over the MUTE box and releasing the player. (The event table
 // runs over the real main window in tst_player_display.) The player's events
 // are the media player's own signals, emitted here as the player would.
+#include "core/settings.h"
 #include "platform/failure.h"
 #include "platform/mediaplayer.h"
-#include "core/settings.h"
 #include "platform/shell.h"
 #include "player/imstatus.h"
 #include "player/panel_player.h"
@@ -54,7 +54,7 @@ private slots:
     {
         m_work = std::make_unique<WorkFolder>();
         m_host = std::make_unique<TestHost>();
-        m_panel = new TPlayerPanel(m_host.get(), m_host.get());
+        m_panel = m_host->makePanel();
         m_host->resize(420, 470);
         m_host->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
@@ -134,10 +134,8 @@ private slots:
     // What the rest of the display and the holders hold at start.
     void displayAtStart()
     {
-        QCOMPARE(m_panel->info_station_name()->text(), QStringLiteral("< --- >"));
-        QVERIFY(m_panel->info_station_name()->isHidden());
-        QCOMPARE(m_panel->help_url_www()->text(), Settings::instance().url(Settings::Role::Website, "/"));
-        QVERIFY(m_panel->help_url_www()->isHidden());
+        QCOMPARE(m_panel->channel().station, QStringLiteral("< --- >"));
+        QCOMPARE(m_panel->channel().website, Settings::instance().url(Settings::Role::Website, "/"));
         QCOMPARE(m_host->trayStopItem()->text(), QStringLiteral("STOP"));
         QVERIFY(!m_host->trayStopItem()->isEnabled());
         QVERIFY(!m_host->trayFullScreenItem()->isEnabled());
@@ -192,7 +190,7 @@ private slots:
         auto restore = qScopeGuard([before] { QApplication::setStyle(before); });
         QApplication::setStyle(style);
         TestHost host;
-        auto *panel = new TPlayerPanel(&host, &host);
+        auto *panel = host.makePanel();
         QSlider *s = panel->track_volume();
         QStyleOptionSlider opt;
         opt.initFrom(s);
@@ -241,7 +239,9 @@ private slots:
         QFETCH(QString, event);
         QFETCH(QString, status);
         QFETCH(bool, exitBefore);
-        m_panel->info_station_name()->setText(QStringLiteral("Radio X"));
+        CurrentChannel channel = m_panel->channel();
+        channel.station = QStringLiteral("Radio X");
+        m_panel->setChannel(channel);
         m_panel->but_wmp_stop()->setEnabled(true);
         m_host->exitGlyph()->setEnabled(exitBefore);
         m_host->trayCloseItem()->setEnabled(exitBefore);
@@ -294,11 +294,11 @@ private slots:
         const QString stream = QStringLiteral("http://127.0.0.1:9/stream.mp3");
         m_panel->PlayChannel(stream, server.url("/info.html"), channel, www, station);
 
-        QCOMPARE(m_host->netInfoUrlHolder()->text(), server.url("/info.html"));
+        QCOMPARE(m_host->infoPage, server.url("/info.html"));
         QCOMPARE(m_panel->WMP()->URL(), stream);
         QCOMPARE(m_panel->info_channel()->text(), channel);
-        QCOMPARE(m_panel->info_station_name()->text(), station);
-        QCOMPARE(m_panel->help_url_www()->text(), www);
+        QCOMPARE(m_panel->channel().station, station);
+        QCOMPARE(m_panel->channel().website, www);
         QCOMPARE(m_panel->info_wmp()->text(), QStringLiteral("ON-AIR: Old"));
         QCOMPARE(WorkFolder::imBytes(), QByteArray("earlier text"));
         QVERIFY(m_host->hints.isEmpty());
@@ -376,7 +376,7 @@ private slots:
         auto restore = qScopeGuard([saved] { qputenv("ZIRKO_AUDIO_OUTPUT", saved); });
         qputenv("ZIRKO_AUDIO_OUTPUT", "null["); // refused by libmpv
         TestHost host;
-        auto *panel = new TPlayerPanel(&host, &host);
+        auto *panel = host.makePanel();
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
         QTest::qWait(200);

@@ -82,7 +82,7 @@ private slots:
                     ? "pcm:" + wavPath().toLocal8Bit()
                     : QByteArray("null"));
         m_host = std::make_unique<TestHost>();
-        m_panel = new TPlayerPanel(m_host.get(), m_host.get());
+        m_panel = m_host->makePanel();
         MediaPlayer::ReconnectPolicy policy;
         policy.attempts = 2;
         policy.firstDelayMs = 200;

@@ -5,8 +5,8 @@
 #include "app/win_main.h"
 #include "app/windows.h"
 #include "core/channellist.h"
-#include "directories/channellistview.h"
 #include "core/channelrecord.h"
+#include "directories/channellistview.h"
 #include "directories/win_db.h"
 #include "platform/failure.h"
 #include "platform/mediaplayer.h"
@@ -16,8 +16,8 @@
 #include "support/failurerecorder.h"
 #include "support/faultserver.h"
 #include "support/mediaserver.h"
-#include "support/testmedia.h"
 #include "support/testmain.h"
+#include "support/testmedia.h"
 #include "testhost.h"
 #include "widgets/artlabel.h"
 #include "widgets/flatbutton.h"
@@ -70,10 +70,7 @@ private slots:
         QDir(m_work->path()).mkdir(QStringLiteral("db"));
     }
 
-    void cleanupTestCase()
-    {
-        m_work.reset();
-    }
+    void cleanupTestCase() { m_work.reset(); }
 
     void radioToOnAirToStopToExit()
     {

@@ -71,7 +71,7 @@ class TestPlayerSound : public QObject
     void makePanel()
     {
         m_host = std::make_unique<TestHost>();
-        m_panel = new TPlayerPanel(m_host.get(), m_host.get());
+        m_panel = m_host->makePanel();
         m_host->resize(420, 470);
         m_host->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
@@ -137,7 +137,7 @@ private slots:
     {
         setSinkVolumes(30000, 30000);
         m_host = std::make_unique<TestHost>();
-        m_panel = new TPlayerPanel(m_host.get(), m_host.get());
+        m_panel = m_host->makePanel();
         // The answer is a queued call; no event has been handled yet.
         QVERIFY(!m_panel->volume_control()->isAvailable());
         slider()->setValue(200);

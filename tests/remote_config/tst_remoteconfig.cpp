@@ -1,5 +1,5 @@
-#include "remote_config/cfgnet.h"
 #include "core/inifile.h"
+#include "remote_config/cfgnet.h"
 #include "support/testmain.h"
 
 #include <QDir>
@@ -40,39 +40,84 @@ private slots:
         QTest::addColumn<QString>("expected"); // "<none>" for an absent value
 
         const QString none = QStringLiteral("<none>");
-        QTest::newRow("plain") << QByteArray("[WIN_MAIN]\nbut_tv=1\n") << "WIN_MAIN" << "but_tv" << "1";
-        QTest::newRow("blanks around key and value") << QByteArray("[WIN_MAIN]\n  but_tv  =  1  \n") << "WIN_MAIN"
-                                                     << "but_tv" << "1";
-        QTest::newRow("tabs") << QByteArray("[WIN_MAIN]\n\tbut_tv\t=\t1\t\n") << "WIN_MAIN" << "but_tv" << "1";
-        QTest::newRow("case of names") << QByteArray("[win_main]\nBUT_TV=1\n") << "WIN_MAIN" << "but_tv" << "1";
-        QTest::newRow("blanks inside section brackets") << QByteArray("[ WIN_MAIN ]\nbut_tv=1\n") << "WIN_MAIN"
-                                                        << "but_tv" << "1";
+        QTest::newRow("plain") << QByteArray("[WIN_MAIN]\nbut_tv=1\n") << "WIN_MAIN"
+                               << "but_tv"
+                               << "1";
+        QTest::newRow("blanks around key and value")
+            << QByteArray("[WIN_MAIN]\n  but_tv  =  1  \n") << "WIN_MAIN"
+            << "but_tv"
+            << "1";
+        QTest::newRow("tabs") << QByteArray("[WIN_MAIN]\n\tbut_tv\t=\t1\t\n") << "WIN_MAIN"
+                              << "but_tv"
+                              << "1";
+        QTest::newRow("case of names") << QByteArray("[win_main]\nBUT_TV=1\n") << "WIN_MAIN"
+                                       << "but_tv"
+                                       << "1";
+        QTest::newRow("blanks inside section brackets")
+            << QByteArray("[ WIN_MAIN ]\nbut_tv=1\n") << "WIN_MAIN"
+            << "but_tv"
+            << "1";
         QTest::newRow("value case kept") << QByteArray("[AD]\nad_txt_search=Hello World\n") << "AD"
-                                         << "ad_txt_search" << "Hello World";
-        QTest::newRow("double quotes dropped") << QByteArray("[AD]\nk=\" a b \"\n") << "AD" << "k" << " a b ";
-        QTest::newRow("single quotes dropped") << QByteArray("[AD]\nk='x'\n") << "AD" << "k" << "x";
-        QTest::newRow("unpaired quote kept") << QByteArray("[AD]\nk=\"x\n") << "AD" << "k" << "\"x";
-        QTest::newRow("mixed quotes kept") << QByteArray("[AD]\nk=\"x'\n") << "AD" << "k" << "\"x'";
-        QTest::newRow("empty value") << QByteArray("[AD]\nk=\n") << "AD" << "k" << "";
-        QTest::newRow("value holding =") << QByteArray("[AD]\nk=a=b\n") << "AD" << "k" << "a=b";
-        QTest::newRow("first key wins") << QByteArray("[AD]\nk=1\nk=2\n") << "AD" << "k" << "1";
-        QTest::newRow("first section wins") << QByteArray("[AD]\nk=1\n[AD]\nk=2\nj=3\n") << "AD" << "j" << none;
-        QTest::newRow("key in other section") << QByteArray("[SYSTEM]\nk=1\n[AD]\nj=2\n") << "AD" << "k" << none;
-        QTest::newRow("key before any section") << QByteArray("k=1\n[AD]\n") << "AD" << "k" << none;
-        QTest::newRow("line without =") << QByteArray("[AD]\nk\nk=2\n") << "AD" << "k" << "2";
-        QTest::newRow("comment line") << QByteArray("[AD]\n;k=1\nk=2\n") << "AD" << "k" << "2";
-        QTest::newRow("section without ]") << QByteArray("[AD\nk=1\n") << "AD" << "k" << none;
-        QTest::newRow("CRLF") << QByteArray("[AD]\r\nk=1\r\n") << "AD" << "k" << "1";
-        QTest::newRow("CR only") << QByteArray("[AD]\rk=1\rj=2") << "AD" << "j" << "2";
-        QTest::newRow("no line break at all") << QByteArray("[AD]") << "AD" << "k" << none;
-        QTest::newRow("no final line break") << QByteArray("[AD]\nk=1") << "AD" << "k" << "1";
-        QTest::newRow("UTF-8 BOM") << QByteArray("\xEF\xBB\xBF[AD]\nk=\xC3\xA9\n") << "AD" << "k"
-                                   << QString::fromUtf8("\xC3\xA9");
-        QTest::newRow("Windows-1252 text") << QByteArray("[AD]\nk=\x80\xE9\n") << "AD" << "k"
-                                           << QString::fromUtf8("\xE2\x82\xAC\xC3\xA9");
-        QTest::newRow("NUL ends the value") << QByteArray("[AD]\nk=ab\0cd\n", 13) << "AD" << "k" << "ab";
-        QTest::newRow("NUL elsewhere") << QByteArray("\0\n[AD]\nk=1\n", 11) << "AD" << "k" << "1";
-        QTest::newRow("empty file") << QByteArray() << "AD" << "k" << none;
+                                         << "ad_txt_search"
+                                         << "Hello World";
+        QTest::newRow("double quotes dropped") << QByteArray("[AD]\nk=\" a b \"\n") << "AD"
+                                               << "k"
+                                               << " a b ";
+        QTest::newRow("single quotes dropped") << QByteArray("[AD]\nk='x'\n") << "AD"
+                                               << "k"
+                                               << "x";
+        QTest::newRow("unpaired quote kept") << QByteArray("[AD]\nk=\"x\n") << "AD"
+                                             << "k"
+                                             << "\"x";
+        QTest::newRow("mixed quotes kept") << QByteArray("[AD]\nk=\"x'\n") << "AD"
+                                           << "k"
+                                           << "\"x'";
+        QTest::newRow("empty value") << QByteArray("[AD]\nk=\n") << "AD"
+                                     << "k"
+                                     << "";
+        QTest::newRow("value holding =") << QByteArray("[AD]\nk=a=b\n") << "AD"
+                                         << "k"
+                                         << "a=b";
+        QTest::newRow("first key wins") << QByteArray("[AD]\nk=1\nk=2\n") << "AD"
+                                        << "k"
+                                        << "1";
+        QTest::newRow("first section wins") << QByteArray("[AD]\nk=1\n[AD]\nk=2\nj=3\n") << "AD"
+                                            << "j" << none;
+        QTest::newRow("key in other section") << QByteArray("[SYSTEM]\nk=1\n[AD]\nj=2\n") << "AD"
+                                              << "k" << none;
+        QTest::newRow("key before any section") << QByteArray("k=1\n[AD]\n") << "AD"
+                                                << "k" << none;
+        QTest::newRow("line without =") << QByteArray("[AD]\nk\nk=2\n") << "AD"
+                                        << "k"
+                                        << "2";
+        QTest::newRow("comment line") << QByteArray("[AD]\n;k=1\nk=2\n") << "AD"
+                                      << "k"
+                                      << "2";
+        QTest::newRow("section without ]") << QByteArray("[AD\nk=1\n") << "AD"
+                                           << "k" << none;
+        QTest::newRow("CRLF") << QByteArray("[AD]\r\nk=1\r\n") << "AD"
+                              << "k"
+                              << "1";
+        QTest::newRow("CR only") << QByteArray("[AD]\rk=1\rj=2") << "AD"
+                                 << "j"
+                                 << "2";
+        QTest::newRow("no line break at all") << QByteArray("[AD]") << "AD"
+                                              << "k" << none;
+        QTest::newRow("no final line break") << QByteArray("[AD]\nk=1") << "AD"
+                                             << "k"
+                                             << "1";
+        QTest::newRow("UTF-8 BOM") << QByteArray("\xEF\xBB\xBF[AD]\nk=\xC3\xA9\n") << "AD"
+                                   << "k" << QString::fromUtf8("\xC3\xA9");
+        QTest::newRow("Windows-1252 text") << QByteArray("[AD]\nk=\x80\xE9\n") << "AD"
+                                           << "k" << QString::fromUtf8("\xE2\x82\xAC\xC3\xA9");
+        QTest::newRow("NUL ends the value") << QByteArray("[AD]\nk=ab\0cd\n", 13) << "AD"
+                                            << "k"
+                                            << "ab";
+        QTest::newRow("NUL elsewhere") << QByteArray("\0\n[AD]\nk=1\n", 11) << "AD"
+                                       << "k"
+                                       << "1";
+        QTest::newRow("empty file") << QByteArray() << "AD"
+                                    << "k" << none;
         QTest::newRow("HTML page") << QByteArray("<html><body>Not found</body></html>") << "SYSTEM"
                                    << "v_stabile" << none;
     }
@@ -87,7 +132,8 @@ private slots:
         const auto v = IniFile::value(CfgNet::path(), section, key);
         if (expected == QLatin1String("<none>")) {
             QVERIFY2(!v, qPrintable(v.value_or(QString())));
-            QCOMPARE(IniFile::readString(CfgNet::path(), section, key, QStringLiteral("dflt")), QStringLiteral("dflt"));
+            QCOMPARE(IniFile::readString(CfgNet::path(), section, key, QStringLiteral("dflt")),
+                     QStringLiteral("dflt"));
         } else {
             QVERIFY(v.has_value());
             QCOMPARE(*v, expected);
@@ -105,7 +151,8 @@ private slots:
     void missingFileGivesDefaults()
     {
         QVERIFY(!QFile::exists(CfgNet::path()));
-        QCOMPARE(IniFile::readString(CfgNet::path(), "SYSTEM", "v_stabile", "X.X.X"), QStringLiteral("X.X.X"));
+        QCOMPARE(IniFile::readString(CfgNet::path(), "SYSTEM", "v_stabile", "X.X.X"),
+                 QStringLiteral("X.X.X"));
         QVERIFY(!CfgNet::switchOn("WIN_MAIN", "but_radio"));
         QVERIFY(CfgNet::advertOff("ad_exe_main"));
         QCOMPARE(CfgNet::text("AD", "ad_txt_search", QString()), QString());

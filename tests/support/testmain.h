@@ -15,8 +15,8 @@
 #define ZIRKO_TEST_MAIN(TestObject)                                                                          \
     int main(int argc, char **argv)                                                                          \
     {                                                                                                        \
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);                                         \
-        ZIRKO_TEST_APPLICATION app(argc, argv);                                                                        \
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);                                          \
+        ZIRKO_TEST_APPLICATION app(argc, argv);                                                              \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                             \
         TestObject tc;                                                                                       \
         QTEST_SET_MAIN_SOURCE_PATH                                                                           \

@@ -3,9 +3,9 @@
 // (Opening it from the tray while the main window is hidden is part of the
 // main window's test.)
 
-#include "platform/failure.h"
 #include "core/httpget.h"
 #include "core/settings.h"
+#include "platform/failure.h"
 #include "platform/shell.h"
 #include "support/failurerecorder.h"
 #include "support/faultserver.h"

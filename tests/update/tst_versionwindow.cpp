@@ -3,9 +3,9 @@
 // (Offer, Downloading, Done, Failed), what a failed download leaves on disk,
 // and the percentages of its progress bar.
 
-#include "platform/failure.h"
 #include "core/httpget.h"
 #include "core/settings.h"
+#include "platform/failure.h"
 #include "support/failurerecorder.h"
 #include "support/faultserver.h"
 #include "support/testmain.h"
@@ -337,7 +337,8 @@ private slots:
 
         auto w = shownWindow();
         if (refused)
-            w->get_download->setURL(QStringLiteral("http://127.0.0.1:%1/ZIRKO.exe").arg(FaultServer::closedPort()));
+            w->get_download->setURL(
+                QStringLiteral("http://127.0.0.1:%1/ZIRKO.exe").arg(FaultServer::closedPort()));
         w->get_download->setTimeouts(5000, 1500);
         answerSaveDialog(target());
         w->but_download->click();

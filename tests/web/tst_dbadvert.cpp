@@ -2,8 +2,8 @@
 // WebEngine: loaded at each opening, covered per the advert switch, and the
 // window modal (the main window blocked) all the while the page loads.
 
-#include "directories/win_db_radio.h"
 #include "browser/webbrowser.h"
+#include "directories/win_db_radio.h"
 #include "support/testmain.h"
 #include "webfixture.h"
 #include "widgets/colorpanel.h"

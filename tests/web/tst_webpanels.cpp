@@ -207,15 +207,14 @@ private slots:
         QWidget window;
         window.resize(420, 470);
         auto *p = new TNetInfoPanel(&window);
-        QLabel www(QStringLiteral("www.channel.example"));
-        p->setWebsiteHolder(&www);
+        p->setWebsiteSource([] { return QStringLiteral("www.channel.example"); });
         int tests = 0;
         p->setConnectionTest([&] { ++tests; });
         p->hide();
         window.show();
         QCOMPARE(p->size(), QSize(400, 450));
         QCOMPARE(p->panel_hide_web_net_info()->geometry(), QRect(0, 59, 400, 390));
-        QCOMPARE(p->help_url_net_info()->text(), m_server->url(QStringLiteral("/help_net_info.html")));
+        QCOMPARE(p->pageUrl(), m_server->url(QStringLiteral("/help_net_info.html")));
         QCOMPARE(p->txt_net_info_no()->text(), QStringLiteral("PLEASE WAIT"));
         QCOMPARE(p->but_exit_net_info()->toolTip(), QStringLiteral("Hide ZEZ.ivaz"));
         WebBrowser *b = p->web_net_info();
@@ -249,7 +248,7 @@ private slots:
         QVERIFY(cover->isVisible());
         QVERIFY(!b->visibleFlag());
         QCOMPARE(p->txt_net_info_no()->text(), QStringLiteral("NO CONTENT"));
-        p->help_url_net_info()->setText(m_server->url(QStringLiteral("/slow.html")));
+        p->setPageUrl(m_server->url(QStringLiteral("/slow.html")));
         p->but_home_net_infoClick();
         QTest::qWait(300);
         QVERIFY(cover->isVisible());

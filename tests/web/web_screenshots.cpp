@@ -9,9 +9,9 @@
 
 #include "app/win_main.h"
 #include "app/windows.h"
-#include "platform/failure.h"
-#include "core/httpget.h"
 #include "browser/webbrowser.h"
+#include "core/httpget.h"
+#include "platform/failure.h"
 #include "support/faultserver.h"
 #include "web/win_qdeck.h"
 
@@ -80,8 +80,9 @@ int main(int argc, char **argv)
     QSignalSpy strip(main->ad_exe_main, &WebBrowser::OnDocumentComplete);
     main->show();
     main->move(40, 40);
-    if (!QTest::qWaitFor([&] { return !welcome.isEmpty() && !strip.isEmpty() && !main->test_version->isRunning(); },
-                         30000))
+    if (!QTest::qWaitFor(
+            [&] { return !welcome.isEmpty() && !strip.isEmpty() && !main->test_version->isRunning(); },
+            30000))
         return 1;
     // One more round once the file is surely on disk, as a later page would do.
     if (!waitComplete(main->ad_exe_main, [&] { main->FormShow(); }))
@@ -95,7 +96,7 @@ int main(int argc, char **argv)
     main->panel_palyer->show();
     main->panel_ad_exe_welcome->hide();
     main->panel_net_info->show();
-    main->help_url_net_info->setText(info);
+    main->panel_net_info->setPageUrl(info);
     if (!waitComplete(main->web_net_info, [&] { main->web_net_info->Navigate(info); }))
         return 1;
     if (!save(main, out + QStringLiteral("/main-zezivaz.png")))
@@ -108,6 +109,7 @@ int main(int argc, char **argv)
     portal->move(500, 40);
     if (!waitComplete(portal->web_qdeck, [&] { portal->menuItemClick(portal->pop_but_news); }))
         return 1;
-    QTest::qWaitFor([&] { return !portal->panel_hide_ad_exe_qdeck->isVisible(); }, 10000);
+    // The adverts may not come; the picture is taken either way.
+    (void)QTest::qWaitFor([&] { return !portal->panel_hide_ad_exe_qdeck->isVisible(); }, 10000);
     return save(portal, out + QStringLiteral("/qdeck.png")) ? 0 : 1;
 }

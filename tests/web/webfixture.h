@@ -4,10 +4,10 @@
 // server's routes, the connection test fed by routing-table fixtures, a
 // private browser profile, and waiting for a browser's events.
 
-#include "core/isconnected.h"
-#include "support/routes.h"
 #include "browser/webbrowser.h"
+#include "core/isconnected.h"
 #include "support/faultserver.h"
+#include "support/routes.h"
 
 #include <QDir>
 #include <QFile>
