@@ -12,7 +12,9 @@
 #include "player/testhost.h"
 #include "support/failurerecorder.h"
 #include "support/faultserver.h"
+#include "support/files.h"
 #include "support/mediaserver.h"
+#include "support/programfixture.h"
 #include "support/testmain.h"
 #include "support/testmedia.h"
 #include "widgets/flatbutton.h"
@@ -30,13 +32,6 @@ namespace {
 
 const char *const kDownloaded[] = {"config/cfg_net.ini", "db/db_radio_net.db", "db/db_tv_net.db",
                                    "db/db_webcam_net.db"};
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 QByteArray config(const char *version)
 {
@@ -65,17 +60,13 @@ private slots:
         m_server = std::make_unique<FaultServer>();
         m_server->setRoute("/info.html",
                            FaultServer::Route::ok("<html><body>info</body></html>", "text/html"));
-        qputenv("ZIRKO_HOSTS", m_server->hostPort().toUtf8());
-        qputenv("ZIRKO_VIDEO_OUTPUT", "null");
-        qputenv("ZIRKO_AUDIO_OUTPUT", "null");
+        ProgramFixture::useServer(*m_server);
     }
 
     void init()
     {
         m_server->setRoute("/cfg_net.ini", FaultServer::Route::ok(config("4.1.8.4")));
-        m_work = std::make_unique<WorkFolder>();
-        QDir(m_work->path()).mkdir(QStringLiteral("config"));
-        QDir(m_work->path()).mkdir(QStringLiteral("db"));
+        m_work = std::make_unique<WorkFolder>(WorkFolder::Program);
         m_failures.clear();
         m_failures.install();
     }

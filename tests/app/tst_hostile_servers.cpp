@@ -22,6 +22,7 @@
 #include "player/panel_player.h"
 #include "support/failurerecorder.h"
 #include "support/faultserver.h"
+#include "support/files.h"
 #include "support/mediaserver.h"
 #include "support/routes.h"
 #include "support/testmain.h"
@@ -127,18 +128,6 @@ QByteArray twoChannels()
         out += r.encode();
     }
     return out;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
 QStringList filesIn(const QString &dir)

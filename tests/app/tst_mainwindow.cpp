@@ -15,6 +15,7 @@
 #include "platform/trayicon.h"
 #include "support/failurerecorder.h"
 #include "support/faultserver.h"
+#include "support/files.h"
 #include "support/routes.h"
 #include "support/testmain.h"
 #include "update/win_about.h"
@@ -54,19 +55,6 @@ QByteArray iniFile(const QByteArray &version,
         ini += "[SYSTEM]\nv_stabile=" + version + "\nv_beta=4.2.0.0\n";
     ini += "[WIN_MAIN]\n" + winMain + "[AD]\n" + ad;
     return ini;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
 }
 
 // Closes every modal window that opens, remembering which ones did and

@@ -15,6 +15,7 @@
 #include "support/failurerecorder.h"
 #include "support/faultserver.h"
 #include "support/mediaserver.h"
+#include "support/programfixture.h"
 #include "support/testmain.h"
 #include "support/testmedia.h"
 #include "widgets/artlabel.h"
@@ -158,13 +159,9 @@ private slots:
         m_server = std::make_unique<FaultServer>();
         m_server->setRoute("/info.html",
                            FaultServer::Route::ok("<html><body>Bus FM</body></html>", "text/html"));
-        qputenv("ZIRKO_HOSTS", m_server->hostPort().toUtf8());
-        qputenv("ZIRKO_VIDEO_OUTPUT", "null");
-        qputenv("ZIRKO_AUDIO_OUTPUT", "null");
+        ProgramFixture::useServer(*m_server);
         m_failures.install();
-        m_work = std::make_unique<WorkFolder>();
-        QDir(m_work->path()).mkdir(QStringLiteral("config"));
-        QDir(m_work->path()).mkdir(QStringLiteral("db"));
+        m_work = std::make_unique<WorkFolder>(WorkFolder::Program);
     }
 
     void cleanupTestCase() { m_work.reset(); }

@@ -10,6 +10,7 @@
 #include "platform/singleinstance.h"
 #include "platform/trayicon.h"
 #include "support/faultserver.h"
+#include "support/files.h"
 #include "support/routes.h"
 #include "support/testmain.h"
 #include "widgets/glowglyph.h"
@@ -42,13 +43,6 @@ FileState fileState(const QString &path)
         s.bytes = f.readAll();
     s.modified = QFileInfo(path).lastModified();
     return s;
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
 }
 
 } // namespace

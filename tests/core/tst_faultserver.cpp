@@ -2,6 +2,7 @@
 // folder, never anything outside it, and recording requests.
 
 #include "support/faultserver.h"
+#include "support/files.h"
 #include "support/testmain.h"
 
 #include <QDir>
@@ -33,13 +34,6 @@ QByteArray statusLine(const QByteArray &answer)
 QByteArray body(const QByteArray &answer)
 {
     return answer.mid(answer.indexOf("\r\n\r\n") + 4);
-}
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(data);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "core/httpget.h"
 #include "support/faultserver.h"
+#include "support/files.h"
 #include "support/testmain.h"
 
 #include <QDir>
@@ -66,19 +67,6 @@ struct Recorder
     }
     const Event &last() const { return events.last(); }
 };
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(data);
-}
 
 QStringList entries(const QString &dir)
 {
@@ -282,7 +270,7 @@ private slots:
         QVERIFY2(get.errorText().contains(why), qPrintable(get.errorText()));
 
         // The previous file survives every failure; no temporary file is left.
-        QCOMPARE(readFile(m_target), success ? expected : kOld);
+        QCOMPARE(readAll(m_target), success ? expected : kOld);
         QCOMPARE(entries(m_dir->path()), QStringList{QStringLiteral("cfg_net.ini")});
 
         if (!success)
@@ -344,7 +332,7 @@ private slots:
         if (!oldNoProxy.isNull())
             qputenv("no_proxy", oldNoProxy);
         QCOMPARE(rec.last().kind, 'd');
-        QCOMPARE(readFile(m_target), QByteArray("VIA PROXY\n"));
+        QCOMPARE(readAll(m_target), QByteArray("VIA PROXY\n"));
         QCOMPARE(m_server.requests().value(0).requestLine,
                  QByteArray("GET http://config.example.invalid/cfg_net.ini HTTP/1.0"));
     }
@@ -363,7 +351,7 @@ private slots:
         QTRY_COMPARE(rec.ends(), 1);
         QCOMPARE(rec.last().kind, 'd');
         QCOMPARE(rec.last().fileName, QStringLiteral("config/cfg_net.ini"));
-        QCOMPARE(readFile(m_dir->filePath("config/cfg_net.ini")), QByteArray("TARGET BODY\n"));
+        QCOMPARE(readAll(m_dir->filePath("config/cfg_net.ini")), QByteArray("TARGET BODY\n"));
     }
 
     void unwritableTarget_data()
@@ -429,12 +417,12 @@ private slots:
         QCOMPARE(rec.last().kind, 'd');
         QCOMPARE(m_server.requestCount("/slow"), 1);
         QCOMPARE(m_server.requestCount("/target"), 0);
-        QCOMPARE(readFile(m_target), pattern(600));
+        QCOMPARE(readAll(m_target), pattern(600));
 
         get.start();
         QTRY_COMPARE(rec.ends(), 2);
         QCOMPARE(rec.last().kind, 'd');
-        QCOMPARE(readFile(m_target), QByteArray("TARGET BODY\n"));
+        QCOMPARE(readAll(m_target), QByteArray("TARGET BODY\n"));
     }
 
     // A handler of the end event may start the component again at once.
@@ -455,7 +443,7 @@ private slots:
         QTRY_COMPARE(rec.ends(), 2);
         QCOMPARE(rec.events.first().kind, 'e');
         QCOMPARE(rec.last().kind, 'd');
-        QCOMPARE(readFile(m_target), QByteArray("TARGET BODY\n"));
+        QCOMPARE(readAll(m_target), QByteArray("TARGET BODY\n"));
     }
 
     void stopWhileRunning_data()
@@ -498,7 +486,7 @@ private slots:
             QVERIFY(!get->isRunning());
         }
         QCOMPARE(entries(m_dir->path()), QStringList{QStringLiteral("cfg_net.ini")});
-        QCOMPARE(readFile(m_target), kOld);
+        QCOMPARE(readAll(m_target), kOld);
         QTest::qWait(150);
         QCOMPARE(events.size(), before);
         QVERIFY(!events.contains('d') && !events.contains('e'));
@@ -507,7 +495,7 @@ private slots:
             get->setURL(m_server.url("/target"));
             get->start();
             QTRY_VERIFY(events.contains('d'));
-            QCOMPARE(readFile(m_target), QByteArray("TARGET BODY\n"));
+            QCOMPARE(readAll(m_target), QByteArray("TARGET BODY\n"));
             delete get;
         }
     }
@@ -528,8 +516,8 @@ private slots:
         QTRY_COMPARE(ra.ends() + rb.ends(), 2);
         QCOMPARE(ra.last().kind, 'd');
         QCOMPARE(rb.last().kind, 'd');
-        QCOMPARE(readFile(m_target), pattern(3000));
-        QCOMPARE(readFile(m_dir->filePath("db_radio_net.db")), pattern(5000));
+        QCOMPARE(readAll(m_target), pattern(3000));
+        QCOMPARE(readAll(m_dir->filePath("db_radio_net.db")), pattern(5000));
     }
 };
 

@@ -16,6 +16,7 @@
 #include "support/failurerecorder.h"
 #include "support/faultserver.h"
 #include "support/mediaserver.h"
+#include "support/programfixture.h"
 #include "support/testmain.h"
 #include "widgets/artlabel.h"
 
@@ -83,13 +84,9 @@ private slots:
             FaultServer::Route::ok("<html><body>Linked FM information</body></html>", "text/html"));
         m_server->setRoute("/cfg_net.ini", FaultServer::Route::ok("[SYSTEM]\nv_stabile=4.1.8.4\n[WIN_MAIN]\n"
                                                                   "but_radio=1\n[AD]\n"));
-        qputenv("ZIRKO_HOSTS", m_server->hostPort().toUtf8());
-        qputenv("ZIRKO_VIDEO_OUTPUT", "null");
-        qputenv("ZIRKO_AUDIO_OUTPUT", "null");
+        ProgramFixture::useServer(*m_server);
         m_failures.install();
-        m_work = std::make_unique<WorkFolder>();
-        QDir(m_work->path()).mkdir(QStringLiteral("config"));
-        QDir(m_work->path()).mkdir(QStringLiteral("db"));
+        m_work = std::make_unique<WorkFolder>(WorkFolder::Program);
     }
 
     void cleanupTestCase()
@@ -104,27 +101,9 @@ private slots:
         Tform_main *main = windows.form_main;
         auto *radio = qobject_cast<Tform_db *>(windows.form_db_radio);
         QVERIFY(radio);
-        main->show();
-        QVERIFY(QTest::qWaitForWindowExposed(main));
-        QTRY_VERIFY_WITH_TIMEOUT(main->but_radio->isEnabled(), 15000);
+        QVERIFY(ProgramFixture::showUntilRadioOn(main));
 
-        // The directory window is modal: drive it from inside its own loop.
-        QString shownStream;
-        QTimer::singleShot(0, radio, [&] {
-            if (!QTest::qWaitFor([&] { return radio->isVisible(); }, 5000))
-                return;
-            QTest::mouseClick(radio->info_download, Qt::LeftButton);
-            if (QTest::qWaitFor([&] { return radio->model()->rowCount() == 1 && radio->db->isVisible(); },
-                                15000)) {
-                shownStream = radio->model()->index(0, ChannelRecord::url_stream).data().toString();
-                const QRect r = radio->db->visualRect(radio->model()->index(0, ChannelRecord::station_name));
-                QTest::mouseClick(radio->db->viewport(), Qt::LeftButton, {}, r.center());
-                QTest::mouseDClick(radio->db->viewport(), Qt::LeftButton, {}, r.center());
-            }
-            if (radio->isVisible())
-                radio->close();
-        });
-        QTest::mouseClick(main->but_radio, Qt::LeftButton);
+        const QString shownStream = ProgramFixture::pickOnlyRadioChannel(main, radio);
         QVERIFY2(shownStream.startsWith(m_server->url(QStringLiteral("/l/"))), qPrintable(shownStream));
 
         TPlayerPanel *panel = main->panel_palyer;

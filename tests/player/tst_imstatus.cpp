@@ -5,6 +5,7 @@
 #include "platform/failure.h"
 #include "player/imstatus.h"
 #include "support/failurerecorder.h"
+#include "support/files.h"
 #include "support/testmain.h"
 
 #include <QDir>
@@ -15,19 +16,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 // Limits the size of any file this process writes, so a write fails even for
 // root, for whom permissions never do.

@@ -14,6 +14,7 @@
 #include "player/panel_player.h"
 #include "support/failurerecorder.h"
 #include "support/faultserver.h"
+#include "support/programfixture.h"
 #include "support/testmain.h"
 #include "testhost.h"
 #include "widgets/artlabel.h"
@@ -136,9 +137,7 @@ private slots:
 
     void init()
     {
-        m_work = std::make_unique<WorkFolder>();
-        QDir(m_work->path()).mkdir(QStringLiteral("config"));
-        QDir(m_work->path()).mkdir(QStringLiteral("db"));
+        m_work = std::make_unique<WorkFolder>(WorkFolder::Program);
         m_main = std::make_unique<Tform_main>();
         // As the entry does once the window set is built.
         m_main->FormCreate();

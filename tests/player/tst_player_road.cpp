@@ -16,6 +16,7 @@
 #include "support/failurerecorder.h"
 #include "support/faultserver.h"
 #include "support/mediaserver.h"
+#include "support/programfixture.h"
 #include "support/testmain.h"
 #include "support/testmedia.h"
 #include "testhost.h"
@@ -60,14 +61,10 @@ private slots:
         station.text[ChannelRecord::genre] = QStringLiteral("Test");
         QVERIFY(ChannelRecord::check(station.text[ChannelRecord::url_stream]).isEmpty());
         m_server->setRoute("/db_radio_net.db", FaultServer::Route::ok(station.encode()));
-        qputenv("ZIRKO_HOSTS", m_server->hostPort().toUtf8());
-        qputenv("ZIRKO_VIDEO_OUTPUT", "null");
-        qputenv("ZIRKO_AUDIO_OUTPUT", "null");
+        ProgramFixture::useServer(*m_server);
         m_failures.install();
 
-        m_work = std::make_unique<WorkFolder>();
-        QDir(m_work->path()).mkdir(QStringLiteral("config"));
-        QDir(m_work->path()).mkdir(QStringLiteral("db"));
+        m_work = std::make_unique<WorkFolder>(WorkFolder::Program);
     }
 
     void cleanupTestCase() { m_work.reset(); }
@@ -78,29 +75,10 @@ private slots:
         Tform_main *main = windows.form_main;
         auto *radio = qobject_cast<Tform_db *>(windows.form_db_radio);
         QVERIFY(radio);
-        main->show();
-        QVERIFY(QTest::qWaitForWindowExposed(main));
-        QTRY_VERIFY_WITH_TIMEOUT(main->but_radio->isEnabled(), 15000);
+        QVERIFY(ProgramFixture::showUntilRadioOn(main));
 
-        // The directory window is modal: drive it from inside its own loop.
         bool handedOver = false;
-        QTimer::singleShot(0, radio, [&] {
-            if (!QTest::qWaitFor([&] { return radio->isVisible(); }, 5000))
-                return;
-            QTest::mouseClick(radio->info_download, Qt::LeftButton);
-            if (!QTest::qWaitFor([&] { return radio->model()->rowCount() == 1 && radio->db->isVisible(); },
-                                 15000)) {
-                radio->close();
-                return;
-            }
-            const QRect r = radio->db->visualRect(radio->model()->index(0, ChannelRecord::station_name));
-            QTest::mouseClick(radio->db->viewport(), Qt::LeftButton, {}, r.center());
-            QTest::mouseDClick(radio->db->viewport(), Qt::LeftButton, {}, r.center());
-            handedOver = !radio->isVisible();
-            if (radio->isVisible())
-                radio->close();
-        });
-        QTest::mouseClick(main->but_radio, Qt::LeftButton);
+        ProgramFixture::pickOnlyRadioChannel(main, radio, &handedOver);
         QVERIFY(handedOver);
         QVERIFY(main->panel_palyer->isVisible());
         QVERIFY(!main->panel_ad_exe_welcome->isVisible());

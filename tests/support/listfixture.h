@@ -4,6 +4,7 @@
 // also make records that the list tool would refuse.
 
 #include "core/channelrecord.h"
+#include "support/files.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -37,14 +38,6 @@ inline QByteArray channel(const QString &tag, const QString &speed = QString())
     t[ChannelRecord::speed] = speed.isEmpty() ? QStringLiteral("128 kbps") : speed;
     t[ChannelRecord::stream_format] = QStringLiteral("MP3 %1").arg(tag);
     return record(t);
-}
-
-inline bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    return f.write(bytes) == bytes.size();
 }
 
 } // namespace ListFixture

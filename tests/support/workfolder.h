@@ -6,14 +6,21 @@
 #include <QString>
 #include <QTemporaryDir>
 
-// A working folder with "plug-ins/" as the program expects it, made current for
-// the life of the object.
+// A working folder with "plug-ins/" (and with Program also "config/" and
+// "db/") as the program expects it, made current for the life of the object.
 class WorkFolder
 {
 public:
-    WorkFolder() : m_old(QDir::currentPath())
+    enum Folders { PlugIns, Program };
+
+    explicit WorkFolder(Folders folders = PlugIns) : m_old(QDir::currentPath())
     {
-        QDir(m_dir.path()).mkdir(QStringLiteral("plug-ins"));
+        QDir dir(m_dir.path());
+        dir.mkdir(QStringLiteral("plug-ins"));
+        if (folders == Program) {
+            dir.mkdir(QStringLiteral("config"));
+            dir.mkdir(QStringLiteral("db"));
+        }
         QDir::setCurrent(m_dir.path());
     }
     ~WorkFolder() { QDir::setCurrent(m_old); }

@@ -8,6 +8,7 @@
 #include "platform/failure.h"
 #include "support/failurerecorder.h"
 #include "support/faultserver.h"
+#include "support/files.h"
 #include "support/testmain.h"
 #include "update/downloadbar.h"
 #include "update/win_version.h"
@@ -39,19 +40,6 @@ QByteArray installerBytes(int size)
     for (int i = 0; i < size; ++i)
         b[i] = char((i * 131 + i / 7) & 0xFF);
     return b;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
 }
 
 } // namespace
