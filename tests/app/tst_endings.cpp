@@ -45,27 +45,21 @@ class TestEndings : public QObject
 {
     Q_OBJECT
 
-    TestMedia m_testMedia;
-    MediaServer *m_media = nullptr;
-    std::unique_ptr<FaultServer> m_server;
+    ProgramFixture::Servers m_servers;
     std::unique_ptr<WorkFolder> m_work;
     FailureRecorder m_failures;
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_testMedia.start());
-        m_media = m_testMedia.server();
-
-        m_server = std::make_unique<FaultServer>();
-        m_server->setRoute("/info.html",
-                           FaultServer::Route::ok("<html><body>info</body></html>", "text/html"));
-        ProgramFixture::useServer(*m_server);
+        QVERIFY(m_servers.start());
+        m_servers.server()->setRoute("/info.html",
+                                     FaultServer::Route::ok("<html><body>info</body></html>", "text/html"));
     }
 
     void init()
     {
-        m_server->setRoute("/cfg_net.ini", FaultServer::Route::ok(config("4.1.8.4")));
+        m_servers.server()->setRoute("/cfg_net.ini", FaultServer::Route::ok(config("4.1.8.4")));
         m_work = std::make_unique<WorkFolder>(WorkFolder::Program);
         m_failures.clear();
         m_failures.install();
@@ -107,9 +101,9 @@ private slots:
             writeFile(QString::fromLatin1(p), "downloaded");
 
         if (playing) {
-            main->PlayChannel(m_media->url("/radio/live.mp3"), m_server->url("/info.html"),
-                              QStringLiteral("Road"), QStringLiteral("www.road.example"),
-                              QStringLiteral("Road FM"));
+            main->PlayChannel(m_servers.media()->url("/radio/live.mp3"),
+                              m_servers.server()->url("/info.html"), QStringLiteral("Road"),
+                              QStringLiteral("www.road.example"), QStringLiteral("Road FM"));
             QTRY_COMPARE_WITH_TIMEOUT(WorkFolder::imBytes(), QByteArray("ON-AIR: Road FM"), 20000);
             QVERIFY(main->playerBusy());
         } else {
@@ -165,7 +159,7 @@ private slots:
     {
         FaultServer::Route slow = FaultServer::Route::ok(config("4.1.8.4"));
         slow.dripIntervalMs = 200;
-        m_server->setRoute("/cfg_net.ini", slow);
+        m_servers.server()->setRoute("/cfg_net.ini", slow);
         ZirkoWindows windows;
         Tform_main *main = windows.form_main;
         main->show();
@@ -176,7 +170,7 @@ private slots:
         QVERIFY(!main->test_version->isRunning());
         QTest::qWait(1500);
         QVERIFY(!QFile::exists(QStringLiteral("config/cfg_net.ini")));
-        m_server->closeConnections();
+        m_servers.server()->closeConnections();
     }
 
     // The first handler's error (no plug-ins folder, so the IM status file
@@ -187,7 +181,7 @@ private slots:
     {
         setFailureSink({});
         QVERIFY(QDir(QStringLiteral("plug-ins")).removeRecursively());
-        m_server->setRoute("/cfg_net.ini", FaultServer::Route::ok(config("4.1.9.0")));
+        m_servers.server()->setRoute("/cfg_net.ini", FaultServer::Route::ok(config("4.1.9.0")));
 
         QStringList seen;
         QTimer closer;

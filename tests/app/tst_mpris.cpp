@@ -44,9 +44,7 @@ class TestMpris : public QObject
 {
     Q_OBJECT
 
-    TestMedia m_testMedia;
-    MediaServer *m_media = nullptr;
-    std::unique_ptr<FaultServer> m_server;
+    ProgramFixture::Servers m_servers;
     std::unique_ptr<WorkFolder> m_work;
     FailureRecorder m_failures;
     QDBusConnection m_applet{QString()};
@@ -153,13 +151,9 @@ private slots:
                                  this,
                                  SLOT(propertiesChanged(QString, QVariantMap, QStringList, QDBusMessage))));
 
-        QVERIFY(m_testMedia.start());
-        m_media = m_testMedia.server();
-
-        m_server = std::make_unique<FaultServer>();
-        m_server->setRoute("/info.html",
-                           FaultServer::Route::ok("<html><body>Bus FM</body></html>", "text/html"));
-        ProgramFixture::useServer(*m_server);
+        QVERIFY(m_servers.start());
+        m_servers.server()->setRoute("/info.html",
+                                     FaultServer::Route::ok("<html><body>Bus FM</body></html>", "text/html"));
         m_failures.install();
         m_work = std::make_unique<WorkFolder>(WorkFolder::Program);
     }
@@ -278,9 +272,9 @@ private slots:
         Tform_main *main = program->main;
         MediaServer::Config config;
         config.titleChangeMs = 4000;
-        m_media->setConfig(config);
-        const QString stream = m_media->url("/radio/live.mp3");
-        main->PlayChannel(stream, m_server->url("/info.html"), "Bus", "www.bus.example", "Bus FM");
+        m_servers.media()->setConfig(config);
+        const QString stream = m_servers.media()->url("/radio/live.mp3");
+        main->PlayChannel(stream, m_servers.server()->url("/info.html"), "Bus", "www.bus.example", "Bus FM");
         TPlayerPanel *panel = main->panel_palyer;
         QTRY_COMPARE_WITH_TIMEOUT(panel->info_wmp()->text(), QStringLiteral("ON-AIR: Bus FM"), 30000);
         QCOMPARE(status(), QStringLiteral("Playing"));
@@ -351,7 +345,8 @@ private slots:
         Tform_main *main = program->main;
         QSignalSpy ended(main, &Tform_main::ended);
         main->show();
-        main->PlayChannel(m_media->url("/radio/live.mp3"), m_server->url("/info.html"), "Bus", "", "Bus FM");
+        main->PlayChannel(m_servers.media()->url("/radio/live.mp3"), m_servers.server()->url("/info.html"),
+                          "Bus", "", "Bus FM");
         QTRY_COMPARE_WITH_TIMEOUT(WorkFolder::imBytes(), QByteArray("ON-AIR: Bus FM"), 30000);
         QPointer<MediaPlayer> wmp = main->panel_palyer->WMP();
 

@@ -1,5 +1,6 @@
 #include "platform/failure.h"
 #include "platform/sound.h"
+#include "support/soundserver.h"
 #include "support/testmain.h"
 
 #include <QProcess>
@@ -15,17 +16,8 @@
 
 namespace {
 
-const QString kTestSink = QStringLiteral("zirko_null");
-
-QString pactl(const QStringList &args, bool *ok = nullptr)
-{
-    QProcess p;
-    p.start(QStringLiteral("pactl"), args);
-    const bool finished = p.waitForFinished(10000);
-    if (ok)
-        *ok = finished && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    return QString::fromLocal8Bit(p.readAllStandardOutput());
-}
+using SoundServer::kTestSink;
+using SoundServer::pactl;
 
 QString defaultSink()
 {
@@ -35,17 +27,12 @@ QString defaultSink()
 // The raw channel volumes of a sink, in channel order.
 QList<quint32> sinkVolumes(const QString &sink = QStringLiteral("@DEFAULT_SINK@"))
 {
-    QList<quint32> values;
-    static const QRegularExpression re(QStringLiteral("[\\w-]+: (\\d+) /"));
-    auto it = re.globalMatch(pactl({"get-sink-volume", sink}));
-    while (it.hasNext())
-        values << it.next().captured(1).toUInt();
-    return values;
+    return SoundServer::sinkVolumes(sink);
 }
 
 bool sinkMuted()
 {
-    return pactl({"get-sink-mute", "@DEFAULT_SINK@"}).contains(QLatin1String("yes"));
+    return SoundServer::sinkMuted(QStringLiteral("@DEFAULT_SINK@"));
 }
 
 // The level a percentage of the normal volume shows as, give or take pactl's rounding.

@@ -35,33 +35,28 @@ class TestPlayerRoad : public QObject
 {
     Q_OBJECT
 
-    TestMedia m_testMedia;
-    MediaServer *m_media = nullptr;
-    std::unique_ptr<FaultServer> m_server;
+    ProgramFixture::Servers m_servers;
     std::unique_ptr<WorkFolder> m_work;
     FailureRecorder m_failures;
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_testMedia.start());
-        m_media = m_testMedia.server();
-
-        m_server = std::make_unique<FaultServer>();
-        m_server->setRoute("/cfg_net.ini", FaultServer::Route::ok("[SYSTEM]\nv_stabile=4.1.8.4\n[WIN_MAIN]\n"
-                                                                  "but_radio=1\n[AD]\n"));
-        m_server->setRoute("/info.html",
-                           FaultServer::Route::ok("<html><body>Road FM</body></html>", "text/html"));
+        QVERIFY(m_servers.start());
+        m_servers.server()->setRoute("/cfg_net.ini",
+                                     FaultServer::Route::ok("[SYSTEM]\nv_stabile=4.1.8.4\n[WIN_MAIN]\n"
+                                                            "but_radio=1\n[AD]\n"));
+        m_servers.server()->setRoute(
+            "/info.html", FaultServer::Route::ok("<html><body>Road FM</body></html>", "text/html"));
         ChannelRecord station;
-        station.text[ChannelRecord::url_stream] = m_media->url("/radio/live.mp3");
-        station.text[ChannelRecord::url_net_info] = m_server->url("/info.html");
+        station.text[ChannelRecord::url_stream] = m_servers.media()->url("/radio/live.mp3");
+        station.text[ChannelRecord::url_net_info] = m_servers.server()->url("/info.html");
         station.text[ChannelRecord::channel] = QStringLiteral("Road");
         station.text[ChannelRecord::url_www] = QStringLiteral("www.road.example");
         station.text[ChannelRecord::station_name] = QStringLiteral("Road FM");
         station.text[ChannelRecord::genre] = QStringLiteral("Test");
         QVERIFY(ChannelRecord::check(station.text[ChannelRecord::url_stream]).isEmpty());
-        m_server->setRoute("/db_radio_net.db", FaultServer::Route::ok(station.encode()));
-        ProgramFixture::useServer(*m_server);
+        m_servers.server()->setRoute("/db_radio_net.db", FaultServer::Route::ok(station.encode()));
         m_failures.install();
 
         m_work = std::make_unique<WorkFolder>(WorkFolder::Program);
@@ -94,7 +89,8 @@ private slots:
         QVERIFY(panel->but_net_info()->isEnabled());
         QVERIFY(!main->but_exit->isEnabled());
         QVERIFY(!main->txt_pop_close->isEnabled());
-        QTRY_COMPARE_WITH_TIMEOUT(main->web_net_info->url(), QUrl(m_server->url("/info.html")), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(main->web_net_info->url(), QUrl(m_servers.server()->url("/info.html")),
+                                  20000);
 
         QTest::mouseClick(panel->but_wmp_stop(), Qt::LeftButton);
         QCOMPARE(panel->info_wmp()->text(), QStringLiteral("<...>"));

@@ -7,6 +7,7 @@
 #include "player/panel_player.h"
 #include "player/volumebinder.h"
 #include "support/failurerecorder.h"
+#include "support/soundserver.h"
 #include "support/testmain.h"
 #include "testhost.h"
 #include "widgets/flatcheckbox.h"
@@ -24,27 +25,13 @@
 
 namespace {
 
-const QString kTestSink = QStringLiteral("zirko_null");
-
-QString pactl(const QStringList &args, bool *ok = nullptr)
-{
-    QProcess p;
-    p.start(QStringLiteral("pactl"), args);
-    const bool finished = p.waitForFinished(10000);
-    if (ok)
-        *ok = finished && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    return QString::fromLocal8Bit(p.readAllStandardOutput());
-}
+using SoundServer::kTestSink;
+using SoundServer::pactl;
 
 // The raw channel volumes of the test sink, in channel order.
 QList<quint32> sinkVolumes()
 {
-    QList<quint32> values;
-    static const QRegularExpression re(QStringLiteral("[\\w-]+: (\\d+) /"));
-    auto it = re.globalMatch(pactl({"get-sink-volume", kTestSink}));
-    while (it.hasNext())
-        values << it.next().captured(1).toUInt();
-    return values;
+    return SoundServer::sinkVolumes(kTestSink);
 }
 
 void setSinkVolumes(quint32 left, quint32 right)
@@ -54,7 +41,7 @@ void setSinkVolumes(quint32 left, quint32 right)
 
 bool sinkMuted()
 {
-    return pactl({"get-sink-mute", kTestSink}).contains(QLatin1String("yes"));
+    return SoundServer::sinkMuted(kTestSink);
 }
 
 } // namespace

@@ -10,10 +10,12 @@
 #include "directories/channellistview.h"
 #include "directories/win_db.h"
 #include "support/faultserver.h"
+#include "support/testmedia.h"
 #include "widgets/flatbutton.h"
 
 #include <QTest>
 #include <QTimer>
+#include <memory>
 
 namespace ProgramFixture {
 
@@ -24,6 +26,27 @@ inline void useServer(const FaultServer &server)
     qputenv("ZIRKO_VIDEO_OUTPUT", "null");
     qputenv("ZIRKO_AUDIO_OUTPUT", "null");
 }
+
+// The media server with the test media, and the fault server for every
+// other role (with useServer).
+class Servers
+{
+public:
+    bool start()
+    {
+        if (!m_testMedia.start())
+            return false;
+        m_server = std::make_unique<FaultServer>();
+        useServer(*m_server);
+        return true;
+    }
+    MediaServer *media() { return m_testMedia.server(); }
+    FaultServer *server() { return m_server.get(); }
+
+private:
+    TestMedia m_testMedia;
+    std::unique_ptr<FaultServer> m_server;
+};
 
 // Shows the main window and waits until its configuration has switched
 // RADIO on.
