@@ -236,13 +236,13 @@ int main(int argc, char **argv)
         !QTest::qWaitFor(
             [&] {
                 return site.requestCount(QStringLiteral("/cfg_net.ini")) > 0 &&
-                       !main->test_version->isRunning();
+                       !main->test_version()->isRunning();
             },
             30000)) {
         out() << "soak: the main window did not come up\n";
         return 2;
     }
-    TPlayerPanel *panel = main->panel_palyer;
+    TPlayerPanel *panel = main->panel_palyer();
 
     out() << "soak: " << channels.size() << " channels, " << switches << " switches every " << interval
           << " ms" << (seconds > 0 ? QStringLiteral(", at most %1 s").arg(seconds) : QString()) << "\n";
@@ -273,8 +273,8 @@ int main(int argc, char **argv)
         // shows the player panel.
         main->PlayChannel(c.url, site.url(QStringLiteral("/info.html")), c.name,
                           QStringLiteral("www.soak.example"), station);
-        main->panel_palyer->show();
-        main->panel_net_info->hide();
+        main->panel_palyer()->show();
+        main->panel_net_info()->hide();
 
         QElapsedTimer slot;
         slot.start();
@@ -310,7 +310,7 @@ int main(int argc, char **argv)
                 panel->but_net_info()->click();
                 ++netInfos;
                 watch(interval / 4);
-                main->panel_net_info->hide();
+                main->panel_net_info()->hide();
             }
             break;
         case 3:

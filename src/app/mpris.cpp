@@ -132,7 +132,7 @@ Mpris::Mpris(Tform_main *window, QObject *parent) : QObject(parent), m_window(wi
         connect(wmp, &QObject::destroyed, this, &Mpris::scheduleRefresh);
     }
     connect(panel()->but_wmp_stop(), &QAbstractButton::clicked, this, &Mpris::scheduleRefresh);
-    connect(window->pop_but_wmp_stop, &QAction::triggered, this, &Mpris::scheduleRefresh);
+    connect(window->pop_but_wmp_stop(), &QAction::triggered, this, &Mpris::scheduleRefresh);
 
     m_status = playbackStatus();
     m_metadata = metadata();
@@ -173,7 +173,7 @@ Mpris::~Mpris()
 
 TPlayerPanel *Mpris::panel() const
 {
-    return m_window ? m_window->panel_palyer : nullptr;
+    return m_window ? m_window->panel_palyer() : nullptr;
 }
 
 bool Mpris::playing() const
@@ -191,7 +191,7 @@ QVariantMap Mpris::metadata() const
 {
     if (!playing())
         return {{QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(kNoTrack))}};
-    const QString station = m_window->panel_palyer->channel().station;
+    const QString station = m_window->panel_palyer()->channel().station;
     const QString title = panel()->WMP()->title();
     QVariantMap m{
         {QStringLiteral("mpris:trackid"),

@@ -89,8 +89,8 @@ Tform_main::Tform_main(QWidget *parent)
     buildAdvertStrip();
 
     m_startUp = new StartUpChecks(this);
-    test_connected = m_startUp->connectionTest();
-    test_version = m_startUp->configDownload();
+    m_test_connected = m_startUp->connectionTest();
+    m_test_version = m_startUp->configDownload();
     connect(m_startUp, &StartUpChecks::connected, this, &Tform_main::test_connectedTrue);
     connect(m_startUp, &StartUpChecks::notConnected, this, &Tform_main::test_connectedFalse);
     connect(m_startUp, &StartUpChecks::configDownloaded, this, &Tform_main::test_versionDoneFile);
@@ -112,11 +112,11 @@ void Tform_main::setWindows(BorderlessWindow *about, BorderlessWindow *version, 
 
 void Tform_main::buildHeader()
 {
-    but_about = header()->aboutGlyph();
-    but_minimize = header()->minimizeGlyph();
-    but_exit = header()->exitGlyph();
-    connect(but_about, &QAbstractButton::clicked, this, [this] { but_aboutClick(); });
-    connect(but_minimize, &QAbstractButton::clicked, this, [this] { but_minimizeClick(); });
+    m_but_about = header()->aboutGlyph();
+    m_but_minimize = header()->minimizeGlyph();
+    m_but_exit = header()->exitGlyph();
+    connect(m_but_about, &QAbstractButton::clicked, this, [this] { but_aboutClick(); });
+    connect(m_but_minimize, &QAbstractButton::clicked, this, [this] { but_minimizeClick(); });
 }
 
 void Tform_main::buildButtons()
@@ -142,10 +142,10 @@ void Tform_main::buildButtons()
         const char *caption;
         void (Tform_main::*handler)();
     } buttons[] = {
-        {&but_radio, "but_radio", "RADIO", &Tform_main::but_radioClick},
-        {&but_tv, "but_tv", "TV", &Tform_main::but_tvClick},
-        {&but_webcam, "but_webcam", "WEBCAM", &Tform_main::but_webcamClick},
-        {&but_qdeck, "but_qdeck", "Q-DECK", &Tform_main::but_qdeckClick},
+        {&m_but_radio, "but_radio", "RADIO", &Tform_main::but_radioClick},
+        {&m_but_tv, "but_tv", "TV", &Tform_main::but_tvClick},
+        {&m_but_webcam, "but_webcam", "WEBCAM", &Tform_main::but_webcamClick},
+        {&m_but_qdeck, "but_qdeck", "Q-DECK", &Tform_main::but_qdeckClick},
     };
     int x = 10;
     for (const auto &b : buttons) {
@@ -159,44 +159,45 @@ void Tform_main::buildButtons()
         x += 98 + 8;
     }
 
-    info_status = new BlinkLabel(client());
-    info_status->setObjectName(QStringLiteral("info_status"));
-    info_status->setGeometry(0, 102, kClientWidth, 21);
-    info_status->setFont(Look::font(Look::Face::LucidaConsole, 16, true));
-    info_status->setColors(Look::color(Look::kGreen), Look::color(Look::kPaleYellow));
-    info_status->setGroundColor(QColor(24, 32, 8));
-    info_status->setAlignment(Qt::AlignCenter);
-    info_status->setInterval(300);
-    info_status->setText(kPleaseWait);
+    m_info_status = new BlinkLabel(client());
+    m_info_status->setObjectName(QStringLiteral("info_status"));
+    m_info_status->setGeometry(0, 102, kClientWidth, 21);
+    m_info_status->setFont(Look::font(Look::Face::LucidaConsole, 16, true));
+    m_info_status->setColors(Look::color(Look::kGreen), Look::color(Look::kPaleYellow));
+    m_info_status->setGroundColor(QColor(24, 32, 8));
+    m_info_status->setAlignment(Qt::AlignCenter);
+    m_info_status->setInterval(300);
+    m_info_status->setText(kPleaseWait);
 }
 
 void Tform_main::buildContent()
 {
-    panel_all = new ColorPanel(Look::color(Look::kWindowColor), client());
-    panel_all->setObjectName(QStringLiteral("panel_all"));
-    panel_all->setGeometry(10, 126, 416, 470);
+    m_panel_all = new ColorPanel(Look::color(Look::kWindowColor), client());
+    m_panel_all->setObjectName(QStringLiteral("panel_all"));
+    m_panel_all->setGeometry(10, 126, 416, 470);
 
     // Created back to front: the later sibling lies in front.
-    panel_palyer = new TPlayerPanel(this, panel_all);
-    panel_palyer->setGeometry(8, 10, 400, 450);
-    panel_palyer->hide();
-    info_channel = panel_palyer->info_channel();
-    connect(pop_but_wmp_stop, &QAction::triggered, panel_palyer, &TPlayerPanel::trayStop);
-    connect(pop_but_wmp_fullscreen, &QAction::triggered, panel_palyer, &TPlayerPanel::trayFullScreen);
+    m_panel_palyer = new TPlayerPanel(this, m_panel_all);
+    m_panel_palyer->setGeometry(8, 10, 400, 450);
+    m_panel_palyer->hide();
+    m_info_channel = m_panel_palyer->info_channel();
+    connect(m_pop_but_wmp_stop, &QAction::triggered, m_panel_palyer, &TPlayerPanel::trayStop);
+    connect(m_pop_but_wmp_fullscreen, &QAction::triggered, m_panel_palyer, &TPlayerPanel::trayFullScreen);
 
-    panel_ad_exe_welcome = new ColorPanel(Qt::white, panel_all);
-    panel_ad_exe_welcome->setObjectName(QStringLiteral("panel_ad_exe_welcome"));
-    panel_ad_exe_welcome->setGeometry(8, 10, 400, 450);
+    m_panel_ad_exe_welcome = new ColorPanel(Qt::white, m_panel_all);
+    m_panel_ad_exe_welcome->setObjectName(QStringLiteral("panel_ad_exe_welcome"));
+    m_panel_ad_exe_welcome->setGeometry(8, 10, 400, 450);
 
-    welcomePanel = new WebPanel(panel_ad_exe_welcome, QRect(0, 0, 400, 450), QStringLiteral("ad_exe_welcome"),
-                                QStringLiteral("panel_hide_ad_exe_welcome"), Qt::white);
+    welcomePanel =
+        new WebPanel(m_panel_ad_exe_welcome, QRect(0, 0, 400, 450), QStringLiteral("ad_exe_welcome"),
+                     QStringLiteral("panel_hide_ad_exe_welcome"), Qt::white);
     welcomePanel->setConnectionTest([this] { m_startUp->testConnection(); });
-    ad_exe_welcome = welcomePanel->browser();
-    panel_hide_ad_exe_welcome = welcomePanel->cover();
+    m_ad_exe_welcome = welcomePanel->browser();
+    m_panel_hide_ad_exe_welcome = welcomePanel->cover();
     // The web engine starts after the first picture of the window is on screen.
     WebPanel::holdNavigationsUntilPainted(this);
 
-    img_logo = new ArtLabel(QStringLiteral("ZIRKO!"), panel_hide_ad_exe_welcome);
+    img_logo = new ArtLabel(QStringLiteral("ZIRKO!"), m_panel_hide_ad_exe_welcome);
     img_logo->setObjectName(QStringLiteral("img_logo"));
     img_logo->setFont(Look::font(Look::Face::ComicSans, 64, true));
     img_logo->setTextColor(Look::color(Look::kWindowColor));
@@ -206,63 +207,63 @@ void Tform_main::buildContent()
     img_logo->setAlignment(Qt::AlignCenter);
     img_logo->setGeometry(79, 150, 242, 83);
 
-    txt_tagline = new QLabel(Settings::instance().tagline(), panel_hide_ad_exe_welcome);
-    txt_tagline->setObjectName(QStringLiteral("txt_tagline"));
-    txt_tagline->setFont(Look::font(Look::Face::ComicSans, 15, true));
-    QPalette tp = txt_tagline->palette();
+    m_txt_tagline = new QLabel(Settings::instance().tagline(), m_panel_hide_ad_exe_welcome);
+    m_txt_tagline->setObjectName(QStringLiteral("txt_tagline"));
+    m_txt_tagline->setFont(Look::font(Look::Face::ComicSans, 15, true));
+    QPalette tp = m_txt_tagline->palette();
     tp.setColor(QPalette::WindowText, QColor(90, 70, 0));
-    txt_tagline->setPalette(tp);
-    txt_tagline->setAlignment(Qt::AlignCenter);
-    txt_tagline->setGeometry(0, 240, 400, 24);
+    m_txt_tagline->setPalette(tp);
+    m_txt_tagline->setAlignment(Qt::AlignCenter);
+    m_txt_tagline->setGeometry(0, 240, 400, 24);
 
-    panel_net_info = new TNetInfoPanel(panel_all);
-    panel_net_info->setGeometry(8, 10, 400, 450);
-    panel_net_info->hide();
-    panel_net_info->setConnectionTest([this] { m_startUp->testConnection(); });
-    panel_net_info->setWebsiteSource([this] { return panel_palyer->channel().website; });
-    web_net_info = panel_net_info->web_net_info();
+    m_panel_net_info = new TNetInfoPanel(m_panel_all);
+    m_panel_net_info->setGeometry(8, 10, 400, 450);
+    m_panel_net_info->hide();
+    m_panel_net_info->setConnectionTest([this] { m_startUp->testConnection(); });
+    m_panel_net_info->setWebsiteSource([this] { return m_panel_palyer->channel().website; });
+    m_web_net_info = m_panel_net_info->web_net_info();
 }
 
 void Tform_main::buildAdvertStrip()
 {
-    pod_ad_exe_main = new TAdvertStrip(client());
-    pod_ad_exe_main->setGeometry(10, 598, 416, 70);
-    pod_ad_exe_main->panel()->setConnectionTest([this] { m_startUp->testConnection(); });
-    ad_exe_main = pod_ad_exe_main->ad_exe_main();
-    panel_hide_ad_exe_main = pod_ad_exe_main->panel_hide_ad_exe_main();
-    edit_search = pod_ad_exe_main->edit_search();
-    but_search = pod_ad_exe_main->but_search();
+    m_pod_ad_exe_main = new TAdvertStrip(client());
+    m_pod_ad_exe_main->setGeometry(10, 598, 416, 70);
+    m_pod_ad_exe_main->panel()->setConnectionTest([this] { m_startUp->testConnection(); });
+    m_ad_exe_main = m_pod_ad_exe_main->ad_exe_main();
+    m_panel_hide_ad_exe_main = m_pod_ad_exe_main->panel_hide_ad_exe_main();
+    m_edit_search = m_pod_ad_exe_main->edit_search();
+    m_but_search = m_pod_ad_exe_main->but_search();
 }
 
 void Tform_main::buildTray()
 {
-    pop_menu_tray = new QMenu(this);
-    pop_menu_tray->setObjectName(QStringLiteral("pop_menu_tray"));
+    m_pop_menu_tray = new QMenu(this);
+    m_pop_menu_tray->setObjectName(QStringLiteral("pop_menu_tray"));
     auto addItem = [this](const char *name, const char *caption) {
-        QAction *a = pop_menu_tray->addAction(QString::fromLatin1(caption));
+        QAction *a = m_pop_menu_tray->addAction(QString::fromLatin1(caption));
         a->setObjectName(QString::fromLatin1(name));
         return a;
     };
-    pop_but_wmp_stop = addItem("pop_but_wmp_stop", "STOP");
-    pop_but_wmp_fullscreen = addItem("pop_but_wmp_fullscreen", "FULL SCREEN");
-    pop_but_wmp_stop->setEnabled(false);
-    pop_but_wmp_fullscreen->setEnabled(false);
-    pop_menu_tray->addSeparator();
-    txt_pop_maximize = addItem("txt_pop_maximize", "show.ZIRKO!");
-    txt_pop_about = addItem("txt_pop_about", "about.ZIRKO!");
-    txt_pop_close = addItem("txt_pop_close", "exit.ZIRKO!");
-    connect(txt_pop_maximize, &QAction::triggered, this, [this] { txt_pop_maximizeClick(); });
-    connect(txt_pop_about, &QAction::triggered, this, [this] { txt_pop_aboutClick(); });
-    connect(txt_pop_close, &QAction::triggered, this, [this] { txt_pop_closeClick(); });
+    m_pop_but_wmp_stop = addItem("pop_but_wmp_stop", "STOP");
+    m_pop_but_wmp_fullscreen = addItem("pop_but_wmp_fullscreen", "FULL SCREEN");
+    m_pop_but_wmp_stop->setEnabled(false);
+    m_pop_but_wmp_fullscreen->setEnabled(false);
+    m_pop_menu_tray->addSeparator();
+    m_txt_pop_maximize = addItem("txt_pop_maximize", "show.ZIRKO!");
+    m_txt_pop_about = addItem("txt_pop_about", "about.ZIRKO!");
+    m_txt_pop_close = addItem("txt_pop_close", "exit.ZIRKO!");
+    connect(m_txt_pop_maximize, &QAction::triggered, this, [this] { txt_pop_maximizeClick(); });
+    connect(m_txt_pop_about, &QAction::triggered, this, [this] { txt_pop_aboutClick(); });
+    connect(m_txt_pop_close, &QAction::triggered, this, [this] { txt_pop_closeClick(); });
 
-    tray_icon = new TCoolTrayIcon(this);
-    tray_icon->setObjectName(QStringLiteral("tray_icon"));
-    tray_icon->setIcon(windowIcon());
-    tray_icon->setHint(QStringLiteral("ZIRKO!"));
-    tray_icon->setPopupMenu(pop_menu_tray);
-    tray_icon->setEnabled(false);
-    tray_icon->show();
-    connect(tray_icon, &TCoolTrayIcon::OnClick, this, [this] { tray_iconClick(); });
+    m_tray_icon = new TCoolTrayIcon(this);
+    m_tray_icon->setObjectName(QStringLiteral("tray_icon"));
+    m_tray_icon->setIcon(windowIcon());
+    m_tray_icon->setHint(QStringLiteral("ZIRKO!"));
+    m_tray_icon->setPopupMenu(m_pop_menu_tray);
+    m_tray_icon->setEnabled(false);
+    m_tray_icon->show();
+    connect(m_tray_icon, &TCoolTrayIcon::OnClick, this, [this] { tray_iconClick(); });
 }
 
 void Tform_main::WriteIMStatus(const QString &text)
@@ -272,40 +273,40 @@ void Tform_main::WriteIMStatus(const QString &text)
 
 void Tform_main::setTrayHint(const QString &hint)
 {
-    tray_icon->setHint(hint);
+    m_tray_icon->setHint(hint);
 }
 
 void Tform_main::enableControl(Control control, bool enabled)
 {
     switch (control) {
     case Control::TrayStop:
-        pop_but_wmp_stop->setEnabled(enabled);
+        m_pop_but_wmp_stop->setEnabled(enabled);
         break;
     case Control::TrayFullScreen:
-        pop_but_wmp_fullscreen->setEnabled(enabled);
+        m_pop_but_wmp_fullscreen->setEnabled(enabled);
         break;
     case Control::ExitGlyph:
-        but_exit->setEnabled(enabled);
+        m_but_exit->setEnabled(enabled);
         break;
     case Control::TrayClose:
-        txt_pop_close->setEnabled(enabled);
+        m_txt_pop_close->setEnabled(enabled);
         break;
     }
 }
 
 void Tform_main::setTrayStopCaption(const QString &caption)
 {
-    pop_but_wmp_stop->setText(caption);
+    m_pop_but_wmp_stop->setText(caption);
 }
 
 void Tform_main::navigateInfoPage(const QString &url)
 {
-    panel_net_info->navigatePage(url);
+    m_panel_net_info->navigatePage(url);
 }
 
 void Tform_main::showNetInfoPanel()
 {
-    panel_net_info->show();
+    m_panel_net_info->show();
 }
 
 void Tform_main::FormCreate()
@@ -313,8 +314,8 @@ void Tform_main::FormCreate()
     runGuarded([this] {
         welcomePanel->Navigate(
             Settings::instance().url(Settings::Role::Ad, QStringLiteral("/ad_exe_welcome.html")));
-        info_status->setText(kPleaseWait);
-        info_status->show();
+        m_info_status->setText(kPleaseWait);
+        m_info_status->show();
         m_startUp->testConnection();
         m_startUp->downloadConfig();
         WriteIMStatus(IMStatusDefaultText());
@@ -324,10 +325,10 @@ void Tform_main::FormCreate()
 void Tform_main::FormShow()
 {
     runGuarded([this] {
-        pod_ad_exe_main->panel()->Navigate(
+        m_pod_ad_exe_main->panel()->Navigate(
             Settings::instance().url(Settings::Role::Ad, QStringLiteral("/ad_exe_main.html")));
-        info_status->setText(kPleaseWait);
-        info_status->show();
+        m_info_status->setText(kPleaseWait);
+        m_info_status->show();
         m_startUp->testConnection();
     });
 }
@@ -335,23 +336,24 @@ void Tform_main::FormShow()
 void Tform_main::test_connectedTrue()
 {
     runGuarded([this] {
-        info_status->setText(kPleaseWait);
-        info_status->hide();
+        m_info_status->setText(kPleaseWait);
+        m_info_status->hide();
         // The file as it is on disk now; at the first test after start it is
         // normally absent, which covers both adverts and empties the box.
         if (CfgNet::advertOff(QStringLiteral("ad_exe_main")))
-            panel_hide_ad_exe_main->show();
+            m_panel_hide_ad_exe_main->show();
         if (CfgNet::advertOff(QStringLiteral("ad_exe_welcome")))
-            panel_hide_ad_exe_welcome->show();
-        edit_search->setText(CfgNet::text(QStringLiteral("AD"), QStringLiteral("ad_txt_search"), QString()));
+            m_panel_hide_ad_exe_welcome->show();
+        m_edit_search->setText(
+            CfgNet::text(QStringLiteral("AD"), QStringLiteral("ad_txt_search"), QString()));
     });
 }
 
 void Tform_main::test_connectedFalse()
 {
     runGuarded([this] {
-        info_status->setText(kNotConnected);
-        info_status->show();
+        m_info_status->setText(kNotConnected);
+        m_info_status->show();
         QFile::remove(CfgNet::path());
     });
 }
@@ -359,7 +361,7 @@ void Tform_main::test_connectedFalse()
 void Tform_main::test_versionDoneFile()
 {
     runGuarded([this] {
-        info_status->hide();
+        m_info_status->hide();
         if (StartUpChecks::newerReleaseAnnounced() && form_version)
             form_version->exec();
         // Read after the new-version window has closed, from the file as it is then.
@@ -367,10 +369,10 @@ void Tform_main::test_versionDoneFile()
         {
             const char *key;
             FlatButton *button;
-        } keys[] = {{"but_radio", but_radio},
-                    {"but_tv", but_tv},
-                    {"but_webcam", but_webcam},
-                    {"but_q-deck", but_qdeck}};
+        } keys[] = {{"but_radio", m_but_radio},
+                    {"but_tv", m_but_tv},
+                    {"but_webcam", m_but_webcam},
+                    {"but_q-deck", m_but_qdeck}};
         for (const auto &k : keys) {
             if (StartUpChecks::mainButtonOn(k.key))
                 k.button->setEnabled(true);
@@ -381,20 +383,20 @@ void Tform_main::test_versionDoneFile()
 void Tform_main::test_versionError()
 {
     runGuarded([this] {
-        info_status->setText(kNotConnected);
-        info_status->show();
+        m_info_status->setText(kNotConnected);
+        m_info_status->show();
     });
 }
 
 void Tform_main::openDirectory(BorderlessWindow *window)
 {
     runGuarded([this, window] {
-        panel_net_info->hide();
+        m_panel_net_info->hide();
         // A chosen channel reaches PlayChannel before the window closes.
         if (window)
             window->exec();
-        panel_palyer->show();
-        panel_ad_exe_welcome->hide();
+        m_panel_palyer->show();
+        m_panel_ad_exe_welcome->hide();
     });
 }
 
@@ -419,8 +421,8 @@ void Tform_main::but_qdeckClick()
         // A new portal window each time; earlier ones stay as they are.
         auto *form_qdeck = new Tform_qdeck(this);
         form_qdeck->show();
-        panel_palyer->show();
-        panel_ad_exe_welcome->hide();
+        m_panel_palyer->show();
+        m_panel_ad_exe_welcome->hide();
     });
 }
 
@@ -432,7 +434,7 @@ void Tform_main::but_minimizeClick()
             TCoolTrayIcon::hideMainWindow(this);
         else
             showMinimized(); // nothing could bring a hidden window back without a tray
-        tray_icon->setEnabled(true);
+        m_tray_icon->setEnabled(true);
     });
 }
 
@@ -449,12 +451,12 @@ void Tform_main::showFromTray()
 void Tform_main::tray_iconClick()
 {
     runGuarded([this] {
-        info_status->setText(kPleaseWait);
-        info_status->show();
+        m_info_status->setText(kPleaseWait);
+        m_info_status->show();
         m_startUp->testConnection();
         m_startUp->downloadConfig();
         showFromTray();
-        tray_icon->setEnabled(false);
+        m_tray_icon->setEnabled(false);
     });
 }
 
@@ -464,7 +466,7 @@ void Tform_main::txt_pop_maximizeClick()
         m_startUp->testConnection();
         m_startUp->downloadConfig();
         showFromTray();
-        tray_icon->setEnabled(false);
+        m_tray_icon->setEnabled(false);
     });
 }
 
@@ -501,7 +503,7 @@ void Tform_main::releasePlayer()
 {
     // Before anything else of the window is torn down, so the player's last
     // events find nothing half destroyed.
-    panel_palyer->releasePlayer();
+    m_panel_palyer->releasePlayer();
 }
 
 void Tform_main::exitSteps()
@@ -530,7 +532,7 @@ bool Tform_main::playerBusy() const
 {
     // The player display disables the exit glyph from the first event of a
     // stream until it stops, ends or fails.
-    return !but_exit->isEnabled();
+    return !m_but_exit->isEnabled();
 }
 
 void Tform_main::endSession()
@@ -550,14 +552,14 @@ void Tform_main::endSession()
     // A failing STOP step (the IM status file) must not keep the program
     // from ending: the exit steps run whatever happened.
     if (playerBusy())
-        runGuarded([this] { panel_palyer->but_wmp_stopClick(); });
+        runGuarded([this] { m_panel_palyer->but_wmp_stopClick(); });
     runGuarded([this] { exitSteps(); });
 }
 
 void Tform_main::PlayChannel(const QString &url_stream, const QString &url_net_info, const QString &channel,
                              const QString &url_www, const QString &station_name)
 {
-    panel_palyer->PlayChannel(url_stream, url_net_info, channel, url_www, station_name);
+    m_panel_palyer->PlayChannel(url_stream, url_net_info, channel, url_www, station_name);
     emit channelHandedOver(url_stream, url_net_info, channel, url_www, station_name);
 }
 
@@ -567,7 +569,7 @@ void Tform_main::activateFromOtherCopy(const QString &token)
     // from the user's action, which the other copy received at its start.
     if (!token.isEmpty())
         qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
-    if (tray_icon->Enabled()) {
+    if (m_tray_icon->Enabled()) {
         tray_iconClick();
         return;
     }
@@ -605,6 +607,6 @@ void Tform_main::changeEvent(QEvent *event)
     const auto *e = static_cast<QWindowStateChangeEvent *>(event);
     // Restored from the taskbar after "_" minimised it in place of hiding:
     // the same return as a tray click.
-    if ((e->oldState() & Qt::WindowMinimized) && !isMinimized() && tray_icon->Enabled())
+    if ((e->oldState() & Qt::WindowMinimized) && !isMinimized() && m_tray_icon->Enabled())
         tray_iconClick();
 }

@@ -31,9 +31,9 @@
 //
 // Every handler runs on the user-interface thread and performs its steps in a
 // fixed order; a Failure raised by a step ends the handler there and goes to
-// the application's standard error box, which opens after the current event. The controls are public members
-// named as the window's design names them, because the player, web panel and search box code that completes
-// this window works on them directly, as do tests.
+// the application's standard error box, which opens after the current event.
+// The controls are private; accessors named as the window's design names them
+// let the program's other parts and the tests read them.
 //
 // The player panel (TPlayerPanel) tells this window what to show of the player
 // display outside the panel through the PlayerHost interface: the tray hint,
@@ -84,55 +84,57 @@ public:
     void setWindows(BorderlessWindow *about, BorderlessWindow *version, BorderlessWindow *dbWebcam,
                     BorderlessWindow *dbTv, BorderlessWindow *dbRadio);
 
+    // The controls, named as in the window's design (read by the program's
+    // other parts and by tests; only this window sets them).
     // Header.
-    GlowGlyph *but_about = nullptr;
-    GlowGlyph *but_minimize = nullptr;
-    GlowGlyph *but_exit = nullptr;
+    GlowGlyph *but_about() const { return m_but_about; }
+    GlowGlyph *but_minimize() const { return m_but_minimize; }
+    GlowGlyph *but_exit() const { return m_but_exit; }
 
     // Picture strip, main buttons, status line.
-    FlatButton *but_radio = nullptr;
-    FlatButton *but_tv = nullptr;
-    FlatButton *but_webcam = nullptr;
-    FlatButton *but_qdeck = nullptr;
-    BlinkLabel *info_status = nullptr;
+    FlatButton *but_radio() const { return m_but_radio; }
+    FlatButton *but_tv() const { return m_but_tv; }
+    FlatButton *but_webcam() const { return m_but_webcam; }
+    FlatButton *but_qdeck() const { return m_but_qdeck; }
+    BlinkLabel *info_status() const { return m_info_status; }
 
     // Content area: the frame and the three panels, back to front.
-    ColorPanel *panel_all = nullptr;
-    TPlayerPanel *panel_palyer = nullptr;
-    ColorPanel *panel_ad_exe_welcome = nullptr;
-    TNetInfoPanel *panel_net_info = nullptr;
+    ColorPanel *panel_all() const { return m_panel_all; }
+    TPlayerPanel *panel_palyer() const { return m_panel_palyer; }
+    ColorPanel *panel_ad_exe_welcome() const { return m_panel_ad_exe_welcome; }
+    TNetInfoPanel *panel_net_info() const { return m_panel_net_info; }
     // The welcome page: the browser under its logo cover.
-    WebBrowser *ad_exe_welcome = nullptr;
-    ColorPanel *panel_hide_ad_exe_welcome = nullptr;
-    QLabel *txt_tagline = nullptr;
+    WebBrowser *ad_exe_welcome() const { return m_ad_exe_welcome; }
+    ColorPanel *panel_hide_ad_exe_welcome() const { return m_panel_hide_ad_exe_welcome; }
+    QLabel *txt_tagline() const { return m_txt_tagline; }
 
     // The ZEZ.ivaz panel's browser.
-    WebBrowser *web_net_info = nullptr;
+    WebBrowser *web_net_info() const { return m_web_net_info; }
 
     // The channel line (the player panel's own; the channel itself is
     // panel_palyer->channel()).
-    ArtLabel *info_channel = nullptr;
+    ArtLabel *info_channel() const { return m_info_channel; }
 
     // Advert strip and its cover with the search box.
-    TAdvertStrip *pod_ad_exe_main = nullptr;
-    WebBrowser *ad_exe_main = nullptr;
-    ColorPanel *panel_hide_ad_exe_main = nullptr;
-    QLineEdit *edit_search = nullptr;
-    FlatButton *but_search = nullptr;
+    TAdvertStrip *pod_ad_exe_main() const { return m_pod_ad_exe_main; }
+    WebBrowser *ad_exe_main() const { return m_ad_exe_main; }
+    ColorPanel *panel_hide_ad_exe_main() const { return m_panel_hide_ad_exe_main; }
+    QLineEdit *edit_search() const { return m_edit_search; }
+    FlatButton *but_search() const { return m_but_search; }
 
     // Tray icon and its menu.
-    TCoolTrayIcon *tray_icon = nullptr;
-    QMenu *pop_menu_tray = nullptr;
-    QAction *pop_but_wmp_stop = nullptr;
-    QAction *pop_but_wmp_fullscreen = nullptr;
-    QAction *txt_pop_maximize = nullptr;
-    QAction *txt_pop_about = nullptr;
-    QAction *txt_pop_close = nullptr;
+    TCoolTrayIcon *tray_icon() const { return m_tray_icon; }
+    QMenu *pop_menu_tray() const { return m_pop_menu_tray; }
+    QAction *pop_but_wmp_stop() const { return m_pop_but_wmp_stop; }
+    QAction *pop_but_wmp_fullscreen() const { return m_pop_but_wmp_fullscreen; }
+    QAction *txt_pop_maximize() const { return m_txt_pop_maximize; }
+    QAction *txt_pop_about() const { return m_txt_pop_about; }
+    QAction *txt_pop_close() const { return m_txt_pop_close; }
 
     // Components: the connection test and the configuration download, owned
     // by the start-up checks (StartUpChecks).
-    TIsConnected *test_connected = nullptr;
-    THTTPGet *test_version = nullptr;
+    TIsConnected *test_connected() const { return m_test_connected; }
+    THTTPGet *test_version() const { return m_test_version; }
 
     // Rewrites the IM status file with text (raises Failure when it cannot).
     void WriteIMStatus(const QString &text) override;
@@ -215,6 +217,38 @@ private:
     void showFromTray();
 
     StartUpChecks *m_startUp = nullptr;
+
+    GlowGlyph *m_but_about = nullptr;
+    GlowGlyph *m_but_minimize = nullptr;
+    GlowGlyph *m_but_exit = nullptr;
+    FlatButton *m_but_radio = nullptr;
+    FlatButton *m_but_tv = nullptr;
+    FlatButton *m_but_webcam = nullptr;
+    FlatButton *m_but_qdeck = nullptr;
+    BlinkLabel *m_info_status = nullptr;
+    ColorPanel *m_panel_all = nullptr;
+    TPlayerPanel *m_panel_palyer = nullptr;
+    ColorPanel *m_panel_ad_exe_welcome = nullptr;
+    TNetInfoPanel *m_panel_net_info = nullptr;
+    WebBrowser *m_ad_exe_welcome = nullptr;
+    ColorPanel *m_panel_hide_ad_exe_welcome = nullptr;
+    QLabel *m_txt_tagline = nullptr;
+    WebBrowser *m_web_net_info = nullptr;
+    ArtLabel *m_info_channel = nullptr;
+    TAdvertStrip *m_pod_ad_exe_main = nullptr;
+    WebBrowser *m_ad_exe_main = nullptr;
+    ColorPanel *m_panel_hide_ad_exe_main = nullptr;
+    QLineEdit *m_edit_search = nullptr;
+    FlatButton *m_but_search = nullptr;
+    TCoolTrayIcon *m_tray_icon = nullptr;
+    QMenu *m_pop_menu_tray = nullptr;
+    QAction *m_pop_but_wmp_stop = nullptr;
+    QAction *m_pop_but_wmp_fullscreen = nullptr;
+    QAction *m_txt_pop_maximize = nullptr;
+    QAction *m_txt_pop_about = nullptr;
+    QAction *m_txt_pop_close = nullptr;
+    TIsConnected *m_test_connected = nullptr;
+    THTTPGet *m_test_version = nullptr;
 
     // Look-only parts of the picture strip and the welcome cover, and the
     // welcome page's web panel.

@@ -96,7 +96,7 @@ private slots:
         Tform_main *main = windows.form_main;
         main->show();
         QVERIFY(QTest::qWaitForWindowExposed(main));
-        QTRY_VERIFY_WITH_TIMEOUT(main->but_radio->isEnabled(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(main->but_radio()->isEnabled(), 15000);
         for (const char *p : kDownloaded)
             writeFile(QString::fromLatin1(p), "downloaded");
 
@@ -111,7 +111,7 @@ private slots:
             WorkFolder::setImBytes("left as it was");
             QVERIFY(!main->playerBusy());
         }
-        QPointer<MediaPlayer> wmp = main->panel_palyer->WMP();
+        QPointer<MediaPlayer> wmp = main->panel_palyer()->WMP();
         QSignalSpy ended(main, &Tform_main::ended);
 
         auto request = [&] {
@@ -163,11 +163,11 @@ private slots:
         ZirkoWindows windows;
         Tform_main *main = windows.form_main;
         main->show();
-        QTRY_VERIFY(main->test_version->isRunning());
+        QTRY_VERIFY(main->test_version()->isRunning());
         QSignalSpy ended(main, &Tform_main::ended);
         main->endSession();
         QCOMPARE(ended.size(), 1);
-        QVERIFY(!main->test_version->isRunning());
+        QVERIFY(!main->test_version()->isRunning());
         QTest::qWait(1500);
         QVERIFY(!QFile::exists(QStringLiteral("config/cfg_net.ini")));
         m_servers.server()->closeConnections();
@@ -206,7 +206,7 @@ private slots:
         main->show();
         QTRY_VERIFY_WITH_TIMEOUT(seen.contains(QStringLiteral("window: form_version")), 15000);
         QVERIFY(seen.contains(QStringLiteral("box: Cannot create file plug-ins/im_status.txt")));
-        QTRY_VERIFY_WITH_TIMEOUT(main->but_radio->isEnabled(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(main->but_radio()->isEnabled(), 5000);
     }
 };
 

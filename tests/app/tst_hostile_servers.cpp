@@ -137,8 +137,8 @@ QStringList filesIn(const QString &dir)
 
 int enabledMask(Tform_main *m)
 {
-    return (m->but_radio->isEnabled() ? 8 : 0) | (m->but_tv->isEnabled() ? 4 : 0) |
-           (m->but_webcam->isEnabled() ? 2 : 0) | (m->but_qdeck->isEnabled() ? 1 : 0);
+    return (m->but_radio()->isEnabled() ? 8 : 0) | (m->but_tv()->isEnabled() ? 4 : 0) |
+           (m->but_webcam()->isEnabled() ? 2 : 0) | (m->but_qdeck()->isEnabled() ? 1 : 0);
 }
 
 // Closes any modal window that opens (the new-version window, if a hostile
@@ -236,23 +236,24 @@ class TestHostileServers : public QObject
         main->show();
         QVERIFY(QTest::qWaitForWindowExposed(main));
         if (fault == Fault::Stall) {
-            QTRY_VERIFY_WITH_TIMEOUT(m_server->requestCount(path) > 0 && main->test_version->isRunning(),
+            QTRY_VERIFY_WITH_TIMEOUT(m_server->requestCount(path) > 0 && main->test_version()->isRunning(),
                                      10000);
-            main->test_version->abort();
-            shortenLimits(main->test_version);
-            main->test_version->start();
+            main->test_version()->abort();
+            shortenLimits(main->test_version());
+            main->test_version()->start();
         }
-        QTRY_VERIFY_WITH_TIMEOUT(m_server->requestCount(path) > 0 && !main->test_version->isRunning(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->requestCount(path) > 0 && !main->test_version()->isRunning(),
+                                 20000);
         // The end handler may report after the event that ended the transfer.
         QTest::qWait(100);
 
         if (arrives) {
-            QVERIFY(!main->info_status->isVisible());
+            QVERIFY(!main->info_status()->isVisible());
             QCOMPARE(enabledMask(main), 15);
             QCOMPARE(readAll(kCfg), kGoodCfg);
         } else {
-            QVERIFY(main->info_status->isVisible());
-            QCOMPARE(main->info_status->text(), QStringLiteral("NOT CONNECT SERVER"));
+            QVERIFY(main->info_status()->isVisible());
+            QCOMPARE(main->info_status()->text(), QStringLiteral("NOT CONNECT SERVER"));
             QCOMPARE(enabledMask(main), 0);
             QCOMPARE(readAll(kCfg), kPreviousCfg);
         }
@@ -309,11 +310,11 @@ class TestHostileServers : public QObject
         Tform_main *main = windows->form_main;
         main->show();
         QVERIFY(QTest::qWaitForWindowExposed(main));
-        TPlayerPanel *panel = main->panel_palyer;
+        TPlayerPanel *panel = main->panel_palyer();
         main->PlayChannel(m_server->url(path), m_server->url(QStringLiteral("/info.html")),
                           QStringLiteral("HF"), QStringLiteral("www.hostile.example"),
                           QStringLiteral("Hostile FM"));
-        main->panel_palyer->show();
+        main->panel_palyer()->show();
 
         // The playlist fetch gives up after 20 s at most; an answer that
         // stalls after its body (a terabyte announced) then keeps libmpv
@@ -329,7 +330,7 @@ class TestHostileServers : public QObject
             panel->but_wmp_stopClick();
         } else {
             QVERIFY(!panel->but_wmp_stop()->isEnabled());
-            QVERIFY(main->but_exit->isEnabled());
+            QVERIFY(main->but_exit()->isEnabled());
         }
         QCOMPARE(readAll(ImStatus::path()), ImStatus::bytesFor(IMStatusDefaultText()));
     }

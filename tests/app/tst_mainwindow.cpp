@@ -85,8 +85,8 @@ private:
 
 int enabledMask(Tform_main *m)
 {
-    return (m->but_radio->isEnabled() ? 8 : 0) | (m->but_tv->isEnabled() ? 4 : 0) |
-           (m->but_webcam->isEnabled() ? 2 : 0) | (m->but_qdeck->isEnabled() ? 1 : 0);
+    return (m->but_radio()->isEnabled() ? 8 : 0) | (m->but_tv()->isEnabled() ? 4 : 0) |
+           (m->but_webcam()->isEnabled() ? 2 : 0) | (m->but_qdeck()->isEnabled() ? 1 : 0);
 }
 
 } // namespace
@@ -123,8 +123,8 @@ private:
     {
         Q_UNUSED(closer);
         auto windows = std::make_unique<ZirkoWindows>();
-        QSignalSpy done(windows->form_main->test_version, &THTTPGet::OnDoneFile);
-        QSignalSpy failed(windows->form_main->test_version, &THTTPGet::OnError);
+        QSignalSpy done(windows->form_main->test_version(), &THTTPGet::OnDoneFile);
+        QSignalSpy failed(windows->form_main->test_version(), &THTTPGet::OnError);
         windows->form_main->show();
         if (!QTest::qWaitForWindowExposed(windows->form_main))
             return nullptr;
@@ -141,7 +141,7 @@ private:
         return QTest::qWaitFor(
             [&] {
                 return m_server->requestCount(QStringLiteral("/cfg_net.ini")) > before &&
-                       !m->test_version->isRunning();
+                       !m->test_version()->isRunning();
             },
             10000);
     }
@@ -231,9 +231,9 @@ private slots:
         auto windows = std::make_unique<ZirkoWindows>();
         main = windows->form_main;
         // Creation: "PLEASE WAIT" unless the test failed at once.
-        QCOMPARE(main->info_status->text(),
+        QCOMPARE(main->info_status()->text(),
                  online ? QStringLiteral("PLEASE WAIT") : QStringLiteral("NOT CONNECT SERVER"));
-        QCOMPARE(main->info_status->isVisibleTo(main), !online);
+        QCOMPARE(main->info_status()->isVisibleTo(main), !online);
         QCOMPARE(enabledMask(main), 0);
         // Every button starts disabled.
         main->show();
@@ -241,9 +241,9 @@ private slots:
         QVERIFY(waitForDownloadEnd(main, 0));
         QTest::qWait(50);
 
-        QCOMPARE(main->info_status->isVisible(), !status.isEmpty());
+        QCOMPARE(main->info_status()->isVisible(), !status.isEmpty());
         if (!status.isEmpty())
-            QCOMPARE(main->info_status->text(), status);
+            QCOMPARE(main->info_status()->text(), status);
         QCOMPARE(enabledMask(main), buttons);
         QCOMPARE(closer.opened, versionWindow ? QStringList{QStringLiteral("form_version")} : QStringList());
         if (versionWindow) {
@@ -278,15 +278,15 @@ private slots:
         auto windows = startProgram();
         QVERIFY(windows);
         Tform_main *main = windows->form_main;
-        QVERIFY(!main->info_status->isVisible());
+        QVERIFY(!main->info_status()->isVisible());
         QVERIFY(QFile::exists(kCfg));
         QCOMPARE(enabledMask(main), 15);
 
         // The connection goes; a web panel finishing a page runs the test again.
         setOnline(false);
-        main->test_connected->check();
-        QVERIFY(main->info_status->isVisible());
-        QCOMPARE(main->info_status->text(), QStringLiteral("NOT CONNECT SERVER"));
+        main->test_connected()->check();
+        QVERIFY(main->info_status()->isVisible());
+        QCOMPARE(main->info_status()->text(), QStringLiteral("NOT CONNECT SERVER"));
         QVERIFY(!QFile::exists(kCfg));
         QCOMPARE(enabledMask(main), 15);
     }
@@ -298,17 +298,17 @@ private slots:
         auto windows = startProgram();
         QVERIFY(windows);
         Tform_main *main = windows->form_main;
-        main->edit_search->setText(QStringLiteral("typed by the user"));
-        main->test_connected->check();
-        QCOMPARE(main->edit_search->text(), QStringLiteral("radio & tv"));
-        QVERIFY(!main->info_status->isVisible());
-        QCOMPARE(main->info_status->text(), QStringLiteral("PLEASE WAIT"));
-        QVERIFY(main->panel_hide_ad_exe_welcome->isVisible());
-        QVERIFY(main->panel_hide_ad_exe_main->isVisible());
+        main->edit_search()->setText(QStringLiteral("typed by the user"));
+        main->test_connected()->check();
+        QCOMPARE(main->edit_search()->text(), QStringLiteral("radio & tv"));
+        QVERIFY(!main->info_status()->isVisible());
+        QCOMPARE(main->info_status()->text(), QStringLiteral("PLEASE WAIT"));
+        QVERIFY(main->panel_hide_ad_exe_welcome()->isVisible());
+        QVERIFY(main->panel_hide_ad_exe_main()->isVisible());
         // Without the file the box is emptied.
         QFile::remove(kCfg);
-        main->test_connected->check();
-        QCOMPARE(main->edit_search->text(), QString());
+        main->test_connected()->check();
+        QCOMPARE(main->edit_search()->text(), QString());
     }
 
     void hideAndReturn_data()
@@ -334,13 +334,13 @@ private slots:
         QVERIFY(windows);
         Tform_main *main = windows->form_main;
         QVERIFY(QFile::exists(kCfg));
-        QVERIFY(!main->tray_icon->Enabled());
+        QVERIFY(!main->tray_icon()->Enabled());
         const int versionWindows = closer.opened.size();
         const QByteArray imStatus = readAll(kImStatus);
 
-        QTest::mouseClick(main->but_minimize, Qt::LeftButton, {}, QPoint(16, 16));
+        QTest::mouseClick(main->but_minimize(), Qt::LeftButton, {}, QPoint(16, 16));
         QVERIFY(!QFile::exists(kCfg));
-        QVERIFY(main->tray_icon->Enabled());
+        QVERIFY(main->tray_icon()->Enabled());
         if (tray)
             QVERIFY(main->isHidden());
         else
@@ -349,22 +349,22 @@ private slots:
 
         m_server->clearRequests();
         if (throughMenu) {
-            QVERIFY(main->tray_icon->simulateRightClick(QPoint(300, 300)));
-            QTRY_VERIFY(main->pop_menu_tray->isVisible());
-            main->txt_pop_maximize->trigger();
-            main->pop_menu_tray->close();
+            QVERIFY(main->tray_icon()->simulateRightClick(QPoint(300, 300)));
+            QTRY_VERIFY(main->pop_menu_tray()->isVisible());
+            main->txt_pop_maximize()->trigger();
+            main->pop_menu_tray()->close();
         } else {
-            main->tray_icon->simulateClick();
+            main->tray_icon()->simulateClick();
         }
         QVERIFY(main->isVisible());
         QVERIFY(!main->isMinimized());
-        QVERIFY(!main->tray_icon->Enabled());
+        QVERIFY(!main->tray_icon()->Enabled());
         QVERIFY(waitForDownloadEnd(main, 0));
         QTRY_VERIFY(QFile::exists(kCfg));
         QTest::qWait(50);
         const bool newer = version != "4.1.8.4";
         QTRY_COMPARE(m_server->requestCount(QStringLiteral("/cfg_net.ini")), newer ? 2 : 1);
-        QVERIFY(!main->info_status->isVisible());
+        QVERIFY(!main->info_status()->isVisible());
         QCOMPARE(closer.opened.size() - versionWindows, newer ? 1 : 0);
     }
 
@@ -375,23 +375,23 @@ private slots:
         QVERIFY(windows);
         Tform_main *main = windows->form_main;
         m_server->clearRequests();
-        main->tray_icon->simulateClick();
-        QVERIFY(!main->tray_icon->simulateRightClick(QPoint(200, 200)));
+        main->tray_icon()->simulateClick();
+        QVERIFY(!main->tray_icon()->simulateRightClick(QPoint(200, 200)));
         QTest::qWait(100);
-        QVERIFY(!main->pop_menu_tray->isVisible());
+        QVERIFY(!main->pop_menu_tray()->isVisible());
         // No new configuration download (the web panels' pages may still arrive).
         QCOMPARE(m_server->requestCount(QStringLiteral("/cfg_net.ini")), 0);
         QVERIFY(main->isVisible());
 
         // The menu's order and first state.
         QStringList captions;
-        for (QAction *a : main->pop_menu_tray->actions())
+        for (QAction *a : main->pop_menu_tray()->actions())
             captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
         QCOMPARE(captions,
                  (QStringList{"STOP", "FULL SCREEN", "-", "show.ZIRKO!", "about.ZIRKO!", "exit.ZIRKO!"}));
-        QVERIFY(!main->pop_but_wmp_stop->isEnabled());
-        QVERIFY(!main->pop_but_wmp_fullscreen->isEnabled());
-        QCOMPARE(main->tray_icon->Hint(), QStringLiteral("ZIRKO!"));
+        QVERIFY(!main->pop_but_wmp_stop()->isEnabled());
+        QVERIFY(!main->pop_but_wmp_fullscreen()->isEnabled());
+        QCOMPARE(main->tray_icon()->Hint(), QStringLiteral("ZIRKO!"));
     }
 
     void aboutFromTheTrayKeepsTheWindowHidden()
@@ -400,19 +400,19 @@ private slots:
         auto windows = startProgram();
         QVERIFY(windows);
         Tform_main *main = windows->form_main;
-        QTest::mouseClick(main->but_minimize, Qt::LeftButton, {}, QPoint(16, 16));
+        QTest::mouseClick(main->but_minimize(), Qt::LeftButton, {}, QPoint(16, 16));
         QVERIFY(main->isHidden());
         bool hiddenMeanwhile = false;
         ModalCloser closer([&](QWidget *) { hiddenMeanwhile = main->isHidden(); });
-        main->txt_pop_about->trigger();
+        main->txt_pop_about()->trigger();
         QCOMPARE(closer.opened, QStringList{QStringLiteral("form_about")});
         QVERIFY(hiddenMeanwhile);
         QVERIFY(main->isHidden());
-        QVERIFY(main->tray_icon->Enabled());
+        QVERIFY(main->tray_icon()->Enabled());
 
         // The "?" glyph opens the same window.
-        main->tray_icon->simulateClick();
-        QTest::mouseClick(main->but_about, Qt::LeftButton, {}, QPoint(16, 16));
+        main->tray_icon()->simulateClick();
+        QTest::mouseClick(main->but_about(), Qt::LeftButton, {}, QPoint(16, 16));
         QCOMPARE(closer.opened, (QStringList{QStringLiteral("form_about"), QStringLiteral("form_about")}));
     }
 
@@ -436,21 +436,21 @@ private slots:
         auto windows = startProgram();
         QVERIFY(windows);
         Tform_main *main = windows->form_main;
-        QVERIFY(main->panel_ad_exe_welcome->isVisible());
-        QVERIFY(!main->panel_palyer->isVisible());
-        main->panel_net_info->show();
+        QVERIFY(main->panel_ad_exe_welcome()->isVisible());
+        QVERIFY(!main->panel_palyer()->isVisible());
+        main->panel_net_info()->show();
 
         bool netInfoHiddenMeanwhile = false;
-        ModalCloser closer([&](QWidget *) { netInfoHiddenMeanwhile = !main->panel_net_info->isVisible(); });
+        ModalCloser closer([&](QWidget *) { netInfoHiddenMeanwhile = !main->panel_net_info()->isVisible(); });
         auto *b = main->findChild<FlatButton *>(button);
         QVERIFY(b && b->isEnabled());
         QTest::mouseClick(b, Qt::LeftButton);
         // Closed without a choice: the content area still belongs to the player.
         QCOMPARE(closer.opened, QStringList{window});
         QVERIFY(netInfoHiddenMeanwhile);
-        QVERIFY(main->panel_palyer->isVisible());
-        QVERIFY(!main->panel_ad_exe_welcome->isVisible());
-        QVERIFY(!main->panel_net_info->isVisible());
+        QVERIFY(main->panel_palyer()->isVisible());
+        QVERIFY(!main->panel_ad_exe_welcome()->isVisible());
+        QVERIFY(!main->panel_net_info()->isVisible());
     }
 
     void portalButtonMakesANewWindowEachTime()
@@ -459,18 +459,18 @@ private slots:
         auto windows = startProgram();
         QVERIFY(windows);
         Tform_main *main = windows->form_main;
-        main->panel_net_info->show();
-        QTest::mouseClick(main->but_qdeck, Qt::LeftButton);
-        QTest::mouseClick(main->but_qdeck, Qt::LeftButton);
+        main->panel_net_info()->show();
+        QTest::mouseClick(main->but_qdeck(), Qt::LeftButton);
+        QTest::mouseClick(main->but_qdeck(), Qt::LeftButton);
         const auto portals = main->findChildren<Tform_qdeck *>();
         QCOMPARE(portals.size(), 2);
         for (Tform_qdeck *p : portals) {
             QVERIFY(p->isVisible());
             QVERIFY(!p->isModal());
         }
-        QVERIFY(main->panel_palyer->isVisible());
-        QVERIFY(!main->panel_ad_exe_welcome->isVisible());
-        QVERIFY(main->panel_net_info->isVisible());
+        QVERIFY(main->panel_palyer()->isVisible());
+        QVERIFY(!main->panel_ad_exe_welcome()->isVisible());
+        QVERIFY(main->panel_net_info()->isVisible());
         // The main window still takes input while they are open.
         QVERIFY(QApplication::activeModalWidget() == nullptr);
     }
@@ -483,20 +483,20 @@ private slots:
         Tform_main *main = windows->form_main;
         QCOMPARE(main->clientSize(), QSize(436, 668));
         QCOMPARE(main->headerHeight(), 30);
-        const QRect r = main->panel_palyer->geometry();
+        const QRect r = main->panel_palyer()->geometry();
         QCOMPARE(r.size(), QSize(400, 450));
-        QCOMPARE(main->panel_ad_exe_welcome->geometry(), r);
-        QCOMPARE(main->panel_net_info->geometry(), r);
+        QCOMPARE(main->panel_ad_exe_welcome()->geometry(), r);
+        QCOMPARE(main->panel_net_info()->geometry(), r);
         // Back to front: player, welcome, ZEZ.ivaz.
-        const QObjectList order = main->panel_all->children();
-        QVERIFY(order.indexOf(main->panel_palyer) < order.indexOf(main->panel_ad_exe_welcome));
-        QVERIFY(order.indexOf(main->panel_ad_exe_welcome) < order.indexOf(main->panel_net_info));
-        QCOMPARE(main->info_status->interval(), 300);
-        QCOMPARE(main->info_status->firstColor(), QColor(140, 223, 0));
-        QCOMPARE(main->info_status->secondColor(), QColor(252, 237, 181));
-        QCOMPARE(main->but_about->toolTip(), QStringLiteral("About ZIRKO!"));
-        QCOMPARE(main->but_minimize->toolTip(), QStringLiteral("Hide ZIRKO!"));
-        QCOMPARE(main->but_exit->toolTip(), QStringLiteral("Exit ZIRKO!"));
+        const QObjectList order = main->panel_all()->children();
+        QVERIFY(order.indexOf(main->panel_palyer()) < order.indexOf(main->panel_ad_exe_welcome()));
+        QVERIFY(order.indexOf(main->panel_ad_exe_welcome()) < order.indexOf(main->panel_net_info()));
+        QCOMPARE(main->info_status()->interval(), 300);
+        QCOMPARE(main->info_status()->firstColor(), QColor(140, 223, 0));
+        QCOMPARE(main->info_status()->secondColor(), QColor(252, 237, 181));
+        QCOMPARE(main->but_about()->toolTip(), QStringLiteral("About ZIRKO!"));
+        QCOMPARE(main->but_minimize()->toolTip(), QStringLiteral("Hide ZIRKO!"));
+        QCOMPARE(main->but_exit()->toolTip(), QStringLiteral("Exit ZIRKO!"));
     }
 
     void playChannelFillsTheHolders()
@@ -505,13 +505,13 @@ private slots:
         auto windows = startProgram();
         QVERIFY(windows);
         Tform_main *main = windows->form_main;
-        const CurrentChannel &channel = main->panel_palyer->channel();
+        const CurrentChannel &channel = main->panel_palyer()->channel();
         QCOMPARE(channel.station, QStringLiteral("< --- >"));
         QCOMPARE(channel.website, Settings::instance().url(Settings::Role::Website, QStringLiteral("/")));
         main->PlayChannel(QStringLiteral("http://127.0.0.1:1/stream"), QStringLiteral(" info page "),
                           QStringLiteral("Channel 1"), QString(), QStringLiteral("Station"));
-        QCOMPARE(main->panel_net_info->pageUrl(), QStringLiteral(" info page "));
-        QCOMPARE(main->info_channel->text(), QStringLiteral("Channel 1"));
+        QCOMPARE(main->panel_net_info()->pageUrl(), QStringLiteral(" info page "));
+        QCOMPARE(main->info_channel()->text(), QStringLiteral("Channel 1"));
         QCOMPARE(channel.station, QStringLiteral("Station"));
         QCOMPARE(channel.website, QString());
 
@@ -525,7 +525,7 @@ private slots:
                          QStringLiteral("Two"));
         QCOMPARE(channel.station, QStringLiteral("Two"));
         QCOMPARE(channel.website, QStringLiteral("www.two.example"));
-        QCOMPARE(main->panel_net_info->pageUrl(), QStringLiteral("http://127.0.0.1:1/info"));
+        QCOMPARE(main->panel_net_info()->pageUrl(), QStringLiteral("http://127.0.0.1:1/info"));
     }
 
     void exitSequences_data()
@@ -556,10 +556,10 @@ private slots:
         QSignalSpy ended(main, &Tform_main::ended);
 
         if (throughTrayMenu) {
-            QTest::mouseClick(main->but_minimize, Qt::LeftButton, {}, QPoint(16, 16));
-            main->txt_pop_close->trigger();
+            QTest::mouseClick(main->but_minimize(), Qt::LeftButton, {}, QPoint(16, 16));
+            main->txt_pop_close()->trigger();
         } else {
-            QTest::mouseClick(main->but_exit, Qt::LeftButton, {}, QPoint(16, 16));
+            QTest::mouseClick(main->but_exit(), Qt::LeftButton, {}, QPoint(16, 16));
         }
         QCOMPARE(ended.size(), 1);
         QVERIFY(!main->isVisible());
@@ -583,13 +583,13 @@ private slots:
         main->show();
         QVERIFY(QTest::qWaitForWindowExposed(main));
         QTRY_COMPARE(m_server->requestCount(QStringLiteral("/cfg_net.ini")), 1);
-        QVERIFY(main->test_version->isRunning());
+        QVERIFY(main->test_version()->isRunning());
         int ends = 0;
-        connect(main->test_version, &THTTPGet::OnDoneFile, this, [&ends] { ++ends; });
-        connect(main->test_version, &THTTPGet::OnError, this, [&ends] { ++ends; });
+        connect(main->test_version(), &THTTPGet::OnDoneFile, this, [&ends] { ++ends; });
+        connect(main->test_version(), &THTTPGet::OnError, this, [&ends] { ++ends; });
 
         QSignalSpy ended(main, &Tform_main::ended);
-        QTest::mouseClick(main->but_exit, Qt::LeftButton, {}, QPoint(16, 16));
+        QTest::mouseClick(main->but_exit(), Qt::LeftButton, {}, QPoint(16, 16));
         QCOMPARE(ended.size(), 1);
         // The program's end destroys the windows; the transfer stops unreported.
         QElapsedTimer t;
@@ -613,11 +613,11 @@ private slots:
         Tform_main *main = windows->form_main;
         QSignalSpy ended(main, &Tform_main::ended);
         // As while a stream plays.
-        main->but_exit->setEnabled(false);
-        main->txt_pop_close->setEnabled(false);
-        QTest::mouseClick(main->but_exit, Qt::LeftButton, {}, QPoint(16, 16));
-        QTest::mouseClick(main->but_minimize, Qt::LeftButton, {}, QPoint(16, 16));
-        main->txt_pop_close->trigger();
+        main->but_exit()->setEnabled(false);
+        main->txt_pop_close()->setEnabled(false);
+        QTest::mouseClick(main->but_exit(), Qt::LeftButton, {}, QPoint(16, 16));
+        QTest::mouseClick(main->but_minimize(), Qt::LeftButton, {}, QPoint(16, 16));
+        main->txt_pop_close()->trigger();
         QCOMPARE(ended.size(), 0);
         QVERIFY(QFile::exists(QStringLiteral("plug-ins/im_status.txt")));
     }
@@ -638,9 +638,9 @@ private slots:
 
         // Exit A stops at the failing write: nothing deleted, the program runs on.
         QSignalSpy ended(main, &Tform_main::ended);
-        QTest::mouseClick(main->but_minimize, Qt::LeftButton, {}, QPoint(16, 16));
+        QTest::mouseClick(main->but_minimize(), Qt::LeftButton, {}, QPoint(16, 16));
         writeFile(kCfg, "left");
-        main->txt_pop_close->trigger();
+        main->txt_pop_close()->trigger();
         QCOMPARE(m_failures.size(), 2);
         QCOMPARE(ended.size(), 0);
         QVERIFY(QFile::exists(kCfg));
@@ -655,7 +655,7 @@ private slots:
         QVERIFY(main->isDragControl(main->header()->title()));
         QVERIFY(main->isDragControl(main->findChild<QWidget *>(QStringLiteral("background_head_other"))));
         QVERIFY(!main->isDragControl(main->header()->glyphBox()));
-        QVERIFY(!main->isDragControl(main->but_exit));
+        QVERIFY(!main->isDragControl(main->but_exit()));
     }
 
     void pageCompletionRunsTheConnectionTest_data()
@@ -688,9 +688,9 @@ private slots:
             },
             30000));
 
-        WebBrowser *browser = panel == QLatin1String("welcome") ? main->ad_exe_welcome
-                              : panel == QLatin1String("strip") ? main->ad_exe_main
-                                                                : main->web_net_info;
+        WebBrowser *browser = panel == QLatin1String("welcome") ? main->ad_exe_welcome()
+                              : panel == QLatin1String("strip") ? main->ad_exe_main()
+                                                                : main->web_net_info();
         const QString path = panel == QLatin1String("welcome") ? QStringLiteral("/ad_exe_welcome.html")
                              : panel == QLatin1String("strip") ? QStringLiteral("/ad_exe_main.html")
                                                                : QStringLiteral("/info.html");
@@ -699,23 +699,23 @@ private slots:
             browser->Navigate(m_server->url(path));
             return complete.wait(30000);
         };
-        main->edit_search->setText(QStringLiteral("typed by the user"));
-        main->panel_hide_ad_exe_welcome->hide();
+        main->edit_search()->setText(QStringLiteral("typed by the user"));
+        main->panel_hide_ad_exe_welcome()->hide();
         QVERIFY(reload());
         // Online: the box is refilled and the switched-off welcome page covered again.
-        QCOMPARE(main->edit_search->text(), QStringLiteral("web radio"));
-        QVERIFY(main->panel_hide_ad_exe_welcome->isVisible());
-        QVERIFY(!main->info_status->isVisible());
+        QCOMPARE(main->edit_search()->text(), QStringLiteral("web radio"));
+        QVERIFY(main->panel_hide_ad_exe_welcome()->isVisible());
+        QVERIFY(!main->info_status()->isVisible());
         QVERIFY(QFile::exists(kCfg));
 
         // Offline: the next completed page deletes the file; the box keeps its words.
         setOnline(false);
-        main->edit_search->setText(QStringLiteral("typed again"));
+        main->edit_search()->setText(QStringLiteral("typed again"));
         QVERIFY(reload());
         QVERIFY(!QFile::exists(kCfg));
-        QVERIFY(main->info_status->isVisible());
-        QCOMPARE(main->info_status->text(), QStringLiteral("NOT CONNECT SERVER"));
-        QCOMPARE(main->edit_search->text(), QStringLiteral("typed again"));
+        QVERIFY(main->info_status()->isVisible());
+        QCOMPARE(main->info_status()->text(), QStringLiteral("NOT CONNECT SERVER"));
+        QCOMPARE(main->edit_search()->text(), QStringLiteral("typed again"));
         QCOMPARE(enabledMask(main), 8);
     }
 };

@@ -255,7 +255,7 @@ private slots:
         const auto program = start();
         QString last = QStringLiteral("Stopped");
         for (const QString &e : events) {
-            QVERIFY(deliverPlayerEvent(program->main->panel_palyer, program->main->pop_but_wmp_stop, e));
+            QVERIFY(deliverPlayerEvent(program->main->panel_palyer(), program->main->pop_but_wmp_stop(), e));
             // Asking runs the event loop until the answer, so each event's
             // announcement goes out before the next event.
             last = status();
@@ -275,7 +275,7 @@ private slots:
         m_servers.media()->setConfig(config);
         const QString stream = m_servers.media()->url("/radio/live.mp3");
         main->PlayChannel(stream, m_servers.server()->url("/info.html"), "Bus", "www.bus.example", "Bus FM");
-        TPlayerPanel *panel = main->panel_palyer;
+        TPlayerPanel *panel = main->panel_palyer();
         QTRY_COMPARE_WITH_TIMEOUT(panel->info_wmp()->text(), QStringLiteral("ON-AIR: Bus FM"), 30000);
         QCOMPARE(status(), QStringLiteral("Playing"));
         QTRY_COMPARE_WITH_TIMEOUT(metadata().value("xesam:title"), QVariant("Second Title"), 30000);
@@ -305,7 +305,7 @@ private slots:
         // Play hands the same channel over again.
         call(kPlayer, "Play");
         QCOMPARE(panel->WMP()->URL(), stream);
-        QCOMPARE(main->info_channel->text(), QStringLiteral("Bus"));
+        QCOMPARE(main->info_channel()->text(), QStringLiteral("Bus"));
         QTRY_COMPARE_WITH_TIMEOUT(panel->info_wmp()->text(), QStringLiteral("ON-AIR: Bus FM"), 30000);
         QCOMPARE(status(), QStringLiteral("Playing"));
         QVERIFY(metadata().value("mpris:trackid").toString() != firstTrack);
@@ -330,12 +330,12 @@ private slots:
         Tform_main *main = program->main;
         main->show();
         QVERIFY(QTest::qWaitForWindowExposed(main));
-        QTest::mouseClick(main->but_minimize, Qt::LeftButton);
+        QTest::mouseClick(main->but_minimize(), Qt::LeftButton);
         QTRY_VERIFY(!main->isVisible() || main->isMinimized());
-        QVERIFY(main->tray_icon->Enabled());
+        QVERIFY(main->tray_icon()->Enabled());
         QCOMPARE(call(kRoot, "Raise").type(), QDBusMessage::ReplyMessage);
         QTRY_VERIFY(main->isVisible() && !main->isMinimized());
-        QVERIFY(!main->tray_icon->Enabled());
+        QVERIFY(!main->tray_icon()->Enabled());
     }
 
     // Quit while a station is on air: the program ends with STOP done first.
@@ -348,7 +348,7 @@ private slots:
         main->PlayChannel(m_servers.media()->url("/radio/live.mp3"), m_servers.server()->url("/info.html"),
                           "Bus", "", "Bus FM");
         QTRY_COMPARE_WITH_TIMEOUT(WorkFolder::imBytes(), QByteArray("ON-AIR: Bus FM"), 30000);
-        QPointer<MediaPlayer> wmp = main->panel_palyer->WMP();
+        QPointer<MediaPlayer> wmp = main->panel_palyer()->WMP();
 
         QCOMPARE(call(kRoot, "Quit").type(), QDBusMessage::ReplyMessage);
         QTRY_COMPARE(ended.count(), 1);

@@ -137,14 +137,14 @@ private slots:
         connect(&first, &SingleInstance::activateRequested, main, &Tform_main::activateFromOtherCopy);
         main->show();
         QVERIFY(QTest::qWaitForWindowExposed(main));
-        QTRY_VERIFY(!main->test_version->isRunning());
+        QTRY_VERIFY(!main->test_version()->isRunning());
         QTRY_VERIFY(QFile::exists(QStringLiteral("config/cfg_net.ini")));
 
         if (firstState == QLatin1String("minimised")) {
             main->showMinimized();
             QTRY_VERIFY(main->isMinimized());
         } else if (firstState == QLatin1String("tray")) {
-            QTest::mouseClick(main->but_minimize, Qt::LeftButton, {}, QPoint(16, 16));
+            QTest::mouseClick(main->but_minimize(), Qt::LeftButton, {}, QPoint(16, 16));
             QVERIFY(main->isHidden());
             writeFile(QStringLiteral("config/cfg_net.ini"), "[WIN_MAIN]\nbut_radio=1\n");
         }
@@ -160,14 +160,14 @@ private slots:
         QTRY_COMPARE(activations.size(), 1);
         QCOMPARE(activations.first().first().toString(), token);
         QTRY_VERIFY(main->isVisible() && !main->isMinimized());
-        QVERIFY(!main->tray_icon->Enabled());
+        QVERIFY(!main->tray_icon()->Enabled());
         if (!token.isEmpty())
             QCOMPARE(qEnvironmentVariable("XDG_ACTIVATION_TOKEN"), token);
         qunsetenv("XDG_ACTIVATION_TOKEN");
 
         if (firstState == QLatin1String("tray")) {
             // Shown as a tray click shows it: the first copy downloads its file again.
-            QTRY_VERIFY(!main->test_version->isRunning());
+            QTRY_VERIFY(!main->test_version()->isRunning());
             QCOMPARE(m_server->requestCount(cfgPath), requests + 1);
         } else {
             // The second copy touched nothing and fetched nothing.

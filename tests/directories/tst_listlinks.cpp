@@ -106,10 +106,10 @@ private slots:
         const QString shownStream = ProgramFixture::pickOnlyRadioChannel(main, radio);
         QVERIFY2(shownStream.startsWith(m_server->url(QStringLiteral("/l/"))), qPrintable(shownStream));
 
-        TPlayerPanel *panel = main->panel_palyer;
+        TPlayerPanel *panel = main->panel_palyer();
         QTRY_COMPARE_WITH_TIMEOUT(panel->info_wmp()->text(), QStringLiteral("ON-AIR: Linked FM"), 20000);
         QVERIFY(m_media->hits(QStringLiteral("/radio/live.mp3")) >= 1);
-        QTRY_COMPARE_WITH_TIMEOUT(main->web_net_info->url(), QUrl(m_info), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(main->web_net_info()->url(), QUrl(m_info), 20000);
 
         QTest::mouseClick(panel->but_wmp_stop(), Qt::LeftButton);
         QVERIFY2(m_failures.isEmpty(), qPrintable(m_failures.join('\n')));

@@ -61,7 +61,7 @@ class TestPlayerDisplay : public QObject
     TPlayerPanel *m_panel = nullptr;
     FailureRecorder m_failures;
 
-    QString trayHint() const { return m_main->tray_icon->Hint(); }
+    QString trayHint() const { return m_main->tray_icon()->Hint(); }
 
     PlayerLook display() const
     {
@@ -71,11 +71,11 @@ class TestPlayerDisplay : public QObject
                 m_panel->info_wmp()->text(),
                 m_panel->info_channel()->text(),
                 trayHint(),
-                m_main->pop_but_wmp_stop->text(),
+                m_main->pop_but_wmp_stop()->text(),
                 m_panel->but_wmp_stop()->isEnabled(),
                 m_panel->but_wmp_fullscreen()->isEnabled(),
                 WorkFolder::imBytes(),
-                m_main->but_exit->isEnabled()};
+                m_main->but_exit()->isEnabled()};
     }
 
     // Sets every item of the display; the tray items follow their buttons and
@@ -88,14 +88,14 @@ class TestPlayerDisplay : public QObject
         m_panel->info_wmp()->setText(d.status);
         m_panel->info_channel()->setText(d.channel);
         m_main->setTrayHint(d.trayHint);
-        m_main->pop_but_wmp_stop->setText(d.stopCaption);
+        m_main->pop_but_wmp_stop()->setText(d.stopCaption);
         m_panel->but_wmp_stop()->setEnabled(d.stop);
-        m_main->pop_but_wmp_stop->setEnabled(d.stop);
+        m_main->pop_but_wmp_stop()->setEnabled(d.stop);
         m_panel->but_wmp_fullscreen()->setEnabled(d.fullScreen);
-        m_main->pop_but_wmp_fullscreen->setEnabled(d.fullScreen);
+        m_main->pop_but_wmp_fullscreen()->setEnabled(d.fullScreen);
         WorkFolder::setImBytes(d.im);
-        m_main->but_exit->setEnabled(d.exit);
-        m_main->txt_pop_close->setEnabled(d.exit);
+        m_main->but_exit()->setEnabled(d.exit);
+        m_main->txt_pop_close()->setEnabled(d.exit);
     }
 
     void compareDisplay(const PlayerLook &want)
@@ -109,17 +109,17 @@ class TestPlayerDisplay : public QObject
         QCOMPARE(got.trayHint, want.trayHint);
         QCOMPARE(got.stopCaption, want.stopCaption);
         QCOMPARE(got.stop, want.stop);
-        QCOMPARE(m_main->pop_but_wmp_stop->isEnabled(), want.stop);
+        QCOMPARE(m_main->pop_but_wmp_stop()->isEnabled(), want.stop);
         QCOMPARE(got.fullScreen, want.fullScreen);
-        QCOMPARE(m_main->pop_but_wmp_fullscreen->isEnabled(), want.fullScreen);
+        QCOMPARE(m_main->pop_but_wmp_fullscreen()->isEnabled(), want.fullScreen);
         QCOMPARE(got.im, want.im);
         QCOMPARE(got.exit, want.exit);
-        QCOMPARE(m_main->txt_pop_close->isEnabled(), want.exit);
+        QCOMPARE(m_main->txt_pop_close()->isEnabled(), want.exit);
     }
 
     void deliver(const QString &event)
     {
-        QVERIFY2(deliverPlayerEvent(m_panel, m_main->pop_but_wmp_stop, event), qPrintable(event));
+        QVERIFY2(deliverPlayerEvent(m_panel, m_main->pop_but_wmp_stop(), event), qPrintable(event));
     }
 
 private slots:
@@ -141,12 +141,12 @@ private slots:
         m_main = std::make_unique<Tform_main>();
         // As the entry does once the window set is built.
         m_main->FormCreate();
-        m_panel = m_main->panel_palyer;
+        m_panel = m_main->panel_palyer();
         m_main->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
         // As after a directory window was closed.
-        m_main->panel_palyer->show();
-        m_main->panel_ad_exe_welcome->hide();
+        m_main->panel_palyer()->show();
+        m_main->panel_ad_exe_welcome()->hide();
         m_failures.clear();
     }
 
@@ -162,16 +162,16 @@ private slots:
     {
         QCOMPARE(trayHint(), QStringLiteral("ZIRKO!"));
         QCOMPARE(WorkFolder::imBytes(), ImStatus::bytesFor(IMStatusDefaultText()));
-        QCOMPARE(m_main->pop_but_wmp_stop->text(), QStringLiteral("STOP"));
-        QVERIFY(!m_main->pop_but_wmp_stop->isEnabled());
-        QVERIFY(!m_main->pop_but_wmp_fullscreen->isEnabled());
-        QVERIFY(m_main->but_exit->isEnabled());
-        QVERIFY(m_main->txt_pop_close->isEnabled());
+        QCOMPARE(m_main->pop_but_wmp_stop()->text(), QStringLiteral("STOP"));
+        QVERIFY(!m_main->pop_but_wmp_stop()->isEnabled());
+        QVERIFY(!m_main->pop_but_wmp_fullscreen()->isEnabled());
+        QVERIFY(m_main->but_exit()->isEnabled());
+        QVERIFY(m_main->txt_pop_close()->isEnabled());
         QCOMPARE(m_panel->info_wmp()->text(), QStringLiteral("< --- >"));
-        QCOMPARE(m_panel->parentWidget(), m_main->panel_all);
+        QCOMPARE(m_panel->parentWidget(), m_main->panel_all());
         QCOMPARE(m_panel->geometry(), QRect(8, 10, 400, 450));
         // The window's channel line is the panel's own.
-        QCOMPARE(m_main->info_channel, m_panel->info_channel());
+        QCOMPARE(m_main->info_channel(), m_panel->info_channel());
     }
 
     // Every event and STOP over a display that differs from the result in
@@ -320,18 +320,18 @@ private slots:
                              "www.a.example", "Station A");
         for (const char *e : {"opening", "open", "buffering start", "buffering end", "media change"})
             deliver(e);
-        QCOMPARE(m_main->pop_but_wmp_stop->text(), QStringLiteral("STOP: Station A"));
+        QCOMPARE(m_main->pop_but_wmp_stop()->text(), QStringLiteral("STOP: Station A"));
         for (const char *e : {"buffering start", "reconnect", "open", "disconnect", "error", "media error"}) {
             deliver(e);
-            QCOMPARE(m_main->pop_but_wmp_stop->text(), QStringLiteral("STOP: Station A"));
+            QCOMPARE(m_main->pop_but_wmp_stop()->text(), QStringLiteral("STOP: Station A"));
         }
         deliver("STOP tray item"); // disabled after the media error: nothing happens
-        QCOMPARE(m_main->pop_but_wmp_stop->text(), QStringLiteral("STOP: Station A"));
+        QCOMPARE(m_main->pop_but_wmp_stop()->text(), QStringLiteral("STOP: Station A"));
         QCOMPARE(m_panel->info_wmp()->text(), QStringLiteral("Media Error"));
 
         deliver("media change");
         deliver("STOP button");
-        QCOMPARE(m_main->pop_but_wmp_stop->text(), QStringLiteral("STOP"));
+        QCOMPARE(m_main->pop_but_wmp_stop()->text(), QStringLiteral("STOP"));
         QCOMPARE(m_panel->info_wmp()->text(), QStringLiteral("<...>"));
         QCOMPARE(m_panel->info_channel()->text(), QString());
         // STOP leaves the holders and the ZEZ.ivaz button as they were.
@@ -351,25 +351,25 @@ private slots:
         m_main->PlayChannel(QStringLiteral("http://127.0.0.1:9/stream.mp3"), m_server->url("/info.html"),
                             QStringLiteral("Chan Z"), QStringLiteral("www.z.example"),
                             QStringLiteral("Z FM"));
-        QCOMPARE(m_main->panel_net_info->pageUrl(), m_server->url("/info.html"));
+        QCOMPARE(m_main->panel_net_info()->pageUrl(), m_server->url("/info.html"));
         QCOMPARE(m_panel->WMP()->URL(), QStringLiteral("http://127.0.0.1:9/stream.mp3"));
-        QCOMPARE(m_main->info_channel->text(), QStringLiteral("Chan Z"));
+        QCOMPARE(m_main->info_channel()->text(), QStringLiteral("Chan Z"));
         QCOMPARE(m_panel->channel().station, QStringLiteral("Z FM"));
         QCOMPARE(m_panel->channel().website, QStringLiteral("www.z.example"));
-        QVERIFY(m_main->panel_net_info->isHidden());
-        QTRY_COMPARE_WITH_TIMEOUT(m_main->web_net_info->url(), QUrl(m_server->url("/info.html")), 20000);
+        QVERIFY(m_main->panel_net_info()->isHidden());
+        QTRY_COMPARE_WITH_TIMEOUT(m_main->web_net_info()->url(), QUrl(m_server->url("/info.html")), 20000);
     }
 
     // The tray items act on the player; ZEZ.ivaz shows its panel.
     void trayItemsAndNetInfo()
     {
         deliver("media change");
-        m_main->pop_but_wmp_fullscreen->trigger();
+        m_main->pop_but_wmp_fullscreen()->trigger();
         QVERIFY(m_panel->WMP()->fullScreen());
         m_panel->WMP()->setFullScreen(false);
         QTest::mouseClick(m_panel->but_net_info(), Qt::LeftButton);
-        QVERIFY(!m_main->panel_net_info->isHidden());
-        m_main->pop_but_wmp_stop->trigger();
+        QVERIFY(!m_main->panel_net_info()->isHidden());
+        m_main->pop_but_wmp_stop()->trigger();
         QCOMPARE(m_panel->info_wmp()->text(), QStringLiteral("<...>"));
         QCOMPARE(trayHint(), QStringLiteral("ZIRKO!"));
     }
@@ -388,9 +388,9 @@ private slots:
         QPointer<MediaPlayer> wmp = m_panel->WMP();
         QVERIFY(wmp);
         if (fromTray)
-            m_main->txt_pop_close->trigger();
+            m_main->txt_pop_close()->trigger();
         else
-            QTest::mouseClick(m_main->but_exit, Qt::LeftButton);
+            QTest::mouseClick(m_main->but_exit(), Qt::LeftButton);
         QVERIFY(wmp.isNull());
         QVERIFY(!m_main->isVisible());
         QVERIFY(m_failures.isEmpty());

@@ -75,31 +75,31 @@ private slots:
         bool handedOver = false;
         ProgramFixture::pickOnlyRadioChannel(main, radio, &handedOver);
         QVERIFY(handedOver);
-        QVERIFY(main->panel_palyer->isVisible());
-        QVERIFY(!main->panel_ad_exe_welcome->isVisible());
-        QCOMPARE(main->info_channel->text(), QStringLiteral("Road"));
+        QVERIFY(main->panel_palyer()->isVisible());
+        QVERIFY(!main->panel_ad_exe_welcome()->isVisible());
+        QCOMPARE(main->info_channel()->text(), QStringLiteral("Road"));
         QVERIFY(!QFile::exists(QStringLiteral("db/db_radio_net.db")));
 
-        TPlayerPanel *panel = main->panel_palyer;
+        TPlayerPanel *panel = main->panel_palyer();
         QTRY_COMPARE_WITH_TIMEOUT(panel->info_wmp()->text(), QStringLiteral("ON-AIR: Road FM"), 20000);
-        QVERIFY(main->tray_icon->Hint().startsWith(QStringLiteral("ON-AIR: Road FM")));
+        QVERIFY(main->tray_icon()->Hint().startsWith(QStringLiteral("ON-AIR: Road FM")));
         QCOMPARE(WorkFolder::imBytes(), QByteArray("ON-AIR: Road FM"));
         QVERIFY(panel->but_wmp_stop()->isEnabled());
         QVERIFY(panel->but_wmp_fullscreen()->isEnabled());
         QVERIFY(panel->but_net_info()->isEnabled());
-        QVERIFY(!main->but_exit->isEnabled());
-        QVERIFY(!main->txt_pop_close->isEnabled());
-        QTRY_COMPARE_WITH_TIMEOUT(main->web_net_info->url(), QUrl(m_servers.server()->url("/info.html")),
+        QVERIFY(!main->but_exit()->isEnabled());
+        QVERIFY(!main->txt_pop_close()->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(main->web_net_info()->url(), QUrl(m_servers.server()->url("/info.html")),
                                   20000);
 
         QTest::mouseClick(panel->but_wmp_stop(), Qt::LeftButton);
         QCOMPARE(panel->info_wmp()->text(), QStringLiteral("<...>"));
-        QCOMPARE(main->tray_icon->Hint(), QStringLiteral("ZIRKO!"));
+        QCOMPARE(main->tray_icon()->Hint(), QStringLiteral("ZIRKO!"));
         QCOMPARE(WorkFolder::imBytes(), ImStatus::bytesFor(IMStatusDefaultText()));
-        QVERIFY(main->but_exit->isEnabled());
+        QVERIFY(main->but_exit()->isEnabled());
 
         QPointer<MediaPlayer> wmp = panel->WMP();
-        QTest::mouseClick(main->but_exit, Qt::LeftButton);
+        QTest::mouseClick(main->but_exit(), Qt::LeftButton);
         QVERIFY(wmp.isNull());
         QVERIFY(!main->isVisible());
         QVERIFY2(m_failures.isEmpty(), qPrintable(m_failures.join('\n')));

@@ -54,7 +54,7 @@ inline bool showUntilRadioOn(Tform_main *main)
 {
     main->show();
     return QTest::qWaitForWindowExposed(main) &&
-           QTest::qWaitFor([main] { return main->but_radio->isEnabled(); }, 15000);
+           QTest::qWaitFor([main] { return main->but_radio()->isEnabled(); }, 15000);
 }
 
 // RADIO, then in the directory window (modal, so driven from inside its own
@@ -80,7 +80,7 @@ inline QString pickOnlyRadioChannel(Tform_main *main, Tform_db *radio, bool *han
         if (radio->isVisible())
             radio->close();
     });
-    QTest::mouseClick(main->but_radio, Qt::LeftButton);
+    QTest::mouseClick(main->but_radio(), Qt::LeftButton);
     if (handedOver)
         *handedOver = closed;
     return shownStream;

@@ -76,16 +76,16 @@ int main(int argc, char **argv)
 
     ZirkoWindows windows;
     Tform_main *main = windows.form_main;
-    QSignalSpy welcome(main->ad_exe_welcome, &WebBrowser::OnDocumentComplete);
-    QSignalSpy strip(main->ad_exe_main, &WebBrowser::OnDocumentComplete);
+    QSignalSpy welcome(main->ad_exe_welcome(), &WebBrowser::OnDocumentComplete);
+    QSignalSpy strip(main->ad_exe_main(), &WebBrowser::OnDocumentComplete);
     main->show();
     main->move(40, 40);
     if (!QTest::qWaitFor(
-            [&] { return !welcome.isEmpty() && !strip.isEmpty() && !main->test_version->isRunning(); },
+            [&] { return !welcome.isEmpty() && !strip.isEmpty() && !main->test_version()->isRunning(); },
             30000))
         return 1;
     // One more round once the file is surely on disk, as a later page would do.
-    if (!waitComplete(main->ad_exe_main, [&] { main->FormShow(); }))
+    if (!waitComplete(main->ad_exe_main(), [&] { main->FormShow(); }))
         return 1;
     if (plain)
         return save(main, out + QStringLiteral("/main-search.png")) ? 0 : 1;
@@ -93,11 +93,11 @@ int main(int argc, char **argv)
         return 1;
 
     const QString info = server.url(QStringLiteral("/net_info/R02.html"));
-    main->panel_palyer->show();
-    main->panel_ad_exe_welcome->hide();
-    main->panel_net_info->show();
-    main->panel_net_info->setPageUrl(info);
-    if (!waitComplete(main->web_net_info, [&] { main->web_net_info->Navigate(info); }))
+    main->panel_palyer()->show();
+    main->panel_ad_exe_welcome()->hide();
+    main->panel_net_info()->show();
+    main->panel_net_info()->setPageUrl(info);
+    if (!waitComplete(main->web_net_info(), [&] { main->web_net_info()->Navigate(info); }))
         return 1;
     if (!save(main, out + QStringLiteral("/main-zezivaz.png")))
         return 1;
