@@ -1,5 +1,6 @@
 #include "browser/webbrowser.h"
 #include "platform/shell.h"
+#include "support/openedurls.h"
 #include "support/testmain.h"
 
 #include <QDir>
@@ -136,7 +137,7 @@ class TestWebBrowser : public QObject
     PageServer *m_server = nullptr;
     QTemporaryDir m_dir;
     QString m_localFile;
-    QList<QUrl> m_opened;
+    OpenedUrls m_opened;
     QStringList m_dialogSuggestions;
     QString m_dialogAnswer;
 
@@ -176,7 +177,7 @@ private slots:
         m_server->add("/download.bin", {200, "application/octet-stream", kDownload,
                                         "Content-Disposition: attachment; filename=\"setup.exe\"\r\n"});
 
-        Shell::setOpenSink([this](const QUrl &url) { m_opened << url; });
+        m_opened.install();
         WebBrowser::setSaveDialog([this](WebBrowser *, const QString &suggested) {
             m_dialogSuggestions << suggested;
             return m_dialogAnswer;
@@ -185,7 +186,6 @@ private slots:
 
     void cleanupTestCase()
     {
-        Shell::setOpenSink({});
         WebBrowser::setSaveDialog({});
         delete m_server;
     }

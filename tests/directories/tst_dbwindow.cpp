@@ -15,6 +15,7 @@
 #include "support/failurerecorder.h"
 #include "support/faultserver.h"
 #include "support/listfixture.h"
+#include "support/openedurls.h"
 #include "support/testmain.h"
 #include "widgets/artlabel.h"
 #include "widgets/colorpanel.h"
@@ -71,7 +72,7 @@ class TestDbWindow : public QObject
 
     QTemporaryDir m_dir;
     FaultServer m_server;
-    QList<QUrl> m_opened;
+    OpenedUrls m_opened;
     FailureRecorder m_failures;
 
     std::unique_ptr<Tform_db_radio> newRadio()
@@ -163,7 +164,7 @@ private slots:
             "eth0\t00000000\t0102A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n";
         QVERIFY(writeFile(m_dir.filePath("route"), route));
         TIsConnected::overrideRouteFiles(m_dir.filePath("route"), m_dir.filePath("no-ipv6-route"));
-        Shell::setOpenSink([this](const QUrl &url) { m_opened << url; });
+        m_opened.install();
         m_failures.install();
     }
 
@@ -476,7 +477,7 @@ private slots:
         QCOMPARE(w->info_channel->text(), QStringLiteral("ch-a"));
 
         w->but_pop_visit_website->trigger();
-        QCOMPARE(m_opened, QList<QUrl>({QUrl("http://www.test/a")}));
+        QCOMPARE(m_opened.urls(), QList<QUrl>({QUrl("http://www.test/a")}));
         QVERIFY(!w->but_pop_visit_website->isEnabled());
         // The "WWW:" value opens it even while the menu item is disabled.
         QTest::mouseClick(w->info_url_www, Qt::LeftButton);
@@ -494,7 +495,7 @@ private slots:
     {
         auto w = newRadio();
         w->info_url_wwwClick();
-        QCOMPARE(m_opened, QList<QUrl>({QUrl("http://www.zirko.test:8081")}));
+        QCOMPARE(m_opened.urls(), QList<QUrl>({QUrl("http://www.zirko.test:8081")}));
     }
 
     void playWithoutSelection()

@@ -3,6 +3,7 @@
 #include "core/settings.h"
 #include "core/urls.h"
 #include "platform/shell.h"
+#include "support/openedurls.h"
 #include "support/testmain.h"
 
 #include <QDir>
@@ -365,10 +366,8 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QString, opened);
-        QList<QUrl> seen;
-        Shell::setOpenSink([&](const QUrl &u) { seen << u; });
+        OpenedUrls seen;
         QCOMPARE(Shell::openWebSite(text), !opened.isEmpty());
-        Shell::setOpenSink({});
         if (opened.isEmpty()) {
             QVERIFY(seen.isEmpty());
         } else {

@@ -11,6 +11,7 @@
 #include "player/panel_player.h"
 #include "support/failurerecorder.h"
 #include "support/faultserver.h"
+#include "support/openedurls.h"
 #include "support/testmain.h"
 #include "testhost.h"
 #include "widgets/artlabel.h"
@@ -34,7 +35,7 @@ class TestPlayerPanel : public QObject
     std::unique_ptr<TestHost> m_host;
     TPlayerPanel *m_panel = nullptr;
     FailureRecorder m_failures;
-    QList<QUrl> m_opened;
+    OpenedUrls m_opened;
 
     void deliver(const QString &event)
     {
@@ -47,7 +48,7 @@ private slots:
         qputenv("ZIRKO_VIDEO_OUTPUT", "null");
         qputenv("ZIRKO_AUDIO_OUTPUT", "null");
         m_failures.install();
-        Shell::setOpenSink([this](const QUrl &url) { m_opened << url; });
+        m_opened.install();
     }
 
     void init()

@@ -9,6 +9,7 @@
 #include "platform/shell.h"
 #include "support/failurerecorder.h"
 #include "support/faultserver.h"
+#include "support/openedurls.h"
 #include "support/testmain.h"
 #include "update/win_about.h"
 #include "widgets/artlabel.h"
@@ -37,7 +38,7 @@ class TestAboutWindow : public QObject
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_oldCwd;
     FailureRecorder m_failures;
-    QList<QUrl> m_opened;
+    OpenedUrls m_opened;
 
     void serveConfig(const QByteArray &ini)
     {
@@ -70,7 +71,7 @@ private slots:
         QCOMPARE(Settings::instance().host(Settings::Role::Config), m_server.hostPort());
         m_oldCwd = QDir::currentPath();
         m_failures.install();
-        Shell::setOpenSink([this](const QUrl &url) { m_opened << url; });
+        m_opened.install();
     }
 
     void init()
@@ -157,7 +158,7 @@ private slots:
         Tform_about w;
         showOnce(&w);
         QTest::mouseClick(w.txt_copyright, Qt::LeftButton);
-        QCOMPARE(m_opened, QList<QUrl>{QUrl(QStringLiteral("http://www.zirko.test/"))});
+        QCOMPARE(m_opened.urls(), QList<QUrl>{QUrl(QStringLiteral("http://www.zirko.test/"))});
         QVERIFY(w.isVisible());
     }
 };

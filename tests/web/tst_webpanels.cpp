@@ -5,6 +5,7 @@
 #include "core/settings.h"
 #include "platform/shell.h"
 #include "remote_config/cfgnet.h"
+#include "support/openedurls.h"
 #include "support/testmain.h"
 #include "web/advertstrip.h"
 #include "web/panel_net_info.h"
@@ -69,7 +70,7 @@ class TestWebPanels : public QObject
 
     Environment m_env;
     FaultServer *m_server = nullptr;
-    QList<QUrl> m_opened;
+    OpenedUrls m_opened;
 
 private slots:
     void initTestCase()
@@ -86,15 +87,11 @@ private slots:
                                       QByteArray("attachment; filename=\"a.exe\""));
         m_server->setRoute(QStringLiteral("/download.bin"), download);
         m_server->setRoute(QStringLiteral("/help_net_info.html"), page("help"));
-        Shell::setOpenSink([this](const QUrl &url) { m_opened << url; });
+        m_opened.install();
         WebBrowser::setSaveDialog([](WebBrowser *, const QString &) { return QString(); });
     }
 
-    void cleanupTestCase()
-    {
-        Shell::setOpenSink({});
-        WebBrowser::setSaveDialog({});
-    }
+    void cleanupTestCase() { WebBrowser::setSaveDialog({}); }
 
     void init()
     {
@@ -268,7 +265,7 @@ private slots:
 
         // WEBSITE opens the channel's site in the default browser.
         QTest::mouseClick(p->but_url_www_net_info(), Qt::LeftButton);
-        QCOMPARE(m_opened, QList<QUrl>{QUrl(QStringLiteral("http://www.channel.example"))});
+        QCOMPARE(m_opened.urls(), QList<QUrl>{QUrl(QStringLiteral("http://www.channel.example"))});
     }
 
     // --- Search box ---------------------------------------------------------
