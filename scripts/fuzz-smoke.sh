@@ -7,10 +7,14 @@
 # folder, whose path is printed.
 #   bash scripts/fuzz-smoke.sh               every target, 30 s each
 #   FUZZ_SECONDS=600 bash scripts/fuzz-smoke.sh fuzz_asx
+#   FUZZ_RUNS=10000000 bash scripts/fuzz-smoke.sh fuzz_asx     a number of executions instead (long
+#                                                              runs: start one per core, each with
+#                                                              its own targets)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
 SECONDS_EACH=${FUZZ_SECONDS:-30}
+RUNS=${FUZZ_RUNS:-}
 JOBS=${JOBS:-$(nproc)}
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(fuzz_inifile fuzz_channellist fuzz_asx fuzz_zirkodb_csv fuzz_zirkodb_m3u fuzz_zirkodb_pls fuzz_zirkodb_json)
@@ -30,8 +34,14 @@ status=0
 for t in "${targets[@]}"; do
   seeds="$ROOT/fuzz/corpus/${t#fuzz_}"
   mkdir -p "$scratch/$t/corpus"
-  echo "== $t: ${SECONDS_EACH} s from $seeds"
-  if (cd "$scratch/$t" && "$ROOT/build-fuzz/fuzz/$t" -max_total_time="$SECONDS_EACH" -max_len=4096 \
+  if [ -n "$RUNS" ]; then
+    limit=(-runs="$RUNS")
+    echo "== $t: $RUNS executions from $seeds"
+  else
+    limit=(-max_total_time="$SECONDS_EACH")
+    echo "== $t: ${SECONDS_EACH} s from $seeds"
+  fi
+  if (cd "$scratch/$t" && "$ROOT/build-fuzz/fuzz/$t" "${limit[@]}" -max_len=4096 \
         -timeout=10 -print_final_stats=1 corpus "$seeds" >log 2>&1); then
     grep -E '^stat::(number_of_executed_units|average_exec_per_sec)' "$scratch/$t/log" || true
   else
