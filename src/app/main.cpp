@@ -2,6 +2,8 @@
 #include "app/mpris.h"
 #include "app/win_main.h"
 #include "app/windows.h"
+#include "browser/webbrowser.h"
+#include "platform/picturerenderer.h"
 #include "platform/singleinstance.h"
 
 #include <QApplication>
@@ -39,6 +41,13 @@ int main(int argc, char **argv)
         single.activateFirst(qEnvironmentVariable("XDG_ACTIVATION_TOKEN"));
         return 0;
     }
+
+    // Where OpenGL runs on the CPU, the web panels draw in software, so the
+    // main window is not composed through OpenGL for every video frame (the
+    // picture is drawn in software there too, see MediaPlayer).
+    // QT_QUICK_BACKEND set by the user is left to Qt.
+    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND") && softwareOpenGL())
+        WebBrowser::drawInSoftware();
 
     ZirkoWindows windows(&single);
     Tform_main *form_main = windows.form_main;

@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QMetaObject>
 #include <QPointer>
+#include <QQuickWindow>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
@@ -154,6 +155,16 @@ QWebEngineProfile *WebBrowser::sharedProfile()
 void WebBrowser::setSaveDialog(SaveDialog dialog)
 {
     saveDialog() = std::move(dialog);
+}
+
+void WebBrowser::drawInSoftware()
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+}
+
+bool WebBrowser::drawsInSoftware()
+{
+    return QQuickWindow::sceneGraphBackend() == QLatin1String("software");
 }
 
 void WebBrowser::ensureView()

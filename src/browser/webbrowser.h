@@ -101,6 +101,15 @@ public:
     using SaveDialog = std::function<QString(WebBrowser *sender, const QString &suggestedPath)>;
     static void setSaveDialog(SaveDialog dialog);
 
+    // Page views draw in software from now on (Qt Quick's software scene
+    // graph; the engine then composites without a GPU), so a window showing
+    // them needs no OpenGL. For machines where OpenGL itself runs on the CPU:
+    // there an OpenGL window composes all of itself again for every video
+    // frame. Takes effect only when called before the first page view is
+    // made; the program decides at start.
+    static void drawInSoftware();
+    static bool drawsInSoftware();
+
 signals:
     // The top-level document finished loading.
     void OnDocumentComplete(WebBrowser *sender, const QUrl &url);

@@ -1,8 +1,10 @@
 #include "platform/mediaplayer.h"
 
 #include "core/mpvasx.h"
+#include "platform/mpvrasterwidget.h"
 #include "platform/mpvsession.h"
 #include "platform/mpvvideowidget.h"
+#include "platform/picturerenderer.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -43,7 +45,7 @@ public:
     }
     void scheduleRetry(int delayMs) override { p->m_retryTimer.start(delayMs); }
     void cancelRetry() override { p->m_retryTimer.stop(); }
-    bool canDraw() const override { return p->m_video ? p->m_video->hasRenderContext() : !p->m_wantsPicture; }
+    bool canDraw() const override { return p->m_video ? p->m_videoDraws(p->m_video) : !p->m_wantsPicture; }
     void selectVideo() override { p->m_session->setProperty("vid", "auto"); }
     void reloadVideo() override { p->m_session->command("video-reload"); }
 
@@ -115,8 +117,10 @@ void MediaPlayer::createPicture()
     if (!m_wantsPicture || m_video)
         return;
     QWidget *holder = m_picture->parentWidget();
-    m_video = new MpvVideoWidget(m_session->handle(), holder);
-    connect(m_video, &MpvVideoWidget::renderContextCreated, m_state, &PlayerState::pictureReady);
+    if (pictureRenderer() == PictureRenderer::Software)
+        m_video = makePicture<MpvRasterWidget>(holder);
+    else
+        m_video = makePicture<MpvVideoWidget>(holder);
     m_video->setContextMenuPolicy(Qt::NoContextMenu);
     m_video->installEventFilter(this);
     delete holder->layout()->replaceWidget(m_picture, m_video);
@@ -124,6 +128,14 @@ void MediaPlayer::createPicture()
     m_picture = m_video;
     if (holder->isVisible())
         m_video->show();
+}
+
+template <class Picture> QWidget *MediaPlayer::makePicture(QWidget *holder)
+{
+    auto *picture = new Picture(m_session->handle(), holder);
+    connect(picture, &Picture::renderContextCreated, m_state, &PlayerState::pictureReady);
+    m_videoDraws = [](const QWidget *w) { return static_cast<const Picture *>(w)->hasRenderContext(); };
+    return picture;
 }
 
 void MediaPlayer::setURL(const QString &url)

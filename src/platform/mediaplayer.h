@@ -8,7 +8,6 @@
 #include <QWidget>
 
 class MpvSession;
-class MpvVideoWidget;
 namespace MpvAsx {
 class Fetch;
 }
@@ -16,7 +15,8 @@ class Fetch;
 // The embedded media player: the picture area of the main window, playing one
 // stream at a time with libmpv. A facade over three parts: MpvSession (the
 // libmpv core and its events), PlayerState (what those events mean for the
-// player) and MpvVideoWidget (the picture).
+// player) and the picture: MpvVideoWidget (OpenGL) or MpvRasterWidget
+// (software), as pictureRenderer() decides.
 //
 // Operations: setURL (opens the stream and plays it by itself), stop(),
 // setFullScreen(true), versionInfo(), and destroying the object (playback ends
@@ -126,9 +126,11 @@ private:
     Backend *m_backend = nullptr;
     PlayerState *m_state = nullptr;
     void createPicture();
+    template <class Picture> QWidget *makePicture(QWidget *holder);
 
     QWidget *m_picture = nullptr;
-    MpvVideoWidget *m_video = nullptr; // made when the first stream is opened
+    QWidget *m_video = nullptr;                      // made when the first stream is opened
+    bool (*m_videoDraws)(const QWidget *) = nullptr; // whether m_video has its renderer
     bool m_wantsPicture = false;
     QWidget *m_fullScreenWindow = nullptr;
     QString m_url; // as set

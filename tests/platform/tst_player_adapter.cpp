@@ -3,6 +3,7 @@
 // pictures it decodes and shows, full screen, and a real Icecast station.
 #include "core/mpvasx.h"
 #include "platform/mediaplayer.h"
+#include "platform/picturerenderer.h"
 #include "support/faultserver.h"
 #include "support/mediaserver.h"
 #include "support/testmain.h"
@@ -598,49 +599,115 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return gone.isNull(); }, 10000));
     }
 
-    // OpenGL is set up for the first stream, not at start: the stream brings
-    // the OpenGL picture, in the window or in the full-screen window, and it
-    // shows the test pattern.
+    // The picture is made for the first stream, not at start (so OpenGL is
+    // not set up before it is used): the stream brings it, in the window or
+    // in the full-screen window, drawn by either renderer, and it shows the
+    // test pattern. A picture smaller than the area keeps its size.
     void pictureComesWithFirstStream_data()
     {
+        QTest::addColumn<QByteArray>("renderer");
         QTest::addColumn<bool>("fullScreen");
-        QTest::newRow("in the window") << false;
-        QTest::newRow("full screen") << true;
+        for (const char *renderer : {"opengl", "software"}) {
+            QTest::addRow("%s, in the window", renderer) << QByteArray(renderer) << false;
+            QTest::addRow("%s, full screen", renderer) << QByteArray(renderer) << true;
+        }
     }
     void pictureComesWithFirstStream()
     {
+        QFETCH(QByteArray, renderer);
         QFETCH(bool, fullScreen);
         qunsetenv("ZIRKO_VIDEO_OUTPUT");
+        qputenv("ZIRKO_VIDEO_RENDERER", renderer);
+        auto restore = qScopeGuard([] { qunsetenv("ZIRKO_VIDEO_RENDERER"); });
+        const char *kind = renderer == "opengl" ? "MpvVideoWidget" : "MpvRasterWidget";
+        auto pictureIn = [kind](QObject *holder) -> QWidget * {
+            for (QWidget *w : holder->findChildren<QWidget *>())
+                if (w->inherits(kind))
+                    return w;
+            return nullptr;
+        };
         QWidget panel;
         MediaPlayer *player = showPlayer(panel);
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
         if (fullScreen)
             player->setFullScreen(true);
         QVERIFY(!player->findChild<QOpenGLWidget *>());
+        QVERIFY(!pictureIn(player));
 
         player->setURL(m_server->url("/hls/index.m3u8"));
-        QOpenGLWidget *picture = nullptr;
+        QWidget *picture = nullptr;
         // While full screen the picture lies in the full-screen window.
         QObject *holder = fullScreen ? static_cast<QObject *>(player->fullScreenWindow()) : player;
-        QVERIFY(QTest::qWaitFor([&] { return (picture = holder->findChild<QOpenGLWidget *>()) != nullptr; },
-                                15000));
+        QVERIFY(QTest::qWaitFor([&] { return (picture = pictureIn(holder)) != nullptr; }, 15000));
         QCOMPARE(picture->window(), fullScreen ? player->fullScreenWindow() : &panel);
         QVERIFY(picture->isVisible());
-        // The test pattern has many colours; an empty picture has one.
-        auto colours = [picture] {
-            const QImage image = picture->grabFramebuffer();
+        QCOMPARE(holder->findChild<QOpenGLWidget *>() != nullptr, renderer == "opengl");
+        // The test pattern has many colours; an empty picture has one. In
+        // the window the 320 x 240 pattern lies unscaled in the middle, black
+        // around it.
+        auto colours = [picture](const QRect &area) {
+            const QImage image = picture->grab().toImage();
             QSet<QRgb> seen;
-            for (int y = 0; y < image.height(); y += 7)
-                for (int x = 0; x < image.width(); x += 7)
+            for (int y = area.top(); y <= area.bottom(); y += 7)
+                for (int x = area.left(); x <= area.right(); x += 7)
                     seen.insert(image.pixel(x, y));
             return seen.size();
         };
-        QVERIFY(QTest::qWaitFor([&] { return colours() > 8; }, 15000));
+        const QRect all = picture->rect();
+        QVERIFY(QTest::qWaitFor([&] { return colours(all) > 8; }, 15000));
+        if (!fullScreen) {
+            const QRect pattern((all.width() - 320) / 2, (all.height() - 240) / 2, 320, 240);
+            QCOMPARE(colours(QRect(0, 0, pattern.left() - 1, all.height())), 1);
+            QVERIFY(colours(pattern) > 8);
+            // Colours in the right order: the fourth bar is blue.
+            const QColor bar = picture->grab().toImage().pixelColor(pattern.topLeft() + QPoint(140, 60));
+            QVERIFY2(bar.blue() > 200 && bar.red() < 60 && bar.green() < 60, qPrintable(bar.name()));
+        }
         if (fullScreen) {
             QTest::mouseDClick(picture, Qt::LeftButton);
             QVERIFY(!player->fullScreen());
             QCOMPARE(picture->parentWidget(), player);
+            // Back in the window, the picture is drawn at the window's size.
+            QVERIFY(QTest::qWaitFor([&] { return colours(picture->rect()) > 8; }, 15000));
         }
+    }
+
+    // Which OpenGL renderers draw on the CPU: there the picture is drawn by
+    // libmpv's software renderer instead.
+    void softwareOpenGL_data()
+    {
+        QTest::addColumn<QString>("renderer");
+        QTest::addColumn<bool>("software");
+        QTest::newRow("llvmpipe") << "llvmpipe (LLVM 15.0.6, 256 bits)" << true;
+        QTest::newRow("softpipe") << "softpipe" << true;
+        QTest::newRow("classic swrast") << "Software Rasterizer" << true;
+        QTest::newRow("Intel") << "Mesa Intel(R) UHD Graphics 620 (KBL GT2)" << false;
+        QTest::newRow("AMD, compiled by LLVM")
+            << "AMD Radeon RX 580 Series (polaris10, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)" << false;
+        QTest::newRow("NVIDIA") << "NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2" << false;
+        QTest::newRow("virtual machine GPU") << "SVGA3D; build: RELEASE;  LLVM;" << false;
+    }
+    void softwareOpenGL()
+    {
+        QFETCH(QString, renderer);
+        QFETCH(bool, software);
+        QCOMPARE(isSoftwareGLRenderer(renderer), software);
+    }
+
+    // Left to itself, the player asks the system's OpenGL what it is (here
+    // Mesa's llvmpipe under the test display) and the environment overrides.
+    void rendererChoice()
+    {
+        qunsetenv("ZIRKO_VIDEO_RENDERER");
+        const QString name = openGLRendererName();
+        QVERIFY(!name.isEmpty());
+        QCOMPARE(pictureRenderer(),
+                 isSoftwareGLRenderer(name) ? PictureRenderer::Software : PictureRenderer::OpenGL);
+        qputenv("ZIRKO_VIDEO_RENDERER", "OpenGL");
+        QCOMPARE(pictureRenderer(), PictureRenderer::OpenGL);
+        qputenv("ZIRKO_VIDEO_RENDERER", "software");
+        QCOMPARE(pictureRenderer(), PictureRenderer::Software);
+        qunsetenv("ZIRKO_VIDEO_RENDERER");
     }
 
     // What real radio stations serve: an Icecast server fed by ffmpeg.

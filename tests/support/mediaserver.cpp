@@ -31,6 +31,8 @@ QByteArray contentType(const QString &path)
         return "video/x-ms-asf";
     if (ext == QLatin1String("pls"))
         return "audio/x-scpls";
+    if (ext == QLatin1String("html"))
+        return "text/html";
     if (ext == QLatin1String("m3u"))
         return "audio/x-mpegurl";
     if (ext == QLatin1String("txt"))
