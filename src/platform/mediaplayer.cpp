@@ -69,6 +69,16 @@ MediaPlayer::MediaPlayer(QWidget *parent) : QWidget(parent)
     connect(m_session, &MpvSession::events, m_state, &PlayerState::handleBatch);
     connect(m_state, &PlayerState::OnOpenStateChange, this, &MediaPlayer::OnOpenStateChange);
     connect(m_state, &PlayerState::OnDisconnect, this, &MediaPlayer::OnDisconnect);
+    // A stream that ends or fails leaves no picture behind, nor does the last
+    // one when the next has opened (frames of the last may still arrive
+    // after setURL; by the time the next has opened it is gone).
+    connect(m_state, &PlayerState::OnOpenStateChange, this, [this](int state) {
+        if (state == MediaOpen)
+            clearPicture();
+    });
+    for (auto ended : {&PlayerState::OnError, &PlayerState::OnMediaError})
+        connect(m_state, ended, this, &MediaPlayer::clearPicture);
+    connect(m_state, &PlayerState::OnDisconnect, this, &MediaPlayer::clearPicture);
     connect(m_state, &PlayerState::OnBuffering, this, &MediaPlayer::OnBuffering);
     connect(m_state, &PlayerState::OnError, this, &MediaPlayer::OnError);
     connect(m_state, &PlayerState::OnMediaChange, this, &MediaPlayer::OnMediaChange);
@@ -135,6 +145,7 @@ template <class Picture> QWidget *MediaPlayer::makePicture(QWidget *holder)
     auto *picture = new Picture(m_session->handle(), holder);
     connect(picture, &Picture::renderContextCreated, m_state, &PlayerState::pictureReady);
     m_videoDraws = [](const QWidget *w) { return static_cast<const Picture *>(w)->hasRenderContext(); };
+    m_videoClear = [](QWidget *w) { static_cast<Picture *>(w)->clear(); };
     return picture;
 }
 
@@ -142,12 +153,20 @@ void MediaPlayer::setURL(const QString &url)
 {
     m_url = url;
     createPicture();
+    clearPicture(); // the last stream's picture does not stay over a radio
     m_state->open(url);
 }
 
 void MediaPlayer::stop()
 {
     m_state->stop();
+    clearPicture();
+}
+
+void MediaPlayer::clearPicture()
+{
+    if (m_video)
+        m_videoClear(m_video);
 }
 
 QString MediaPlayer::title() const

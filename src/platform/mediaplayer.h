@@ -131,6 +131,8 @@ private:
     QWidget *m_picture = nullptr;
     QWidget *m_video = nullptr;                      // made when the first stream is opened
     bool (*m_videoDraws)(const QWidget *) = nullptr; // whether m_video has its renderer
+    void (*m_videoClear)(QWidget *) = nullptr;       // black until the next frame
+    void clearPicture();
     bool m_wantsPicture = false;
     QWidget *m_fullScreenWindow = nullptr;
     QString m_url; // as set

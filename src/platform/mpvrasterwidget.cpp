@@ -48,6 +48,14 @@ void MpvRasterWidget::frameDue()
         renderFrame();
 }
 
+void MpvRasterWidget::clear()
+{
+    // libmpv announces no frame when the video goes; the next stream's first
+    // frame is drawn again.
+    m_hasFrame = false;
+    update();
+}
+
 void MpvRasterWidget::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);

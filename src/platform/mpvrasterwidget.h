@@ -26,6 +26,8 @@ public:
     ~MpvRasterWidget() override;
 
     bool hasRenderContext() const { return m_render != nullptr; }
+    // Black until the next frame (the player calls it when the video ends).
+    void clear();
     // The last frame as shown (for tests and screenshots).
     QImage frame() const { return m_frame.copy(); }
 
@@ -43,7 +45,8 @@ private:
 
     mpv_handle *m_mpv;
     mpv_render_context *m_render = nullptr;
-    struct FreeBuffer {
+    struct FreeBuffer
+    {
         void operator()(uchar *p) const;
     };
     std::unique_ptr<uchar, FreeBuffer> m_buffer;

@@ -22,6 +22,9 @@ public:
     ~MpvVideoWidget() override;
 
     bool hasRenderContext() const { return m_render != nullptr; }
+    // Drawn again, black when nothing plays (the player calls it when the
+    // video ends; libmpv asks for no repaint then).
+    void clear() { update(); }
 
 signals:
     void renderContextCreated();

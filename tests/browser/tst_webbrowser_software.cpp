@@ -54,8 +54,8 @@ private slots:
 
         // The page's colour reaches the window's picture.
         const QPoint middle(150, 150);
-        QVERIFY(QTest::qWaitFor([&] { return window.grab().toImage().pixelColor(middle) == QColor(0x10, 0xc0, 0x20); },
-                                10000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return window.grab().toImage().pixelColor(middle) == QColor(0x10, 0xc0, 0x20); }, 10000));
         QCOMPARE(window.windowHandle()->surfaceType() == QSurface::RasterSurface, m_software);
     }
 };

@@ -662,6 +662,17 @@ private slots:
             // Colours in the right order: the fourth bar is blue.
             const QColor bar = picture->grab().toImage().pixelColor(pattern.topLeft() + QPoint(140, 60));
             QVERIFY2(bar.blue() > 200 && bar.red() < 60 && bar.green() < 60, qPrintable(bar.name()));
+            // STOP: the picture goes black; so does a radio after TV.
+            player->stop();
+            QVERIFY(QTest::qWaitFor([&] { return colours(all) == 1; }, 10000));
+            QCOMPARE(picture->grab().toImage().pixelColor(all.center()), QColor(Qt::black));
+            player->setURL(m_server->url("/hls/index.m3u8"));
+            QVERIFY(QTest::qWaitFor([&] { return colours(all) > 8; }, 15000));
+            Recorder rec(player);
+            player->setURL(m_server->url("/radio/live.mp3"));
+            QVERIFY(rec.waitFor(kMedia));
+            QTest::qWait(300);
+            QCOMPARE(colours(all), 1);
         }
         if (fullScreen) {
             QTest::mouseDClick(picture, Qt::LeftButton);
