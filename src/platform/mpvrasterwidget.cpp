@@ -90,9 +90,9 @@ void MpvRasterWidget::renderFrame()
                                  {MPV_RENDER_PARAM_SW_STRIDE, &stride},
                                  {MPV_RENDER_PARAM_SW_POINTER, m_buffer.get()},
                                  {MPV_RENDER_PARAM_INVALID, nullptr}};
-    if (mpv_render_context_render(m_render, params) < 0)
-        return;
-    m_hasFrame = true;
+    // A frame that could not be drawn leaves the buffer as it was: black
+    // rather than that.
+    m_hasFrame = mpv_render_context_render(m_render, params) >= 0;
     update();
 }
 

@@ -16,8 +16,8 @@ struct mpv_render_context;
 // The render context is made in the constructor; the core must outlive the
 // widget. Frames are rendered on the user-interface thread when libmpv says a
 // new one is due, and again at each size change; a repaint only shows the
-// last one. renderContextCreated() is never needed (the context exists from
-// the start) and is there so both pictures can be used alike.
+// last one. renderContextCreated() is never emitted (the context exists from
+// the start); it is there so that both pictures are used alike.
 class MpvRasterWidget : public QWidget
 {
     Q_OBJECT
@@ -28,8 +28,6 @@ public:
     bool hasRenderContext() const { return m_render != nullptr; }
     // Black until the next frame (the player calls it when the video ends).
     void clear();
-    // The last frame as shown (for tests and screenshots).
-    QImage frame() const { return m_frame.copy(); }
 
 signals:
     void renderContextCreated();
