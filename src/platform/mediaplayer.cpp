@@ -76,8 +76,8 @@ MediaPlayer::MediaPlayer(QWidget *parent) : QWidget(parent)
         if (state == MediaOpen)
             clearPicture();
     });
-    for (auto ended : {&PlayerState::OnError, &PlayerState::OnMediaError})
-        connect(m_state, ended, this, &MediaPlayer::clearPicture);
+    connect(m_state, &PlayerState::OnError, this, &MediaPlayer::clearPicture);
+    connect(m_state, &PlayerState::OnMediaError, this, &MediaPlayer::clearPicture);
     connect(m_state, &PlayerState::OnDisconnect, this, &MediaPlayer::clearPicture);
     connect(m_state, &PlayerState::OnBuffering, this, &MediaPlayer::OnBuffering);
     connect(m_state, &PlayerState::OnError, this, &MediaPlayer::OnError);

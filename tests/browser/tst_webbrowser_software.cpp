@@ -15,12 +15,6 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-static const bool s_noSandbox = [] {
-    if (!qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    return true;
-}();
-
 class TestWebBrowserSoftware : public QObject
 {
     Q_OBJECT
