@@ -1,21 +1,50 @@
 #!/usr/bin/env bash
-# Starts the local demo content server: nginx on 127.0.0.1 and a free port,
-# serving a site folder assembled from the repository's demo site and the
-# generated demo media. Prints "host:port" on standard output and keeps
-# running until killed (or stops with the given parent process).
+# Starts the local demo content server: nginx on 127.0.0.1, serving a site
+# folder assembled from the repository's demo site and the generated demo
+# media. It listens on port 47080 (or $ZIRKO_DEMO_PORT), so the addresses the
+# program keeps stay good from one run to the next, and on another free port
+# only when that one is taken. Prints "host:port" on standard output once
+# nginx answers there, then keeps running until killed, or until the process
+# that started it is gone; nginx stops with it. When nginx does not come up it
+# says why on standard error, prints nothing on standard output and exits 1.
 #   scripts/demo-server.sh <state-dir> [site-variant]
 # site-variant "newer" serves the configuration file that announces a newer
 # release (demo/site-newer/ over demo/site/); "plain" one with every advert
 # switched off, so the search box shows (demo/site-plain/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-ROOT=$PWD
 STATE=${1:?state dir}
 VARIANT=${2:-}
 mkdir -p "$STATE"
 STATE=$(cd "$STATE" && pwd)
+parent=$PPID
 
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+fail() {
+  echo "demo-server: $*" >&2
+  exit 1
+}
+
+# The port: the fixed one when it is free, else any free one. The probe sets
+# SO_REUSEADDR as nginx does, so a port whose last connections still linger in
+# TIME_WAIT after a restart counts as free.
+wanted=${ZIRKO_DEMO_PORT:-47080}
+if ! [[ $wanted =~ ^[0-9]{1,5}$ ]] || [ "$wanted" -lt 1 ] || [ "$wanted" -gt 65535 ]; then
+  fail "ZIRKO_DEMO_PORT is not a port number: $wanted"
+fi
+port=$(python3 -c '
+import socket, sys
+def bind(port):
+    s = socket.socket()
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    s.bind(("127.0.0.1", port))
+    return s
+try:
+    s = bind(int(sys.argv[1]))
+except OSError:
+    s = bind(0)
+print(s.getsockname()[1])
+' "$wanted")
+[ "$port" = "$wanted" ] || echo "demo-server: port $wanted is taken, serving on $port" >&2
 host="127.0.0.1:$port"
 
 # The site: demo/site, then the variant's files over it, then generated media,
@@ -34,22 +63,34 @@ head -c $((4 << 20)) /dev/urandom >"$SITE/ZIRKO.exe"
 if [ -x scripts/build-demo-lists.sh ]; then
   bash scripts/build-demo-lists.sh "$host" "$SITE" >&2
 fi
+# A file only this start serves: the answer that tells our nginx from
+# anything else that took the port meanwhile.
+token="$$-$RANDOM-$RANDOM"
+echo "$token" >"$SITE/.demo-server"
 
-mkdir -p "$STATE/nginx/logs" "$STATE/nginx/tmp"
-cat > "$STATE/nginx/nginx.conf" <<CONF
+# Paths in nginx.conf go in double quotes (a folder name may hold a blank),
+# with backslashes and double quotes escaped.
+q() {
+  local s=${1//\\/\\\\}
+  printf '"%s"' "${s//\"/\\\"}"
+}
+N="$STATE/nginx"
+mkdir -p "$N/logs" "$N/tmp"
+: >"$N/logs/error.log"
+cat > "$N/nginx.conf" <<CONF
 daemon off;
 master_process off;
 worker_processes 1;
-pid $STATE/nginx/nginx.pid;
-error_log $STATE/nginx/logs/error.log warn;
+pid $(q "$N/nginx.pid");
+error_log $(q "$N/logs/error.log") warn;
 events { worker_connections 256; }
 http {
-  access_log $STATE/nginx/logs/access.log;
-  client_body_temp_path $STATE/nginx/tmp/body;
-  proxy_temp_path $STATE/nginx/tmp/proxy;
-  fastcgi_temp_path $STATE/nginx/tmp/fastcgi;
-  uwsgi_temp_path $STATE/nginx/tmp/uwsgi;
-  scgi_temp_path $STATE/nginx/tmp/scgi;
+  access_log $(q "$N/logs/access.log");
+  client_body_temp_path $(q "$N/tmp/body");
+  proxy_temp_path $(q "$N/tmp/proxy");
+  fastcgi_temp_path $(q "$N/tmp/fastcgi");
+  uwsgi_temp_path $(q "$N/tmp/uwsgi");
+  scgi_temp_path $(q "$N/tmp/scgi");
   include /etc/nginx/mime.types;
   types { video/x-motion-jpeg mjpg; audio/x-scpls pls; audio/x-mpegurl m3u; }
   map \$arg_option \$account_page {
@@ -61,7 +102,7 @@ http {
   server {
     listen 127.0.0.1:$port;
     server_name localhost;
-    root $SITE;
+    root $(q "$SITE");
     etag off;
     add_header Cache-Control no-cache;
     # One page stands for every channel's web site; information pages are
@@ -77,5 +118,52 @@ http {
   }
 }
 CONF
+
+# nginx runs beside this script, which stops it when killed or when its
+# starter is gone. Its standard output is not ours: that carries the host.
+nginx_pid=""
+nap_pid=""
+stop_nginx() {
+  [ -z "$nap_pid" ] || kill "$nap_pid" 2>/dev/null || true
+  if [ -n "$nginx_pid" ]; then
+    kill "$nginx_pid" 2>/dev/null || true
+    wait "$nginx_pid" 2>/dev/null || true
+    nginx_pid=""
+  fi
+}
+trap stop_nginx EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
+trap 'exit 129' HUP
+nginx -e "$N/logs/error.log" -c "$N/nginx.conf" -p "$N" </dev/null >&2 &
+nginx_pid=$!
+
+up=""
+deadline=$((SECONDS + 10))
+while [ $SECONDS -lt $deadline ]; do
+  kill -0 "$nginx_pid" 2>/dev/null || break
+  if [ "$(curl -s --max-time 1 "http://$host/.demo-server" 2>/dev/null)" = "$token" ]; then
+    up=1
+    break
+  fi
+  sleep 0.1
+done
+if [ -z "$up" ]; then
+  tail -n 5 "$N/logs/error.log" >&2 2>/dev/null || true
+  fail "nginx did not answer on $host (log: $N/logs/error.log)"
+fi
+
 echo "$host"
-exec nginx -c "$STATE/nginx/nginx.conf" -p "$STATE/nginx"
+while kill -0 "$nginx_pid" 2>/dev/null && kill -0 "$parent" 2>/dev/null; do
+  sleep 1 &
+  nap_pid=$!
+  wait "$nap_pid" || true
+  nap_pid=""
+done
+# nginx ended by itself: that is a failure; the starter gone is not.
+if ! kill -0 "$nginx_pid" 2>/dev/null; then
+  status=0
+  wait "$nginx_pid" || status=$?
+  nginx_pid=""
+  fail "nginx ended (status $status, log: $N/logs/error.log)"
+fi
