@@ -2,6 +2,7 @@
 # The test command: installs what is missing, checks the formatting, builds,
 # and runs every test in a
 # private environment (Xvfb, a session bus, PulseAudio with a null sink); then
+# checks the run command from a fresh clone (scripts/run-smoke.sh); then
 # builds the widget-free tests with AddressSanitizer and UndefinedBehaviorSanitizer
 # and runs them too.
 #   bash scripts/test.sh            everything
@@ -10,6 +11,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
 JOBS=${JOBS:-$(nproc)}
+# Paths relative to a base folder in ccache's hashes, so the run command's
+# smoke check below, building a clone inside this checkout, reuses its objects.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$ROOT} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 
 bash scripts/install-deps.sh
 
@@ -23,6 +27,9 @@ ninja -C build -j "$JOBS"
 
 echo "== tests"
 scripts/with-test-env.sh ctest --test-dir build --output-on-failure -j 2 || status=$?
+
+echo "== run command, from a fresh clone under a path with a blank (scripts/run-smoke.sh)"
+bash scripts/run-smoke.sh || status=$?
 
 if [ "${ZIRKO_SKIP_ASAN:-0}" != "1" ]; then
   echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer (label: unit)"
