@@ -112,13 +112,15 @@ private:
     QString m_target;
 
     // A component set up as the configuration download, with short limits so a
-    // stalled server fails the transfer in well under a second.
+    // stalled server fails the transfer in well under a second and a crawling
+    // one (under 1000 bytes a second) in about one.
     void setUp(THTTPGet &get, const QString &url)
     {
         get.setURL(url);
         get.setFileName(m_target);
         get.setAcceptTypes(QStringLiteral("cfg_net.ini"));
         get.setTimeouts(2000, 700);
+        get.setLowSpeedLimit(1000, 1000);
     }
 
 private slots:
@@ -204,6 +206,14 @@ private slots:
             << stall << "" << true << cap << false << QByteArray() << QStringLiteral("nothing received");
         QTest::newRow("slow drip, whole body")
             << drip(big, 1000, 15) << "" << false << cap << true << big << QStringLiteral("");
+        // A byte every 50 ms: never silent long enough for the no-data limit.
+        QTest::newRow("crawl") << drip(pattern(100000), 1, 50) << "" << true << cap << false << QByteArray()
+                               << QStringLiteral("bytes a second");
+        QTest::newRow("crawl, list form") << drip(pattern(100000), 1, 50) << "" << false << cap << false
+                                          << QByteArray() << QStringLiteral("bytes a second");
+        // Six times the low-speed limit, for two of its windows.
+        QTest::newRow("slow, above the low-speed limit") << drip(pattern(12000), 300, 50) << "" << true << cap
+                                                         << true << pattern(12000) << QStringLiteral("");
         QTest::newRow("404 with body") << R::error(404, "no such file\n") << "" << true << cap << false
                                        << QByteArray() << QStringLiteral("status 404");
         QTest::newRow("500 with body") << R::error(500, "broken\n") << "" << false << cap << false
