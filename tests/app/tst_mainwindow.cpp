@@ -291,6 +291,64 @@ private slots:
         QCOMPARE(enabledMask(main), 15);
     }
 
+    // A second configuration download that ends while the new-version window
+    // is open (a return from the tray, a media key applet's Raise) waits for
+    // it: the buttons stay off while it is up, it opens only once, and once it
+    // has closed the buttons come from the file.
+    void downloadEndWhileTheVersionWindowIsOpen()
+    {
+        serveConfig(iniFile("4.1.9.0"));
+        auto windows = std::make_unique<ZirkoWindows>();
+        Tform_main *main = windows->form_main;
+        Tform_version *version = windows->form_version;
+        QSignalSpy ends(main->test_version(), &THTTPGet::OnDoneFile);
+        int shows = 0;
+        int buttonsWhileUp = -1;
+        bool statusHiddenWhileUp = false;
+        bool restarted = false;
+        struct ShowCounter : QObject
+        {
+            int *count;
+            explicit ShowCounter(int *c) : count(c) {}
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                if (e->type() == QEvent::Show)
+                    ++*count;
+                return false;
+            }
+        } counter(&shows);
+        version->installEventFilter(&counter);
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (QApplication::activeModalWidget() != version)
+                return;
+            if (!restarted) {
+                restarted = true;
+                // As a return from the tray does; meanwhile a test shows the status.
+                main->test_version()->start();
+                main->info_status()->show();
+            } else if (ends.size() >= 2) {
+                buttonsWhileUp = enabledMask(main);
+                statusHiddenWhileUp = !main->info_status()->isVisible();
+                version->close();
+            }
+        });
+        watch.start(20);
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main));
+        QTRY_VERIFY_WITH_TIMEOUT(buttonsWhileUp >= 0, 15000);
+        QCOMPARE(buttonsWhileUp, 0);
+        QVERIFY(!statusHiddenWhileUp);
+        QTRY_COMPARE(enabledMask(main), 15);
+        // The second end, handled after the window closed, hid the status.
+        QVERIFY(!main->info_status()->isVisible());
+        QTest::qWait(200);
+        QCOMPARE(shows, 1);
+        QVERIFY(!version->isVisible());
+        QCOMPARE(ends.size(), 2);
+        QCOMPARE(m_failures.texts(), QStringList());
+    }
+
     void passedTestReadsTheAdvertKeys()
     {
         serveConfig(iniFile("4.1.8.4", "but_radio=1\n",
