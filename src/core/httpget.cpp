@@ -18,6 +18,7 @@
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 using Clock = std::chrono::steady_clock;
 
@@ -38,6 +39,10 @@ struct TransferState
     int lowSpeedBytesPerSecond = 0;
     int lowSpeedMs = 0;
 
+    // The complete temporary file a successful worker leaves for the owner to
+    // rename; read by the owner only after joining the worker.
+    QByteArray done;
+
     std::atomic<bool> cancelled{false};
     // Guards multi, so abort() never wakes a handle the worker has freed.
     std::mutex mutex;
@@ -52,6 +57,9 @@ struct THTTPGet::Transfer : httpget_detail::TransferState
 };
 
 namespace {
+
+std::mutex hookMutex;
+THTTPGet::WorkerEndedHook workerEndedHook;
 
 void globalInit()
 {
@@ -233,8 +241,9 @@ struct Job
         return true;
     }
 
-    // Flushes and renames the temporary file into place.
-    bool commit()
+    // Flushes the temporary file and hands it to the owner, which renames it
+    // into place on its own thread right before the done event.
+    bool finish()
     {
         if (::fdatasync(fd) != 0)
             return fail(QStringLiteral("cannot write %1: %2").arg(t->fileName, sysError(errno)));
@@ -244,9 +253,7 @@ struct Job
             return fail(QStringLiteral("cannot write %1: %2").arg(t->fileName, sysError(errno)));
         if (t->cancelled)
             return false;
-        if (::rename(tempPath.constData(), t->target.constData()) != 0)
-            return fail(QStringLiteral("cannot replace %1: %2").arg(t->fileName, sysError(errno)));
-        tempPath.clear();
+        t->done = std::exchange(tempPath, QByteArray());
         return true;
     }
 
@@ -401,7 +408,7 @@ bool perform(Job &job)
         curl_multi_cleanup(multi);
     curl_slist_free_all(headers);
 
-    const bool ok = !t.cancelled && job.failure.isEmpty() && job.commit();
+    const bool ok = !t.cancelled && job.failure.isEmpty() && job.finish();
     job.discard();
     return ok;
 }
@@ -409,6 +416,12 @@ bool perform(Job &job)
 } // namespace
 
 THTTPGet::THTTPGet(QObject *parent) : QObject(parent) {}
+
+void THTTPGet::setWorkerEndedHook(WorkerEndedHook hook)
+{
+    std::lock_guard<std::mutex> lock(hookMutex);
+    workerEndedHook = std::move(hook);
+}
 
 THTTPGet::~THTTPGet()
 {
@@ -467,6 +480,9 @@ void THTTPGet::abort()
     }
     if (t->thread.joinable())
         t->thread.join();
+    if (!t->done.isEmpty())
+        ::unlink(t->done.constData());
+    t->done.clear();
 }
 
 void THTTPGet::run(const std::shared_ptr<Transfer> &t)
@@ -483,6 +499,13 @@ void THTTPGet::run(const std::shared_ptr<Transfer> &t)
         return;
     if (ok && job.received != job.reported)
         post(job.announced < 0 ? 0 : job.announced, job.received);
+    WorkerEndedHook hook;
+    {
+        std::lock_guard<std::mutex> lock(hookMutex);
+        hook = workerEndedHook;
+    }
+    if (hook)
+        hook(owner);
     // The last thing the worker does: the owner joins the thread when this arrives.
     const qint64 size = job.received;
     const QString why = job.failure;
@@ -505,10 +528,20 @@ void THTTPGet::deliverEnd(const std::shared_ptr<Transfer> &t, bool ok, qint64 si
         t->thread.join();
     // Cleared before the event, so a handler may start the next transfer.
     m_transfer.reset();
+    // Renamed here, in the same event as OnDoneFile: no other handler runs in
+    // between, so none finds the new file missing or deletes it first.
+    QString why = error;
+    if (ok && ::rename(t->done.constData(), t->target.constData()) != 0) {
+        ok = false;
+        why = QStringLiteral("cannot replace %1: %2").arg(t->fileName, sysError(errno));
+    }
+    if (!t->done.isEmpty() && !ok)
+        ::unlink(t->done.constData());
+    t->done.clear();
     if (ok) {
         emit OnDoneFile(this, t->fileName, size);
     } else {
-        m_errorText = error;
+        m_errorText = why;
         emit OnError(this);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 
 // One HTTP download of one URL into one file, on a worker thread of its own.
@@ -13,9 +14,13 @@
 //   AcceptTypes, never answered from a cache, through the proxy of the
 //   environment (http_proxy, no_proxy, ...). Redirects are followed (at most 5,
 //   http and https only).
-// - The body goes into a temporary file beside FileName, which is renamed into
-//   place on success. A failure leaves the previous FileName untouched and
-//   removes the temporary file.
+// - The body goes into a temporary file beside FileName. On success the worker
+//   leaves it complete and the owner's thread renames it into place in the same
+//   event that emits OnDoneFile, right before it: no other handler runs between
+//   the file appearing and OnDoneFile. A rename that fails is an OnError. A
+//   failure leaves the previous FileName untouched and removes the temporary
+//   file; so do abort() and destroying the object, even when the transfer had
+//   ended and its end was not yet delivered.
 // - Success: a status from 200 to 299, and the body length equals the announced
 //   Content-Length. With BinaryData true an answer without Content-Length fails;
 //   with BinaryData false the missing length counts as 0 (only an empty body
@@ -100,6 +105,13 @@ public:
     // Stops a running transfer without reporting it (as destroying does). Returns
     // once the worker thread has ended and its temporary file is gone.
     void abort();
+
+    // For tests: runs on a transfer's worker thread once the transfer has ended,
+    // right before its end is posted to the owner's thread, so whatever it posts
+    // to that thread is handled before the end. Not run for a stopped transfer.
+    // Null for none; may be set from any thread at any time.
+    using WorkerEndedHook = std::function<void(THTTPGet *component)>;
+    static void setWorkerEndedHook(WorkerEndedHook hook);
 
 signals:
     // TotalSize: the announced length or 0; Readed: body bytes received so far.

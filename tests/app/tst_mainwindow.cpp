@@ -34,6 +34,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -271,9 +272,8 @@ private slots:
 
     void laterFailedTestDeletesTheFileButKeepsTheButtons()
     {
-        // Started online: offline from the start, the download's worker may
-        // rename the file into place before the window's own show runs its
-        // failing test, which then deletes it (a race the program has by design).
+        // Started online: offline, a web page finishing its load would run a
+        // failing test that deletes the file before the first checks.
         serveConfig(iniFile("4.1.8.4"));
         auto windows = startProgram();
         QVERIFY(windows);
@@ -346,6 +346,42 @@ private slots:
         QCOMPARE(shows, 1);
         QVERIFY(!version->isVisible());
         QCOMPARE(ends.size(), 2);
+        QCOMPARE(m_failures.texts(), QStringList());
+    }
+
+    // Offline from the start with the server reachable (loopback only): a
+    // failing connection test that comes after the download's worker has
+    // ended but before its end is handled (a web page finishing then) must
+    // not take the file from the end's handler.
+    void failedTestBetweenTheDownloadsEndAndItsHandling()
+    {
+        setOnline(false);
+        serveConfig(iniFile("4.1.8.4"));
+        auto windows = std::make_unique<ZirkoWindows>();
+        Tform_main *main = windows->form_main;
+        THTTPGet *get = main->test_version();
+        QAtomicInt tests = 0;
+        THTTPGet::setWorkerEndedHook([main, get, &tests](THTTPGet *ended) {
+            if (ended != get)
+                return;
+            QMetaObject::invokeMethod(
+                main,
+                [main, &tests] {
+                    tests.ref();
+                    main->test_connected()->check();
+                },
+                Qt::QueuedConnection);
+        });
+        const auto unhook = qScopeGuard([] { THTTPGet::setWorkerEndedHook(nullptr); });
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main));
+        QVERIFY(waitForDownloadEnd(main, 0));
+        QTest::qWait(50);
+        QCOMPARE(tests.loadRelaxed(), 1);
+        // The download's end came last: status hidden, buttons from the file.
+        QVERIFY(!main->info_status()->isVisible());
+        QCOMPARE(enabledMask(main), 15);
+        QCOMPARE(readAll(kCfg), iniFile("4.1.8.4"));
         QCOMPARE(m_failures.texts(), QStringList());
     }
 

@@ -7,9 +7,11 @@
 #include "support/files.h"
 #include "support/testmain.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -508,6 +510,55 @@ private slots:
             QCOMPARE(readAll(m_target), QByteArray("TARGET BODY\n"));
             delete get;
         }
+    }
+
+    void endBetweenWorkerAndOwner_data()
+    {
+        QTest::addColumn<QString>("then"); // deliver, abort or destroy
+        QTest::newRow("delivered") << QStringLiteral("deliver");
+        QTest::newRow("aborted") << QStringLiteral("abort");
+        QTest::newRow("destroyed") << QStringLiteral("destroy");
+    }
+
+    // Once the worker has ended and before its end reaches the owner's thread,
+    // the file is not yet in place: it is renamed there, with OnDoneFile.
+    // Stopping the component then drops the complete temporary file.
+    void endBetweenWorkerAndOwner()
+    {
+        QFETCH(QString, then);
+        QAtomicInt ended = 0;
+        THTTPGet::setWorkerEndedHook([&ended](THTTPGet *) { ended.storeRelease(1); });
+        const auto unhook = qScopeGuard([] { THTTPGet::setWorkerEndedHook(nullptr); });
+        QPointer<THTTPGet> get = new THTTPGet;
+        setUp(*get, m_server.url("/target"));
+        Recorder rec(get);
+        get->start();
+        // Without handling events, so the end stays queued.
+        const QDeadlineTimer deadline(10000);
+        while (!ended.loadAcquire() && !deadline.hasExpired())
+            QThread::msleep(5);
+        QVERIFY(ended.loadAcquire());
+        QCOMPARE(readAll(m_target), kOld);
+        QCOMPARE(entries(m_dir->path()).size(), 2); // the target and the complete temporary file
+        QVERIFY(get->isRunning());
+
+        if (then == "deliver") {
+            connect(get, &THTTPGet::OnDoneFile, this,
+                    [this] { QCOMPARE(readAll(m_target), QByteArray("TARGET BODY\n")); });
+            QTRY_COMPARE(rec.ends(), 1);
+            QCOMPARE(rec.last().kind, 'd');
+            delete get;
+        } else {
+            if (then == "abort")
+                get->abort();
+            else
+                delete get;
+            QCOMPARE(readAll(m_target), kOld);
+            QTest::qWait(50);
+            QCOMPARE(rec.ends(), 0);
+            delete get;
+        }
+        QCOMPARE(entries(m_dir->path()), QStringList{QStringLiteral("cfg_net.ini")});
     }
 
     // Several components run side by side, each on its own thread.
