@@ -31,8 +31,8 @@ public:
     THTTPGet *configDownload() const { return m_test_version; }
 
     void testConnection();
-    // Starts the configuration download again (one still running is
-    // replaced).
+    // Starts the configuration download; ignored while one still runs (that
+    // one's end is then the only one reported).
     void downloadConfig();
 
     // The version check on the file as it is now: whether it announces a

@@ -35,6 +35,8 @@
 #include <QTimer>
 #include <QWindowStateChangeEvent>
 
+#include <utility>
+
 namespace {
 
 constexpr int kClientWidth = 436;
@@ -360,24 +362,56 @@ void Tform_main::test_connectedFalse()
 
 void Tform_main::test_versionDoneFile()
 {
+    // A download that ends while the new-version window is up (a return from
+    // the tray, a media key applet's Raise) is handled once it has closed, and
+    // never opens it a second time.
+    if (m_versionWindowUp) {
+        m_versionDoneWhileUp = true;
+        return;
+    }
     runGuarded([this] {
         m_info_status->hide();
-        if (StartUpChecks::newerReleaseAnnounced() && form_version)
-            form_version->exec();
-        // Read after the new-version window has closed, from the file as it is then.
-        const struct
-        {
-            const char *key;
-            FlatButton *button;
-        } keys[] = {{"but_radio", m_but_radio},
-                    {"but_tv", m_but_tv},
-                    {"but_webcam", m_but_webcam},
-                    {"but_q-deck", m_but_qdeck}};
-        for (const auto &k : keys) {
-            if (StartUpChecks::mainButtonOn(k.key))
-                k.button->setEnabled(true);
+        if (StartUpChecks::newerReleaseAnnounced() && form_version) {
+            // The modal window's event loop must not run inside the download's
+            // end event: it opens once this event has been handled, and the
+            // buttons wait for it to close.
+            m_versionWindowUp = true;
+            QTimer::singleShot(0, this, &Tform_main::showVersionWindow);
+            return;
         }
+        enableMainButtons();
     });
+}
+
+void Tform_main::showVersionWindow()
+{
+    if (form_version && !m_closing && !m_ending)
+        runGuarded([this] { form_version->exec(); });
+    m_versionWindowUp = false;
+    runGuarded([this] { enableMainButtons(); });
+    if (std::exchange(m_versionDoneWhileUp, false)) {
+        runGuarded([this] {
+            m_info_status->hide();
+            enableMainButtons();
+        });
+    }
+}
+
+void Tform_main::enableMainButtons()
+{
+    // Read after the new-version window has closed, from the file as it is then.
+    const struct
+    {
+        const char *key;
+        FlatButton *button;
+    } keys[] = {{"but_radio", m_but_radio},
+                {"but_tv", m_but_tv},
+                {"but_webcam", m_but_webcam},
+                {"but_q-deck", m_but_qdeck}};
+    for (const auto &k : keys) {
+        if (StartUpChecks::mainButtonOn(k.key))
+            k.button->setEnabled(true);
+    }
 }
 
 void Tform_main::test_versionError()

@@ -13,7 +13,10 @@
 // status default text); every non-spontaneous show runs FormShow. The connection test answers at once through
 // test_connectedTrue / test_connectedFalse; the download ends in
 // test_versionDoneFile (new-version window when announced, then the main
-// buttons the file switches on) or test_versionError. "_" hides the window to
+// buttons the file switches on) or test_versionError. The new-version window
+// opens from the event loop once the download's end event has been handled;
+// a configuration download that ends while it is open is handled after it
+// has closed and does not open it again. "_" hides the window to
 // the tray (deleting the configuration file); the tray icon or "show.ZIRKO!"
 // brings it back, which tests the connection and downloads the file again.
 // Two exit sequences end the program: "exit.ZIRKO!" (txt_pop_closeClick)
@@ -215,6 +218,10 @@ private:
     void releasePlayer();
     void exitSteps();
     void showFromTray();
+    // test_versionDoneFile's steps after the new-version window: run from the
+    // event loop, once the download's end event has been handled.
+    void showVersionWindow();
+    void enableMainButtons();
 
     StartUpChecks *m_startUp = nullptr;
 
@@ -265,6 +272,10 @@ private:
     QPointer<BorderlessWindow> form_db_tv;
     QPointer<BorderlessWindow> form_db_radio;
 
+    // The new-version window is open or about to open from test_versionDoneFile;
+    // a configuration download ended meanwhile.
+    bool m_versionWindowUp = false;
+    bool m_versionDoneWhileUp = false;
     bool m_closing = false; // the window closes through an exit sequence
     bool m_ending = false;  // endSession() has begun
     int m_modalsClosed = 0; // modal windows endSession() asked to close

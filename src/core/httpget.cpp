@@ -11,12 +11,14 @@
 #include <chrono>
 #include <cstring>
 #include <curl/curl.h>
+#include <deque>
 #include <fcntl.h>
 #include <functional>
 #include <mutex>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 using Clock = std::chrono::steady_clock;
 
@@ -34,6 +36,12 @@ struct TransferState
     qint64 maxSize = 0;
     int connectMs = 15000;
     int idleMs = 30000;
+    int lowSpeedBytesPerSecond = 0;
+    int lowSpeedMs = 0;
+
+    // The complete temporary file a successful worker leaves for the owner to
+    // rename; read by the owner only after joining the worker.
+    QByteArray done;
 
     std::atomic<bool> cancelled{false};
     // Guards multi, so abort() never wakes a handle the worker has freed.
@@ -49,6 +57,9 @@ struct THTTPGet::Transfer : httpget_detail::TransferState
 };
 
 namespace {
+
+std::mutex hookMutex;
+THTTPGet::WorkerEndedHook workerEndedHook;
 
 void globalInit()
 {
@@ -89,6 +100,10 @@ struct Job
     QString failure;     // set once, by the first step that fails
     Clock::time_point lastActivity = Clock::now();
     Clock::time_point lastProgress;
+    qint64 arrived = 0; // head and body bytes, redirects included
+    // (time, arrived) from the first connection on, one every sixteenth of the
+    // low-speed window: the oldest is the latest at or before the window's start.
+    std::deque<std::pair<Clock::time_point, qint64>> speedMarks;
 
     bool fail(const QString &why)
     {
@@ -98,6 +113,34 @@ struct Job
     }
 
     void touch() { lastActivity = Clock::now(); }
+
+    std::chrono::milliseconds speedStep() const
+    {
+        return std::chrono::milliseconds(std::max(1, t->lowSpeedMs / 16));
+    }
+
+    // Whether fewer bytes than the low-speed limit asks for arrived over the
+    // last window. A window is judged only once it has passed in full since
+    // the first connection, so a transfer that ends sooner never is.
+    bool crawling(Clock::time_point now)
+    {
+        if (t->lowSpeedBytesPerSecond <= 0 || t->lowSpeedMs <= 0 || speedMarks.empty())
+            return false;
+        const std::chrono::milliseconds window(t->lowSpeedMs);
+        while (speedMarks.size() >= 2 && speedMarks[1].first <= now - window)
+            speedMarks.pop_front();
+        const auto [since, count] = speedMarks.front();
+        if (now - since >= window &&
+            arrived - count < qint64(t->lowSpeedBytesPerSecond) * t->lowSpeedMs / 1000) {
+            fail(QStringLiteral("fewer than %1 bytes a second for %2 ms")
+                     .arg(t->lowSpeedBytesPerSecond)
+                     .arg(t->lowSpeedMs));
+            return true;
+        }
+        if (now - speedMarks.back().first >= speedStep())
+            speedMarks.emplace_back(now, arrived);
+        return false;
+    }
 
     // The temporary file sits beside the target so the final rename stays on one
     // file system and is atomic. It is created with O_EXCL under a fresh name, so
@@ -198,8 +241,9 @@ struct Job
         return true;
     }
 
-    // Flushes and renames the temporary file into place.
-    bool commit()
+    // Flushes the temporary file and hands it to the owner, which renames it
+    // into place on its own thread right before the done event.
+    bool finish()
     {
         if (::fdatasync(fd) != 0)
             return fail(QStringLiteral("cannot write %1: %2").arg(t->fileName, sysError(errno)));
@@ -209,9 +253,7 @@ struct Job
             return fail(QStringLiteral("cannot write %1: %2").arg(t->fileName, sysError(errno)));
         if (t->cancelled)
             return false;
-        if (::rename(tempPath.constData(), t->target.constData()) != 0)
-            return fail(QStringLiteral("cannot replace %1: %2").arg(t->fileName, sysError(errno)));
-        tempPath.clear();
+        t->done = std::exchange(tempPath, QByteArray());
         return true;
     }
 
@@ -232,20 +274,28 @@ struct Job
         if (job->t->cancelled)
             return 0;
         job->touch();
+        job->arrived += qint64(size * count);
         return job->write(data, size * count) ? size * count : 0;
     }
 
     static size_t onHeader(char *, size_t size, size_t count, void *self)
     {
-        static_cast<Job *>(self)->touch();
+        Job *job = static_cast<Job *>(self);
+        job->touch();
+        job->arrived += qint64(size * count);
         return size * count;
     }
 
     // A connection has just been made: the no-data limit counts from here, so a
     // slow connect does not eat into the time the server has to answer.
+    // The low-speed window opens at the first connection: the connect limit
+    // covers the time before it.
     static int onConnected(void *self, char *, char *, int, int)
     {
-        static_cast<Job *>(self)->touch();
+        Job *job = static_cast<Job *>(self);
+        job->touch();
+        if (job->speedMarks.empty())
+            job->speedMarks.emplace_back(job->lastActivity, job->arrived);
         return CURL_PREREQFUNC_OK;
     }
 };
@@ -316,14 +366,18 @@ bool perform(Job &job)
             }
             if (done || running == 0)
                 break;
-            const auto idle = Clock::now() - job.lastActivity;
+            const Clock::time_point now = Clock::now();
+            const auto idle = now - job.lastActivity;
             if (idle >= idleLimit) {
                 job.fail(QStringLiteral("nothing received for %1 ms").arg(t.idleMs));
                 break;
             }
+            if (job.crawling(now))
+                break;
             const auto rest =
                 std::chrono::duration_cast<std::chrono::milliseconds>(idleLimit - idle).count() + 1;
-            if (curl_multi_poll(multi, nullptr, 0, int(std::min<qint64>(rest, 1000)), nullptr) != CURLM_OK) {
+            const qint64 wait = std::min<qint64>({rest, 1000, qint64(job.speedStep().count())});
+            if (curl_multi_poll(multi, nullptr, 0, int(wait), nullptr) != CURLM_OK) {
                 job.fail(QStringLiteral("the HTTP client failed"));
                 break;
             }
@@ -354,7 +408,7 @@ bool perform(Job &job)
         curl_multi_cleanup(multi);
     curl_slist_free_all(headers);
 
-    const bool ok = !t.cancelled && job.failure.isEmpty() && job.commit();
+    const bool ok = !t.cancelled && job.failure.isEmpty() && job.finish();
     job.discard();
     return ok;
 }
@@ -362,6 +416,12 @@ bool perform(Job &job)
 } // namespace
 
 THTTPGet::THTTPGet(QObject *parent) : QObject(parent) {}
+
+void THTTPGet::setWorkerEndedHook(WorkerEndedHook hook)
+{
+    std::lock_guard<std::mutex> lock(hookMutex);
+    workerEndedHook = std::move(hook);
+}
 
 THTTPGet::~THTTPGet()
 {
@@ -387,6 +447,8 @@ void THTTPGet::start()
     t->maxSize = m_maxSize;
     t->connectMs = m_connectMs;
     t->idleMs = m_idleMs;
+    t->lowSpeedBytesPerSecond = m_lowSpeedBytesPerSecond;
+    t->lowSpeedMs = m_lowSpeedMs;
     m_transfer = t;
     m_errorText.clear();
     if (t->target.isEmpty()) {
@@ -418,6 +480,9 @@ void THTTPGet::abort()
     }
     if (t->thread.joinable())
         t->thread.join();
+    if (!t->done.isEmpty())
+        ::unlink(t->done.constData());
+    t->done.clear();
 }
 
 void THTTPGet::run(const std::shared_ptr<Transfer> &t)
@@ -434,6 +499,13 @@ void THTTPGet::run(const std::shared_ptr<Transfer> &t)
         return;
     if (ok && job.received != job.reported)
         post(job.announced < 0 ? 0 : job.announced, job.received);
+    WorkerEndedHook hook;
+    {
+        std::lock_guard<std::mutex> lock(hookMutex);
+        hook = workerEndedHook;
+    }
+    if (hook)
+        hook(owner);
     // The last thing the worker does: the owner joins the thread when this arrives.
     const qint64 size = job.received;
     const QString why = job.failure;
@@ -456,10 +528,20 @@ void THTTPGet::deliverEnd(const std::shared_ptr<Transfer> &t, bool ok, qint64 si
         t->thread.join();
     // Cleared before the event, so a handler may start the next transfer.
     m_transfer.reset();
+    // Renamed here, in the same event as OnDoneFile: no other handler runs in
+    // between, so none finds the new file missing or deletes it first.
+    QString why = error;
+    if (ok && ::rename(t->done.constData(), t->target.constData()) != 0) {
+        ok = false;
+        why = QStringLiteral("cannot replace %1: %2").arg(t->fileName, sysError(errno));
+    }
+    if (!t->done.isEmpty() && !ok)
+        ::unlink(t->done.constData());
+    t->done.clear();
     if (ok) {
         emit OnDoneFile(this, t->fileName, size);
     } else {
-        m_errorText = error;
+        m_errorText = why;
         emit OnError(this);
     }
 }

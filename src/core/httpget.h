@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 
 // One HTTP download of one URL into one file, on a worker thread of its own.
@@ -13,16 +14,27 @@
 //   AcceptTypes, never answered from a cache, through the proxy of the
 //   environment (http_proxy, no_proxy, ...). Redirects are followed (at most 5,
 //   http and https only).
-// - The body goes into a temporary file beside FileName, which is renamed into
-//   place on success. A failure leaves the previous FileName untouched and
-//   removes the temporary file.
+// - The body goes into a temporary file beside FileName. On success the worker
+//   leaves it complete and the owner's thread renames it into place in the same
+//   event that emits OnDoneFile, right before it: no other handler runs between
+//   the file appearing and OnDoneFile. A rename that fails is an OnError. A
+//   failure leaves the previous FileName untouched and removes the temporary
+//   file; so do abort() and destroying the object, even when the transfer had
+//   ended and its end was not yet delivered.
 // - Success: a status from 200 to 299, and the body length equals the announced
 //   Content-Length. With BinaryData true an answer without Content-Length fails;
 //   with BinaryData false the missing length counts as 0 (only an empty body
 //   succeeds). A larger announced length than maxSize() fails before anything is
 //   written; so does a body that grows past it.
-// - A transfer fails when it cannot connect within 15 s or receives nothing for
-//   30 s, and when the target file cannot be created or written.
+// - A transfer fails when it cannot connect within 15 s, receives nothing for
+//   30 s, or crawls: once connected, fewer than 1024 bytes a second arrive over
+//   any 60 s (less than 60 KiB in a minute). A link that slow is past use (a
+//   3 MiB installer would take close to an hour; a dial-up modem still brings
+//   five times as much), while a server that keeps the connection alive with a
+//   byte now and then would otherwise hold a transfer, and a window waiting
+//   for it, for ever. Head and body bytes count alike, so a small file that
+//   ends within the minute is never judged. It also fails when the target file
+//   cannot be created or written.
 // - All events come on the thread that owns the object (the user-interface
 //   thread), queued, in order: OnProgress any number of times (coalesced; the
 //   last one before OnDoneFile reports every byte), then exactly one of
@@ -66,6 +78,16 @@ public:
         m_connectMs = connectMs;
         m_idleMs = idleMs;
     }
+    // The low-speed limit: fewer than bytesPerSecond bytes a second over any
+    // ms milliseconds fails the transfer (kLowSpeedBytesPerSecond over
+    // kLowSpeedMs; 0 bytes a second turns it off). For tests, as setTimeouts().
+    void setLowSpeedLimit(int bytesPerSecond, int ms)
+    {
+        m_lowSpeedBytesPerSecond = bytesPerSecond;
+        m_lowSpeedMs = ms;
+    }
+    static constexpr int kLowSpeedBytesPerSecond = 1024;
+    static constexpr int kLowSpeedMs = 60000;
 
     // Why the last transfer failed, in English, for diagnostics only (empty after
     // a success). Valid from OnError until the next start().
@@ -83,6 +105,13 @@ public:
     // Stops a running transfer without reporting it (as destroying does). Returns
     // once the worker thread has ended and its temporary file is gone.
     void abort();
+
+    // For tests: runs on a transfer's worker thread once the transfer has ended,
+    // right before its end is posted to the owner's thread, so whatever it posts
+    // to that thread is handled before the end. Not run for a stopped transfer.
+    // Null for none; may be set from any thread at any time.
+    using WorkerEndedHook = std::function<void(THTTPGet *component)>;
+    static void setWorkerEndedHook(WorkerEndedHook hook);
 
 signals:
     // TotalSize: the announced length or 0; Readed: body bytes received so far.
@@ -102,6 +131,8 @@ private:
     qint64 m_maxSize = kConfigCap;
     int m_connectMs = 15000;
     int m_idleMs = 30000;
+    int m_lowSpeedBytesPerSecond = kLowSpeedBytesPerSecond;
+    int m_lowSpeedMs = kLowSpeedMs;
     QString m_errorText;
     std::shared_ptr<Transfer> m_transfer;
 

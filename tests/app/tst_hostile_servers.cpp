@@ -1,9 +1,8 @@
 // Every download of the program against a hostile server: the configuration
-// file (main window), the three channel lists (directory windows) and ASX
-// playlists (player). One table: each user meets each fault of the local
-// fault server, and a good answer for comparison. For each the outcome the
-// user sees, that nothing is left half-written, and that the file the user
-// already had is still there byte for byte.
+// file (main window), the three channel lists (directory windows), the
+// installer (new-version window) and ASX playlists (player). One table: each user meets each fault of the
+// local fault server, and a good answer for comparison. For each the outcome the user sees, that nothing is
+// left half-written, and that the file the user already had is still there byte for byte.
 
 #include "app/win_main.h"
 #include "app/windows.h"
@@ -26,6 +25,8 @@
 #include "support/mediaserver.h"
 #include "support/routes.h"
 #include "support/testmain.h"
+#include "update/downloadbar.h"
+#include "update/win_version.h"
 #include "widgets/artlabel.h"
 #include "widgets/blinklabel.h"
 #include "widgets/colorpanel.h"
@@ -35,6 +36,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -42,10 +44,9 @@
 
 namespace {
 
-// The download users. The installer download of the new-version window is the
-// next one: its rows go into the table below, with the file the user chose as
-// the file that must stay untouched.
-enum class User { Config, RadioList, TvList, WebcamList, Playlist };
+// The download users. For the installer the file the user chose in the save
+// dialog is the one that must stay untouched.
+enum class User { Config, RadioList, TvList, WebcamList, Installer, Playlist };
 
 enum class Fault {
     None,           // a good answer
@@ -58,6 +59,7 @@ enum class Fault {
     RedirectLoop,   // a redirect to itself
     RedirectToFile, // a redirect to a file: URL naming a good local file
     HugeLength,     // a terabyte announced
+    Crawl,          // a large body, one byte every 100 ms: never silent, never done
 };
 
 const char *userName(User u)
@@ -71,6 +73,8 @@ const char *userName(User u)
         return "TV list";
     case User::WebcamList:
         return "webcam list";
+    case User::Installer:
+        return "installer";
     case User::Playlist:
         return "ASX playlist";
     }
@@ -100,6 +104,8 @@ const char *faultName(Fault f)
         return "redirect to file:";
     case Fault::HugeLength:
         return "huge length";
+    case Fault::Crawl:
+        return "crawl";
     }
     return "?";
 }
@@ -216,13 +222,24 @@ class TestHostileServers : public QObject
         case Fault::HugeLength:
             r.announcedLength = 1LL << 40;
             break;
+        case Fault::Crawl:
+            r = FaultServer::Route::ok(body.leftJustified(qMax(body.size(), 20000), '\n'));
+            r.dripBytes = 1;
+            r.dripIntervalMs = 100;
+            break;
         }
         return r;
     }
 
-    // Short limits for a stalled transfer, so the row takes seconds, not the
-    // half minute a real user waits.
-    static void shortenLimits(THTTPGet *get) { get->setTimeouts(5000, 1500); }
+    // Short limits for a stalled or crawling transfer, so the row takes
+    // seconds, not the half minute or minute a real user waits.
+    static void shortenLimits(THTTPGet *get)
+    {
+        get->setTimeouts(5000, 1500);
+        get->setLowSpeedLimit(1000, 2000);
+    }
+
+    static bool slowFault(Fault fault) { return fault == Fault::Stall || fault == Fault::Crawl; }
 
     void checkConfig(Fault fault, bool arrives)
     {
@@ -235,7 +252,7 @@ class TestHostileServers : public QObject
         Tform_main *main = windows->form_main;
         main->show();
         QVERIFY(QTest::qWaitForWindowExposed(main));
-        if (fault == Fault::Stall) {
+        if (slowFault(fault)) {
             QTRY_VERIFY_WITH_TIMEOUT(m_server->requestCount(path) > 0 && main->test_version()->isRunning(),
                                      10000);
             main->test_version()->abort();
@@ -273,7 +290,7 @@ class TestHostileServers : public QObject
         const QString path = QString::fromLatin1(window->params().serverPath);
         const QByteArray body = twoChannels();
         m_server->setRoute(path, route(fault, path, body));
-        if (fault == Fault::Stall)
+        if (slowFault(fault))
             shortenLimits(window->get_db);
 
         window->info_downloadClick();
@@ -295,6 +312,51 @@ class TestHostileServers : public QObject
         // The window deletes its list file before each download and after
         // reading it; a failed one leaves no part of the answer behind.
         QCOMPARE(filesIn(QStringLiteral("db")), QStringList());
+    }
+
+    // The new-version window's installer download, into a file chosen in the
+    // save dialog where an earlier installer lies.
+    void checkInstaller(Fault fault, bool arrives)
+    {
+        const QString path = QStringLiteral("/ZIRKO.exe");
+        QByteArray body(64 * 1024, Qt::Uninitialized);
+        for (int i = 0; i < body.size(); ++i)
+            body[i] = char((i * 131 + i / 7) & 0xFF);
+        m_server->setRoute(path, route(fault, path, body));
+        m_server->setRoute(QStringLiteral("/cfg_net.ini"), FaultServer::Route::ok(kGoodCfg));
+        QVERIFY(QDir(m_work->path()).mkdir(QStringLiteral("saved")));
+        const QString saved = m_work->filePath(QStringLiteral("saved"));
+        const QString target = saved + QStringLiteral("/ZIRKO.exe");
+        const QByteArray previous = "the installer saved before";
+        QVERIFY(writeFile(target, previous));
+        Tform_version::setSaveDialogRunner([target](QFileDialog &d) {
+            d.setOption(QFileDialog::DontUseNativeDialog, true);
+            QTimer::singleShot(0, &d, [&d, target] {
+                d.selectFile(target);
+                static_cast<QDialog &>(d).accept();
+            });
+            return d.exec();
+        });
+
+        Tform_version w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        if (slowFault(fault))
+            shortenLimits(w.get_download);
+        w.but_download->click();
+        QCOMPARE(w.get_download->FileName(), target);
+        QCOMPARE(w.but_download->text(), QStringLiteral("DOWNLOAD..."));
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->requestCount(path) > 0 && !w.get_download->isRunning(), 20000);
+        QTest::qWait(100);
+
+        QCOMPARE(w.but_download->text(), arrives ? QStringLiteral("DONE") : QStringLiteral("ERROR SERVER"));
+        QVERIFY(!w.but_download->isEnabled());
+        QVERIFY(!w.progress->isVisible());
+        QVERIFY(w.but_exit->isEnabled());
+        QCOMPARE(readAll(target), arrives ? body : previous);
+        QCOMPARE(filesIn(saved), QStringList{QStringLiteral("ZIRKO.exe")});
+        // The window can be left again.
+        QVERIFY(w.close());
     }
 
     void checkPlaylist(Fault fault, bool arrives)
@@ -374,6 +436,7 @@ private slots:
 
     void cleanup()
     {
+        Tform_version::setSaveDialogRunner(nullptr);
         m_server->closeConnections();
         QDir::setCurrent(m_oldCwd);
         m_work.reset();
@@ -388,12 +451,17 @@ private slots:
         const Fault faults[] = {Fault::None,        Fault::NoLength,     Fault::ShortBody,
                                 Fault::Stall,       Fault::Reset,        Fault::NotFound,
                                 Fault::ServerError, Fault::RedirectLoop, Fault::RedirectToFile,
-                                Fault::HugeLength};
-        for (User user : {User::Config, User::RadioList, User::TvList, User::WebcamList, User::Playlist}) {
-            for (Fault fault : faults)
+                                Fault::HugeLength,  Fault::Crawl};
+        for (User user : {User::Config, User::RadioList, User::TvList, User::WebcamList, User::Installer,
+                          User::Playlist}) {
+            for (Fault fault : faults) {
+                // The player's playlist fetch is not a download component: it
+                // has its own overall limit, which the stall row covers.
+                if (user == User::Playlist && fault == Fault::Crawl)
+                    continue;
                 QTest::addRow("%s, %s", userName(user), faultName(fault)) << user << fault;
+            }
         }
-        // Installer download (new-version window): its rows come here.
     }
 
     void hostileServer()
@@ -409,6 +477,9 @@ private slots:
         case User::TvList:
         case User::WebcamList:
             checkList(user, fault, arrives);
+            break;
+        case User::Installer:
+            checkInstaller(fault, arrives);
             break;
         case User::Playlist:
             checkPlaylist(fault, arrives);

@@ -34,6 +34,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -271,9 +272,8 @@ private slots:
 
     void laterFailedTestDeletesTheFileButKeepsTheButtons()
     {
-        // Started online: offline from the start, the download's worker may
-        // rename the file into place before the window's own show runs its
-        // failing test, which then deletes it (a race the program has by design).
+        // Started online: offline, a web page finishing its load would run a
+        // failing test that deletes the file before the first checks.
         serveConfig(iniFile("4.1.8.4"));
         auto windows = startProgram();
         QVERIFY(windows);
@@ -289,6 +289,100 @@ private slots:
         QCOMPARE(main->info_status()->text(), QStringLiteral("NOT CONNECT SERVER"));
         QVERIFY(!QFile::exists(kCfg));
         QCOMPARE(enabledMask(main), 15);
+    }
+
+    // A second configuration download that ends while the new-version window
+    // is open (a return from the tray, a media key applet's Raise) waits for
+    // it: the buttons stay off while it is up, it opens only once, and once it
+    // has closed the buttons come from the file.
+    void downloadEndWhileTheVersionWindowIsOpen()
+    {
+        serveConfig(iniFile("4.1.9.0"));
+        auto windows = std::make_unique<ZirkoWindows>();
+        Tform_main *main = windows->form_main;
+        Tform_version *version = windows->form_version;
+        QSignalSpy ends(main->test_version(), &THTTPGet::OnDoneFile);
+        int shows = 0;
+        int buttonsWhileUp = -1;
+        bool statusHiddenWhileUp = false;
+        bool restarted = false;
+        struct ShowCounter : QObject
+        {
+            int *count;
+            explicit ShowCounter(int *c) : count(c) {}
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                if (e->type() == QEvent::Show)
+                    ++*count;
+                return false;
+            }
+        } counter(&shows);
+        version->installEventFilter(&counter);
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (QApplication::activeModalWidget() != version)
+                return;
+            if (!restarted) {
+                restarted = true;
+                // As a return from the tray does; meanwhile a test shows the status.
+                main->test_version()->start();
+                main->info_status()->show();
+            } else if (ends.size() >= 2) {
+                buttonsWhileUp = enabledMask(main);
+                statusHiddenWhileUp = !main->info_status()->isVisible();
+                version->close();
+            }
+        });
+        watch.start(20);
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main));
+        QTRY_VERIFY_WITH_TIMEOUT(buttonsWhileUp >= 0, 15000);
+        QCOMPARE(buttonsWhileUp, 0);
+        QVERIFY(!statusHiddenWhileUp);
+        QTRY_COMPARE(enabledMask(main), 15);
+        // The second end, handled after the window closed, hid the status.
+        QVERIFY(!main->info_status()->isVisible());
+        QTest::qWait(200);
+        QCOMPARE(shows, 1);
+        QVERIFY(!version->isVisible());
+        QCOMPARE(ends.size(), 2);
+        QCOMPARE(m_failures.texts(), QStringList());
+    }
+
+    // Offline from the start with the server reachable (loopback only): a
+    // failing connection test that comes after the download's worker has
+    // ended but before its end is handled (a web page finishing then) must
+    // not take the file from the end's handler.
+    void failedTestBetweenTheDownloadsEndAndItsHandling()
+    {
+        setOnline(false);
+        serveConfig(iniFile("4.1.8.4"));
+        auto windows = std::make_unique<ZirkoWindows>();
+        Tform_main *main = windows->form_main;
+        THTTPGet *get = main->test_version();
+        QAtomicInt tests = 0;
+        THTTPGet::setWorkerEndedHook([main, get, &tests](THTTPGet *ended) {
+            if (ended != get)
+                return;
+            QMetaObject::invokeMethod(
+                main,
+                [main, &tests] {
+                    tests.ref();
+                    main->test_connected()->check();
+                },
+                Qt::QueuedConnection);
+        });
+        const auto unhook = qScopeGuard([] { THTTPGet::setWorkerEndedHook(nullptr); });
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main));
+        QVERIFY(waitForDownloadEnd(main, 0));
+        QTest::qWait(50);
+        QCOMPARE(tests.loadRelaxed(), 1);
+        // The download's end came last: status hidden, buttons from the file.
+        QVERIFY(!main->info_status()->isVisible());
+        QCOMPARE(enabledMask(main), 15);
+        QCOMPARE(readAll(kCfg), iniFile("4.1.8.4"));
+        QCOMPARE(m_failures.texts(), QStringList());
     }
 
     void passedTestReadsTheAdvertKeys()

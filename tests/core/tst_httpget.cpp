@@ -7,9 +7,11 @@
 #include "support/files.h"
 #include "support/testmain.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -112,13 +114,15 @@ private:
     QString m_target;
 
     // A component set up as the configuration download, with short limits so a
-    // stalled server fails the transfer in well under a second.
+    // stalled server fails the transfer in well under a second and a crawling
+    // one (under 1000 bytes a second) in about one.
     void setUp(THTTPGet &get, const QString &url)
     {
         get.setURL(url);
         get.setFileName(m_target);
         get.setAcceptTypes(QStringLiteral("cfg_net.ini"));
         get.setTimeouts(2000, 700);
+        get.setLowSpeedLimit(1000, 1000);
     }
 
 private slots:
@@ -204,6 +208,14 @@ private slots:
             << stall << "" << true << cap << false << QByteArray() << QStringLiteral("nothing received");
         QTest::newRow("slow drip, whole body")
             << drip(big, 1000, 15) << "" << false << cap << true << big << QStringLiteral("");
+        // A byte every 50 ms: never silent long enough for the no-data limit.
+        QTest::newRow("crawl") << drip(pattern(100000), 1, 50) << "" << true << cap << false << QByteArray()
+                               << QStringLiteral("bytes a second");
+        QTest::newRow("crawl, list form") << drip(pattern(100000), 1, 50) << "" << false << cap << false
+                                          << QByteArray() << QStringLiteral("bytes a second");
+        // Six times the low-speed limit, for two of its windows.
+        QTest::newRow("slow, above the low-speed limit") << drip(pattern(12000), 300, 50) << "" << true << cap
+                                                         << true << pattern(12000) << QStringLiteral("");
         QTest::newRow("404 with body") << R::error(404, "no such file\n") << "" << true << cap << false
                                        << QByteArray() << QStringLiteral("status 404");
         QTest::newRow("500 with body") << R::error(500, "broken\n") << "" << false << cap << false
@@ -498,6 +510,55 @@ private slots:
             QCOMPARE(readAll(m_target), QByteArray("TARGET BODY\n"));
             delete get;
         }
+    }
+
+    void endBetweenWorkerAndOwner_data()
+    {
+        QTest::addColumn<QString>("then"); // deliver, abort or destroy
+        QTest::newRow("delivered") << QStringLiteral("deliver");
+        QTest::newRow("aborted") << QStringLiteral("abort");
+        QTest::newRow("destroyed") << QStringLiteral("destroy");
+    }
+
+    // Once the worker has ended and before its end reaches the owner's thread,
+    // the file is not yet in place: it is renamed there, with OnDoneFile.
+    // Stopping the component then drops the complete temporary file.
+    void endBetweenWorkerAndOwner()
+    {
+        QFETCH(QString, then);
+        QAtomicInt ended = 0;
+        THTTPGet::setWorkerEndedHook([&ended](THTTPGet *) { ended.storeRelease(1); });
+        const auto unhook = qScopeGuard([] { THTTPGet::setWorkerEndedHook(nullptr); });
+        QPointer<THTTPGet> get = new THTTPGet;
+        setUp(*get, m_server.url("/target"));
+        Recorder rec(get);
+        get->start();
+        // Without handling events, so the end stays queued.
+        const QDeadlineTimer deadline(10000);
+        while (!ended.loadAcquire() && !deadline.hasExpired())
+            QThread::msleep(5);
+        QVERIFY(ended.loadAcquire());
+        QCOMPARE(readAll(m_target), kOld);
+        QCOMPARE(entries(m_dir->path()).size(), 2); // the target and the complete temporary file
+        QVERIFY(get->isRunning());
+
+        if (then == "deliver") {
+            connect(get, &THTTPGet::OnDoneFile, this,
+                    [this] { QCOMPARE(readAll(m_target), QByteArray("TARGET BODY\n")); });
+            QTRY_COMPARE(rec.ends(), 1);
+            QCOMPARE(rec.last().kind, 'd');
+            delete get;
+        } else {
+            if (then == "abort")
+                get->abort();
+            else
+                delete get;
+            QCOMPARE(readAll(m_target), kOld);
+            QTest::qWait(50);
+            QCOMPARE(rec.ends(), 0);
+            delete get;
+        }
+        QCOMPARE(entries(m_dir->path()), QStringList{QStringLiteral("cfg_net.ini")});
     }
 
     // Several components run side by side, each on its own thread.
