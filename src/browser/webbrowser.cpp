@@ -96,6 +96,9 @@ WebBrowser::WebBrowser(QWidget *parent) : QWidget(parent)
 
 WebBrowser::~WebBrowser()
 {
+    // Ending the page ends its process; that is no error to report.
+    if (m_page)
+        disconnect(m_page, nullptr, this, nullptr);
     // The view must go before its page, and the page before the profile.
     delete m_view;
     m_view = nullptr;
@@ -179,6 +182,7 @@ void WebBrowser::ensureView()
 
     connect(m_page, &QWebEnginePage::loadingChanged, this, &WebBrowser::onLoadingChanged);
     connect(m_page, &QWebEnginePage::urlChanged, this, &WebBrowser::updateCommandState);
+    connect(m_page, &QWebEnginePage::renderProcessTerminated, this, &WebBrowser::onRendererGone);
     connect(m_page, &QWebEnginePage::newWindowRequested, this, [](QWebEngineNewWindowRequest &request) {
         // The window itself is never created (createWindow gives none); the
         // address goes to the default browser when the user asked for it.
@@ -246,6 +250,15 @@ void WebBrowser::onLoadingChanged(const QWebEngineLoadingInfo &info)
     case QWebEngineLoadingInfo::LoadStoppedStatus:
         break;
     }
+}
+
+void WebBrowser::onRendererGone()
+{
+    // The view is left blank or with a stale picture, and no load event
+    // follows: without this report a panel would uncover an empty page or
+    // stay covered for good. The engine starts a new process for the next
+    // load.
+    emit OnNavigateError(this, m_page->url(), StatusRendererGone);
 }
 
 void WebBrowser::updateCommandState()

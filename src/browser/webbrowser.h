@@ -49,6 +49,11 @@ public:
     // OnNavigateError's status code when the control refused to open the URL
     // itself (not http or https, or not a valid URL); no request was made.
     static constexpr int StatusRefused = -301;
+    // OnNavigateError's status code when the process that ran the page ended
+    // (it crashed, was killed or ran out of memory): the page is gone, nothing
+    // of it shows or runs. Not one of the engine's network codes. The next
+    // Navigate starts a new process and loads as usual.
+    static constexpr int StatusRendererGone = -1000;
 
     explicit WebBrowser(QWidget *parent = nullptr);
     ~WebBrowser() override;
@@ -116,7 +121,8 @@ signals:
     // Loading the top-level document failed: statusCode is the HTTP status for
     // an HTTP error response (400 and above), else a negative network error
     // code of the engine (-102 connection refused, -105 name not resolved,
-    // ...), or StatusRefused. Never 0.
+    // ...), StatusRefused, or StatusRendererGone (with the URL of the page
+    // that was shown or loading). Never 0.
     void OnNavigateError(WebBrowser *sender, const QUrl &url, int statusCode);
     // Back or forward became available or unavailable (command is
     // CommandNavigateBack or CommandNavigateForward). The first navigation
@@ -128,6 +134,7 @@ signals:
 private:
     void ensureView();
     void onLoadingChanged(const QWebEngineLoadingInfo &info);
+    void onRendererGone();
     void updateCommandState();
     void handleDownload(QWebEngineDownloadRequest *download);
 

@@ -16,6 +16,7 @@
 //                         Visible flag true, then the window's connection test
 //                         (which re-applies the advert switches at once)
 //   navigate error        [the window's pre-step,] Visible flag false, cover shown
+//                         (a failed load, and a page whose process ended)
 //   file download         Visible flag true; cover unchanged
 // The panel binds them to its browser when it is built. A Failure raised by a
 // step (the connection test's handlers may raise one) ends that step list and

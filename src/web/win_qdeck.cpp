@@ -54,6 +54,9 @@ Tform_qdeck::Tform_qdeck(QWidget *parent)
 {
     setObjectName(QStringLiteral("form_qdeck"));
     setOpensCentred(true);
+    // Never shown again once closed (the next Q-DECK press builds a new
+    // window), so its pages go with it rather than running on unseen.
+    setAttribute(Qt::WA_DeleteOnClose);
     header()->title()->setObjectName(QStringLiteral("txt_logo"));
 
     panel_down = new ColorPanel(Look::color(Look::kCream), client());

@@ -5,7 +5,10 @@
 // of the main window's Q-DECK button, owned by the main window, and shown
 // modelessly; each is independent of the others. 785 x 638 pixels of client
 // area, centred on the screen when shown, draggable by the header ground and
-// the title "Q-DECK" (`txt_logo`). "X" closes it, which hides it for good.
+// the title "Q-DECK" (`txt_logo`). "X" closes it for good: it hides at once
+// and is deleted from the event loop right after, its page view and advert with
+// it, so no page of a closed portal window runs on (scripts, timers, requests)
+// or holds memory. Hold it through a QPointer.
 //
 // Layout (body `panel_down` in cream below the 32-pixel header): the header
 // picture `img_head` with the buttons "Q-DECK" (`but_qdeck`, opens the portal

@@ -15,6 +15,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
+#include <csignal>
 
 // The engine refuses to start as root without this; the test environment sets
 // it, a plain run of the binary may not.
@@ -300,6 +301,50 @@ private slots:
         QCOMPARE(complete.size(), 1);
         QVERIFY(error.isEmpty());
         QCOMPARE(browser.url(), QUrl(m_server->url("/second.html")));
+    }
+
+    // The process that runs the page ends (a crash, the out-of-memory killer):
+    // a failed load of the page in view. A load under way goes on in a new
+    // process and completes; otherwise the next navigation loads as usual.
+    void rendererGone_data()
+    {
+        QTest::addColumn<bool>("loading");
+        QTest::newRow("page shown") << false;
+        QTest::newRow("next page loading") << true;
+    }
+
+    void rendererGone()
+    {
+        QFETCH(bool, loading);
+        WebBrowser browser;
+        browser.resize(300, 200);
+        browser.show();
+        QVERIFY(loadPage(browser, "/second.html"));
+        QSignalSpy complete(&browser, &WebBrowser::OnDocumentComplete);
+        QSignalSpy error(&browser, &WebBrowser::OnNavigateError);
+        if (loading) {
+            browser.Navigate(m_server->url("/slow.html"));
+            QTRY_VERIFY_WITH_TIMEOUT(m_server->requested().contains("/slow.html"), 20000);
+        }
+        const qint64 renderer = browser.view()->page()->renderProcessPid();
+        QVERIFY(renderer > 0);
+        QCOMPARE(::kill(pid_t(renderer), SIGKILL), 0);
+        QVERIFY(error.wait(20000));
+        QCOMPARE(error.size(), 1);
+        QCOMPARE(error.at(0).at(0).value<WebBrowser *>(), &browser);
+        QCOMPARE(error.at(0).at(1).toUrl(), QUrl(m_server->url("/second.html")));
+        QCOMPARE(error.at(0).at(2).toInt(), int(WebBrowser::StatusRendererGone));
+
+        if (loading) {
+            QVERIFY(complete.wait(20000) || !complete.isEmpty());
+            QCOMPARE(complete.at(0).at(1).toUrl(), QUrl(m_server->url("/slow.html")));
+        } else {
+            QVERIFY(complete.isEmpty());
+            QVERIFY(loadPage(browser, "/page.html"));
+            QCOMPARE(evaluate(browser, "document.title").toString(), QStringLiteral("page"));
+        }
+        QVERIFY(browser.view()->page()->renderProcessPid() > 0);
+        QCOMPARE(error.size(), 1);
     }
 
     void documentWithoutBody_data()

@@ -1,5 +1,6 @@
 // The portal window against a real page server and real Qt WebEngine: its
-// switches, pages, covers, connection-test moments and independence.
+// switches, pages, covers, connection-test moments, independence, and that a
+// closed one keeps no page running.
 
 #include "core/settings.h"
 #include "support/testmain.h"
@@ -13,8 +14,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QMenu>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
+#include <algorithm>
+#include <utility>
 
 using namespace WebFixture;
 
@@ -22,6 +28,13 @@ namespace {
 
 const QString kStart = QStringLiteral("/q-deck_start.html");
 const QString kAdvert = QStringLiteral("/ad_exe_db_qdeck.html");
+const QString kTick = QStringLiteral("/tick");
+
+// A page that asks for an image twice a second for as long as it runs, each
+// request stamped with the clock time the page made it.
+const QByteArray kTickingPage = "<!DOCTYPE html><html><body><p>ticking</p><script>"
+                                "setInterval(function () { new Image().src = '/tick?' + Date.now(); }, 500);"
+                                "</script></body></html>";
 
 // Every control the section switches on, with its key.
 const char *const kKeys[] = {"but_mysettings",     "but_signin",          "but_signout",
@@ -39,6 +52,34 @@ bool isOn(Tform_qdeck *w, const char *key)
     return a && a->isVisible();
 }
 
+// A portal window held by a test: deleted with the holder unless closing it
+// has already done so.
+class Portal
+{
+public:
+    explicit Portal(Tform_qdeck *w = nullptr) : m_w(w) {}
+    Portal(Portal &&other) noexcept : m_w(std::exchange(other.m_w, nullptr)) {}
+    Portal &operator=(Portal &&) = delete;
+    ~Portal() { delete m_w.data(); }
+    Tform_qdeck *get() const { return m_w; }
+    Tform_qdeck *operator->() const { return m_w; }
+    explicit operator bool() const { return !m_w.isNull(); }
+
+private:
+    QPointer<Tform_qdeck> m_w;
+};
+
+// The latest clock time (ms since the epoch) at which a page asked for /tick.
+qint64 lastTick(const FaultServer &server)
+{
+    qint64 last = 0;
+    for (const FaultServer::Request &r : server.requests()) {
+        if (r.path == "/tick")
+            last = std::max(last, r.target.mid(r.target.indexOf('?') + 1).toLongLong());
+    }
+    return last;
+}
+
 } // namespace
 
 class TestPortal : public QObject
@@ -49,14 +90,14 @@ class TestPortal : public QObject
     FaultServer *m_server = nullptr;
 
     // A portal window, shown, with its start page and advert loaded.
-    std::unique_ptr<Tform_qdeck> openPortal()
+    Portal openPortal()
     {
-        auto w = std::make_unique<Tform_qdeck>();
+        Portal w(new Tform_qdeck);
         QSignalSpy page(w->web_qdeck, &WebBrowser::OnDocumentComplete);
         QSignalSpy advert(w->ad_exe_qdeck, &WebBrowser::OnDocumentComplete);
         w->show();
         if (!QTest::qWaitFor([&] { return !page.isEmpty() && !advert.isEmpty(); }, 30000))
-            return nullptr;
+            return Portal();
         return w;
     }
 
@@ -139,11 +180,50 @@ private slots:
             captions << a->text();
         QCOMPARE(captions, (QStringList{"ADD CHANNEL", "GAME", "CHAT", "MAIL", "DATA", "NEWS", "AUCTIONS",
                                         "VIRTUAL EARTH", "RSS CHANNEL"}));
-        // X hides it; it is not destroyed.
+        // X closes it for good: hidden at once, then gone.
         QPointer<Tform_qdeck> alive(w.get());
         QTest::mouseClick(w->exitGlyph(), Qt::LeftButton);
-        QVERIFY(!w->isVisible());
-        QVERIFY(alive);
+        QVERIFY(!alive->isVisible());
+        QTRY_VERIFY(alive.isNull());
+    }
+
+    // Neither the start page nor the advert of a closed window runs on; the
+    // next window works as the first did.
+    void closedWindowKeepsNoPageRunning_data()
+    {
+        QTest::addColumn<QString>("ticking"); // the page that asks for images
+        QTest::newRow("start page") << kStart;
+        QTest::newRow("advert") << kAdvert;
+    }
+
+    void closedWindowKeepsNoPageRunning()
+    {
+        QFETCH(QString, ticking);
+        m_server->setRoute(ticking, FaultServer::Route::ok(kTickingPage, "text/html"));
+        m_server->setRoute(kTick, FaultServer::Route::ok("GIF89a", "image/gif"));
+        const auto restore = qScopeGuard([&] {
+            m_server->setRoute(kStart, page("start"));
+            m_server->setRoute(kAdvert, page("advert"));
+        });
+
+        for (int round = 0; round < 2; ++round) {
+            auto w = openPortal();
+            QVERIFY(w);
+            const int before = m_server->requestCount(kTick);
+            QTRY_VERIFY_WITH_TIMEOUT(m_server->requestCount(kTick) >= before + 2, 10000);
+
+            QPointer<Tform_qdeck> alive(w.get());
+            const qint64 closedAt = QDateTime::currentMSecsSinceEpoch();
+            QTest::mouseClick(w->exitGlyph(), Qt::LeftButton);
+            QVERIFY(!alive || !alive->isVisible());
+            // Requests made before the close may still arrive, and ending the
+            // pages takes a moment; a page that runs on asks again several
+            // times within the 3 s.
+            const qint64 grace = 1000;
+            QVERIFY2(!QTest::qWaitFor([&] { return lastTick(*m_server) > closedAt + grace; }, 3000),
+                     qPrintable(QStringLiteral("a request made %1 ms after closing")
+                                    .arg(lastTick(*m_server) - closedAt)));
+        }
     }
 
     void advertSwitchAndOffline()

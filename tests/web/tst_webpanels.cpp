@@ -20,6 +20,9 @@
 #include <QLineEdit>
 #include <QTcpServer>
 #include <QUrlQuery>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <csignal>
 
 using namespace WebFixture;
 
@@ -266,6 +269,38 @@ private slots:
         // WEBSITE opens the channel's site in the default browser.
         QTest::mouseClick(p->but_url_www_net_info(), Qt::LeftButton);
         QCOMPARE(m_opened.urls(), QList<QUrl>{QUrl(QStringLiteral("http://www.channel.example"))});
+    }
+
+    // The page's process ends: the cover reads "NO CONTENT" as after a failed
+    // load, and START brings the page back.
+    void netInfoRendererGone()
+    {
+        QWidget window;
+        window.resize(420, 470);
+        auto *p = new TNetInfoPanel(&window);
+        window.show();
+        WebBrowser *b = p->web_net_info();
+        ColorPanel *cover = p->panel_hide_web_net_info();
+        p->navigatePage(m_server->url(QStringLiteral("/second.html")));
+        QVERIFY(waitForLoadEnd(b));
+        QVERIFY(!cover->isVisible());
+        QCOMPARE(p->txt_net_info_no()->text(), QStringLiteral("PLEASE WAIT"));
+
+        QSignalSpy error(b, &WebBrowser::OnNavigateError);
+        const qint64 renderer = b->view()->page()->renderProcessPid();
+        QVERIFY(renderer > 0);
+        QCOMPARE(::kill(pid_t(renderer), SIGKILL), 0);
+        QVERIFY(error.wait(20000));
+        QVERIFY(cover->isVisible());
+        QVERIFY(!b->visibleFlag());
+        QCOMPARE(p->txt_net_info_no()->text(), QStringLiteral("NO CONTENT"));
+
+        p->but_home_net_infoClick();
+        QVERIFY(waitForLoadEnd(b));
+        QVERIFY(!cover->isVisible());
+        QVERIFY(b->visibleFlag());
+        QCOMPARE(b->url().path(), QStringLiteral("/second.html"));
+        QVERIFY(b->view()->page()->renderProcessPid() > 0);
     }
 
     // --- Search box ---------------------------------------------------------
