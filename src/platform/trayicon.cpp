@@ -1,5 +1,7 @@
 #include "platform/trayicon.h"
 
+#include "platform/plaintext.h"
+
 #include <QCursor>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -51,7 +53,8 @@ void TCoolTrayIcon::setEnabled(bool enabled)
 void TCoolTrayIcon::setHint(const QString &hint)
 {
     m_hint = hint;
-    m_tray->setToolTip(hint);
+    // Station names and stream titles are shown as they are, never as markup.
+    m_tray->setToolTip(PlainText::trayHint(hint));
 }
 
 void TCoolTrayIcon::setIcon(const QIcon &icon)

@@ -6,7 +6,8 @@
 // - Enabled: while false the icon ignores every click, the right click that
 //   would open its menu included; while true a left click emits OnClick and a
 //   right click opens the popup menu at the mouse position.
-// - Hint: the icon's tool tip ("ZIRKO!" at start; the player changes it).
+// - Hint: the icon's tool tip ("ZIRKO!" at start; the player changes it),
+//   shown as plain text whatever it holds (see PlainText::trayHint()).
 // - The popup menu is owned by the caller.
 // - hideMainWindow()/showMainWindow() hide a window together with its taskbar
 //   entry and bring both back (a hidden top-level window has no taskbar entry).

@@ -5,7 +5,14 @@
 #include "platform/failure.h"
 
 #include <QDir>
-#include <QSaveFile>
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ImStatus {
 
@@ -32,6 +39,44 @@ QString IMStatusDefaultText()
     return Settings::instance().imStatusDefaultText();
 }
 
+namespace {
+
+// Creates a fresh file beside target (O_EXCL, so nothing planted there is
+// written through) and returns its descriptor, or -1.
+int createTemp(const QByteArray &target, QByteArray *name)
+{
+    static const char alphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        QByteArray n = target + '.';
+        for (int i = 0; i < 6; ++i)
+            n += alphabet[QRandomGenerator::global()->bounded(int(sizeof(alphabet) - 1))];
+        const int fd = ::open(n.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd >= 0) {
+            *name = n;
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    return -1;
+}
+
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+} // namespace
+
 void WriteIMStatus(const QString &text, QString *buffer)
 {
     if (buffer) {
@@ -39,18 +84,27 @@ void WriteIMStatus(const QString &text, QString *buffer)
         *buffer = text;
     }
     const QString path = ImStatus::path();
+    const QByteArray target = QFile::encodeName(path);
     const QByteArray bytes = ImStatus::bytesFor(text);
-    QSaveFile file(path);
-    // Never fall back to writing in place: a reader sees the old text or the
-    // new one, nothing in between.
-    file.setDirectWriteFallback(false);
-    // flush() is checked on its own: commit() does not notice a short write
-    // (disk full, file size limit) and would rename a cut-off file into place.
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
-        file.cancelWriting();
-        file.commit(); // removes the temporary file
+    // Written beside the file and renamed over it, so a reader sees the old
+    // text or the new one, never an empty or cut-off file. The file is
+    // rewritten at every player state change on the user-interface thread, so
+    // it is not synced to disk: a sync waits for the disk, and under disk load
+    // the picture and the controls would stall. The rename alone keeps readers
+    // safe; after a power cut the next state change writes the file again.
+    QByteArray temp;
+    const int fd = createTemp(target, &temp);
+    if (fd < 0)
+        throw Failure(QStringLiteral("Cannot create file %1").arg(path));
+    // An existing file keeps its permissions.
+    struct stat old;
+    bool ok = writeAll(fd, bytes);
+    if (ok && ::stat(target.constData(), &old) == 0)
+        ::fchmod(fd, old.st_mode & 07777);
+    // close() reports a write the file system could only refuse at the end.
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || std::rename(temp.constData(), target.constData()) != 0) {
+        ::unlink(temp.constData());
         throw Failure(QStringLiteral("Cannot create file %1").arg(path));
     }
-    if (!file.commit())
-        throw Failure(QStringLiteral("Cannot create file %1").arg(path));
 }

@@ -8,8 +8,9 @@
 // single-byte (Windows-1252) bytes, no byte-order mark, no line break at the
 // end; a line break inside the text is written as CR LF. The bytes go to a
 // temporary file beside the target, which is then renamed over it, so a
-// reader never finds the file empty or half written. The folder is never
-// created. When the file cannot be written (folder missing, file or folder
+// reader never finds the file empty or half written; nothing is synced to
+// disk, so a write never waits for the disk. An existing file keeps its
+// permissions. The folder is never created. When the file cannot be written (folder missing, file or folder
 // not writable) it raises Failure("Cannot create file <path>") and the old
 // file keeps its content. User-interface thread only.
 

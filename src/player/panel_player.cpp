@@ -4,6 +4,7 @@
 #include "core/settings.h"
 #include "platform/failure.h"
 #include "platform/mediaplayer.h"
+#include "platform/plaintext.h"
 #include "platform/shell.h"
 #include "platform/sound.h"
 #include "player/imstatus.h"
@@ -295,7 +296,7 @@ void TPlayerPanel::showNowPlaying(bool onAir)
 {
     const QString title = onAir ? nowPlaying() : QString();
     if (m_WMP)
-        m_WMP->setToolTip(title);
+        m_WMP->setToolTip(PlainText::toolTip(title));
     if (!title.isEmpty())
         m_host->setTrayHint(QStringLiteral("ON-AIR: ") + station() + QLatin1Char('\n') + title);
 }

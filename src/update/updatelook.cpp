@@ -1,5 +1,6 @@
 #include "update/updatelook.h"
 
+#include "platform/plaintext.h"
 #include "widgets/colorpanel.h"
 #include "widgets/look.h"
 
@@ -27,6 +28,7 @@ namespace UpdateLook {
 QLabel *textLine(const QString &text, int pixelHeight, bool bold, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setFont(Look::font(Look::Face::ComicSans, pixelHeight, bold));
     setTextColor(label, QColor(90, 70, 0));
     return label;
@@ -50,7 +52,9 @@ Pair labelPair(QWidget *panel, int row, const char *captionName, const char *cap
     c->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     c->setGeometry(8, y, kCaptionWidth, kRowHeight);
 
+    // Values come from the downloaded configuration file: never markup.
     auto *v = new QLabel(panel);
+    v->setTextFormat(Qt::PlainText);
     v->setObjectName(QString::fromLatin1(valueName));
     setTextColor(v, QColor(40, 110, 0));
     v->setGeometry(8 + kCaptionWidth + 10, y, panel->width() - kCaptionWidth - 26, kRowHeight);
@@ -69,7 +73,7 @@ void setValue(QLabel *value, const QString &text)
         font = Look::font(Look::Face::LucidaSans, --pixels, true);
     value->setFont(font);
     value->setText(text);
-    value->setToolTip(text);
+    value->setToolTip(PlainText::toolTip(text));
 }
 
 } // namespace UpdateLook

@@ -8,7 +8,11 @@ ArtLabel::ArtLabel(QWidget *parent) : ArtLabel(QString(), parent) {}
 ArtLabel::ArtLabel(const QString &text, QWidget *parent)
     : QLabel(text, parent), m_textColor(Qt::black), m_outlineColor(QColor(40, 40, 40)),
       m_shadowColor(QColor(0, 0, 0, 140))
-{}
+{
+    // The text is painted as it is (station names, channels from the lists
+    // among them), so the label never reads it as markup either.
+    setTextFormat(Qt::PlainText);
+}
 
 void ArtLabel::setTextColor(const QColor &color)
 {

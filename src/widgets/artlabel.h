@@ -4,7 +4,8 @@
 // shadow (the same glyphs shifted down and right, shadowLength pixels, in the
 // shadow colour) and ringed with a one-pixel outline in the outline colour.
 // It is a QLabel, so its text is its accessible name and stays in step with
-// what it shows; only the painting differs. The size hint leaves room for the
+// what it shows; only the painting differs. Its text format is plain text:
+// what it paints is the text as it is, never markup. The size hint leaves room for the
 // outline and the shadow, and adjustSize() sizes it to its text.
 
 #include <QColor>

@@ -4,6 +4,9 @@
 
 BlinkLabel::BlinkLabel(QWidget *parent) : QLabel(parent), m_first(Qt::black), m_second(Qt::black)
 {
+    // The text is painted as it is (status lines name stations), so the label
+    // never reads it as markup either.
+    setTextFormat(Qt::PlainText);
     m_timer.setInterval(300);
     connect(&m_timer, &QTimer::timeout, this, &BlinkLabel::toggle);
 }

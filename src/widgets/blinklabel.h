@@ -3,8 +3,8 @@
 // A blinking label: its text colour switches between two colours at a fixed
 // interval (300 ms by default) for as long as it is visible; a hidden label
 // does not blink. It is a QLabel, so its text is its accessible name and stays
-// in step with what it shows; hidden, it is hidden to assistive tools too. An
-// optional ground colour fills the label behind the text.
+// in step with what it shows (plain text, never read as markup); hidden, it is hidden to assistive tools too.
+// An optional ground colour fills the label behind the text.
 
 #include <QColor>
 #include <QLabel>

@@ -2,8 +2,11 @@
 #include "core/isconnected.h"
 #include "core/settings.h"
 #include "core/urls.h"
+#include "platform/plaintext.h"
 #include "platform/shell.h"
+#include "platform/trayicon.h"
 #include "support/openedurls.h"
+#include "support/showntext.h"
 #include "support/testmain.h"
 
 #include <QDir>
@@ -11,10 +14,11 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 
-// Settings, the code page, the URL checks and the connection test: the small
-// platform pieces that need no window.
+// Settings, the code page, the URL checks, the connection test and texts from
+// outside in tool tips: the small platform pieces that need no window.
 class TestPlatformBasics : public QObject
 {
     Q_OBJECT
@@ -52,6 +56,40 @@ class TestPlatformBasics : public QObject
 
 private slots:
     void cleanup() { clearEnv(); }
+
+    // Station names and stream titles in tool tips and in the tray hint read
+    // as they are: markup is never rendered, and a plain text is left alone.
+    void outsideTextInToolTips_data()
+    {
+        QTest::addColumn<QString>("text");
+        for (const QString &t : markupTexts())
+            QTest::newRow(qPrintable(t)) << t;
+        QTest::newRow("title on a second line") << QStringLiteral("ON-AIR: Radio\n<b>Artist</b> - Song");
+        QTest::newRow("plain, with & and <") << QStringLiteral("ON-AIR: Rock & Roll <3");
+        QTest::newRow("empty") << QString();
+    }
+    void outsideTextInToolTips()
+    {
+        QFETCH(QString, text);
+        const QString tip = PlainText::toolTip(text);
+        QCOMPARE(toolTipShows(tip), text);
+        if (!Qt::mightBeRichText(text))
+            QCOMPARE(tip, text);
+
+        // The tray hint: Qt shows it as plain text where it draws the tool tip
+        // itself, and the only characters added are invisible word joiners
+        // (a StatusNotifierItem host shows the title as plain text).
+        TCoolTrayIcon tray;
+        tray.setHint(text);
+        QCOMPARE(tray.Hint(), text);
+        const auto *icon = tray.findChild<QSystemTrayIcon *>();
+        QVERIFY(icon);
+        QString hint = icon->toolTip();
+        QVERIFY2(!Qt::mightBeRichText(hint), qPrintable(hint));
+        if (!Qt::mightBeRichText(text))
+            QCOMPARE(hint, text);
+        QCOMPARE(hint.remove(QChar(0x2060)), text);
+    }
 
     void settingsHosts()
     {

@@ -1,4 +1,5 @@
-// The IM status file: its exact bytes, and what a failed write leaves behind.
+// The IM status file: its exact bytes, what a failed write leaves behind, and
+// that a write never waits for the disk.
 
 #include "core/ansi.h"
 #include "core/settings.h"
@@ -10,10 +11,37 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <csignal>
+#include <dlfcn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace {
+
+// Syncs to disk made anywhere in this process. The definitions below take the
+// place of the C library's for the Qt libraries too (the executable's symbols
+// come first), then forward to the real calls.
+std::atomic<int> g_syncs{0};
+
+} // namespace
+
+extern "C" int fsync(int fd)
+{
+    static const auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
+    ++g_syncs;
+    return real(fd);
+}
+
+extern "C" int fdatasync(int fd)
+{
+    static const auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fdatasync"));
+    ++g_syncs;
+    return real(fd);
+}
 
 namespace {
 
@@ -116,6 +144,47 @@ private slots:
         // Nothing left beside it.
         QCOMPARE(QDir(QStringLiteral("plug-ins")).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("im_status.txt")});
+    }
+
+    void noSyncToDisk()
+    {
+        // The count sees a sync that Qt makes: a saved file syncs on commit.
+        const int before = g_syncs;
+        QSaveFile probe(QStringLiteral("probe.txt"));
+        QVERIFY(probe.open(QIODevice::WriteOnly));
+        probe.write("x");
+        QVERIFY(probe.commit());
+        QVERIFY(g_syncs > before);
+
+        writeFile(QStringLiteral("plug-ins/im_status.txt"), "ON-AIR: Old Station");
+        const int start = g_syncs;
+        WriteIMStatus(QStringLiteral("ZIRKO! Buffering"));
+        WriteIMStatus(QStringLiteral("ON-AIR: New Station"));
+        QCOMPARE(g_syncs - start, 0);
+        QCOMPARE(readAll(QStringLiteral("plug-ins/im_status.txt")), QByteArray("ON-AIR: New Station"));
+    }
+
+    void permissions_data()
+    {
+        QTest::addColumn<int>("oldMode"); // -1: no file yet
+        QTest::newRow("existing file keeps its own") << 0604;
+        QTest::newRow("new file as any new file") << -1;
+    }
+
+    void permissions()
+    {
+        QFETCH(int, oldMode);
+        const QByteArray path = "plug-ins/im_status.txt";
+        if (oldMode >= 0) {
+            writeFile(QString::fromLatin1(path), "ON-AIR: Old Station");
+            QCOMPARE(::chmod(path.constData(), mode_t(oldMode)), 0);
+        }
+        const mode_t mask = ::umask(022);
+        ::umask(mask);
+        WriteIMStatus(QStringLiteral("ON-AIR: New Station"));
+        struct stat st;
+        QCOMPARE(::stat(path.constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 07777), oldMode >= 0 ? oldMode : int(0666 & ~mask));
     }
 
     void missingFolderRaises()

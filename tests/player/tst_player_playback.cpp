@@ -8,6 +8,7 @@
 #include "player/panel_player.h"
 #include "support/failurerecorder.h"
 #include "support/mediaserver.h"
+#include "support/showntext.h"
 #include "support/testmain.h"
 #include "testhost.h"
 #include "widgets/artlabel.h"
@@ -97,6 +98,25 @@ private slots:
         m_host.reset();
         m_panel = nullptr;
         m_work.reset();
+    }
+
+    // Names from the list and the title from the stream are shown as the
+    // texts they are, markup and all: on the labels and in the picture's tool
+    // tip.
+    void markupFromListAndStreamShownAsText()
+    {
+        MediaServer::Config config;
+        config.firstTitle = QStringLiteral("<img src=\"/etc/zirko-test.png\"> <b>Song</b>");
+        m_server->setConfig(config);
+        const QString station = QStringLiteral("<b>Test</b> FM");
+        m_panel->PlayChannel(m_server->url("/radio/live.mp3"), m_server->url("/info.html"),
+                             QStringLiteral("<i>7</i>"), QStringLiteral("www.station.example"), station);
+        QTRY_COMPARE_WITH_TIMEOUT(status(), "ON-AIR: " + station, 20000);
+        QCOMPARE(labelShows(m_panel->info_wmp()), "ON-AIR: " + station);
+        QCOMPARE(labelShows(m_panel->info_channel()), QStringLiteral("<i>7</i>"));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_panel->WMP()->toolTip().isEmpty(), 10000);
+        QCOMPARE(toolTipShows(m_panel->WMP()->toolTip()), config.firstTitle);
+        QCOMPARE(m_host->trayHint(), "ON-AIR: " + station + "\n" + config.firstTitle);
     }
 
     // A live station: connecting, buffering, on air with the station in every

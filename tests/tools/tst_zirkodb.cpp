@@ -5,7 +5,9 @@
 #include "support/listfixture.h"
 #include "support/testmain.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -387,6 +389,111 @@ private slots:
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.contains(message), r.err.constData());
         QCOMPARE(readFile(path("kept.db")), good);
+    }
+
+    // An input with no rows at all would replace a good list with an empty
+    // one: refused unless --allow-empty is given.
+    void emptyInputs_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("allowEmpty");
+        const QList<QPair<const char *, QPair<QByteArray, QString>>> inputs{
+            {"empty M3U", {"#EXTM3U\n", "in.m3u"}},
+            {"empty JSON array", {"[]", "in.json"}},
+            {"CSV header only", {"url_stream,station_name\n", "in.csv"}},
+            {"empty PLS", {"[playlist]\nNumberOfEntries=0\n", "in.pls"}},
+        };
+        for (const auto &[tag, in] : inputs) {
+            QTest::addRow("%s, refused", tag) << in.first << in.second << false;
+            QTest::addRow("%s, --allow-empty", tag) << in.first << in.second << true;
+        }
+    }
+    void emptyInputs()
+    {
+        QFETCH(QByteArray, input);
+        QFETCH(QString, name);
+        QFETCH(bool, allowEmpty);
+        QVERIFY(writeFile(path(name), input));
+        const QByteArray good = record({"http://good"});
+        QVERIFY(writeFile(path("kept.db"), good));
+        QStringList args{"build", path(name), "-o", path("kept.db")};
+        if (allowEmpty)
+            args << "--allow-empty";
+        const Run r = zirkoDb(args);
+        if (allowEmpty) {
+            QVERIFY2(r.exitCode == 0, r.err.constData());
+            QCOMPARE(readFile(path("kept.db")), QByteArray());
+            QVERIFY(QFile::exists(path("kept.db")));
+        } else {
+            QCOMPARE(r.exitCode, 1);
+            QVERIFY2(r.err.contains("no rows in the input; " + path("kept.db").toLocal8Bit() +
+                                    " left as it was (--allow-empty writes an empty list)"),
+                     r.err.constData());
+            QCOMPARE(readFile(path("kept.db")), good);
+        }
+    }
+
+    // Output that cannot be written whole fails with a message, standard
+    // output included (a full disk shows only when the last bytes are flushed).
+    void fullOutput_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("build to standard output") << QStringList{"build", "in.csv", "-o", "-"};
+        QTest::newRow("dump to standard output") << QStringList{"dump", "in.db"};
+        QTest::newRow("help") << QStringList{"--help"};
+    }
+    void fullOutput()
+    {
+        QFETCH(QStringList, args);
+        QVERIFY(writeFile(path("in.csv"), "url_stream,station_name\nhttp://a.test/1,One\n"));
+        QVERIFY(writeFile(path("in.db"), record({"http://a.test/1"})));
+        for (QString &a : args)
+            if (a.startsWith("in."))
+                a = path(a);
+        QProcess p;
+        p.setStandardOutputFile(QStringLiteral("/dev/full"));
+        p.start(QStringLiteral(ZIRKO_DB_PATH), args);
+        QVERIFY(p.waitForFinished(30000));
+        const QByteArray err = p.readAllStandardError();
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(p.exitCode() == 1, err.constData());
+        QVERIFY2(err.contains("standard output: No space left on device"), err.constData());
+    }
+
+    // Link files are written under fresh temporary names: a symbolic link
+    // planted where a fixed temporary name would be is never written through,
+    // and every link file gets its whole content.
+    void plantedLinkNotFollowed()
+    {
+        const QString base = QStringLiteral("http://127.0.0.1:65535/l/");
+        const QString url = QStringLiteral("https://cdn.example.net/live/index.m3u8?token=planted&exp=1");
+        QJsonObject station{{"url", url}, {"homepage", url}, {"name", "Linked"}};
+        QVERIFY(writeFile(path("p.json"), QJsonDocument(QJsonArray{station}).toJson()));
+        const QString dir = path("links-planted");
+        const QStringList args{"build",       path("p.json"), "--links", dir,
+                               "--link-base", base,           "-o",      path("p.db")};
+        Run r = zirkoDb(args);
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        const QStringList names = QDir(dir).entryList(QDir::Files);
+        QCOMPARE(names.size(), 2);
+        QMap<QString, QByteArray> contents;
+        const QByteArray victim = "not to be written";
+        QVERIFY(writeFile(path("victim"), victim));
+        for (const QString &n : names) {
+            contents[n] = readFile(dir + "/" + n);
+            QVERIFY(QFile::remove(dir + "/" + n));
+            QVERIFY(QFile::link(path("victim"), dir + "/" + n + ".part"));
+        }
+        r = zirkoDb(args);
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        QCOMPARE(readFile(path("victim")), victim);
+        for (const QString &n : names) {
+            QCOMPARE(readFile(dir + "/" + n), contents[n]);
+            QVERIFY(QFileInfo(dir + "/" + n).isFile() && !QFileInfo(dir + "/" + n).isSymLink());
+        }
+        // Nothing but the link files and the planted names is left behind.
+        QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::System | QDir::Hidden).size(), 2 * names.size());
     }
 
     // Long addresses of the shapes public lists carry become base + id; the

@@ -10,6 +10,7 @@
 #include "support/failurerecorder.h"
 #include "support/faultserver.h"
 #include "support/openedurls.h"
+#include "support/showntext.h"
 #include "support/testmain.h"
 #include "update/win_about.h"
 #include "widgets/artlabel.h"
@@ -150,6 +151,27 @@ private slots:
         showOnce(&w);
         QCOMPARE(values(&w), (QStringList{kRunning, "4.1.9.1", "X.X.X"}));
         QCOMPARE(m_server.requestCount(kConfigPath), 3);
+    }
+
+    // The online versions come from a downloaded file: markup in them is
+    // shown as the text it is, on the labels and in their tool tips.
+    void downloadedVersionsShownAsText_data()
+    {
+        QTest::addColumn<QString>("value");
+        for (const QString &t : markupTexts())
+            QTest::newRow(qPrintable(t)) << t;
+    }
+    void downloadedVersionsShownAsText()
+    {
+        QFETCH(QString, value);
+        serveConfig("[SYSTEM]\nv_stabile=" + value.toUtf8() + "\nv_beta=" + value.toUtf8() + "\n");
+        Tform_about w;
+        showOnce(&w);
+        for (const QLabel *l : {w.info_ver_stabile_online, w.info_ver_beta_online}) {
+            QCOMPARE(l->text().trimmed(), value.trimmed());
+            QCOMPARE(labelShows(l), l->text());
+            QCOMPARE(toolTipShows(l->toolTip()), l->text());
+        }
     }
 
     void bottomLineOpensTheWebSite()

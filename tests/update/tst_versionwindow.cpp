@@ -9,6 +9,7 @@
 #include "support/failurerecorder.h"
 #include "support/faultserver.h"
 #include "support/files.h"
+#include "support/showntext.h"
 #include "support/testmain.h"
 #include "update/downloadbar.h"
 #include "update/win_version.h"
@@ -217,6 +218,26 @@ private slots:
     // Confirming a file: Downloading (the window cannot be left), the bar
     // counting up to 100 %, then Done with the file replaced in place without
     // a question and never made executable; a later showing stays Done.
+    // The online version comes from a downloaded file: markup in it is shown
+    // as the text it is, on the label and in its tool tip.
+    void downloadedVersionShownAsText_data()
+    {
+        QTest::addColumn<QString>("value");
+        for (const QString &t : markupTexts())
+            QTest::newRow(qPrintable(t)) << t;
+    }
+    void downloadedVersionShownAsText()
+    {
+        QFETCH(QString, value);
+        m_server.setRoute(kConfigPath,
+                          FaultServer::Route::ok("[SYSTEM]\nv_stabile=" + value.toUtf8() + "\n"));
+        auto w = shownWindow();
+        const QLabel *l = w->info_ver_stabile_online;
+        QCOMPARE(l->text().trimmed(), value.trimmed());
+        QCOMPARE(labelShows(l), l->text());
+        QCOMPARE(toolTipShows(l->toolTip()), l->text());
+    }
+
     void confirmedDownloadReplacesTheFile()
     {
         const QByteArray body = installerBytes(300 * 1024);

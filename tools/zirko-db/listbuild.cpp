@@ -5,6 +5,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QSet>
 #include <QUrl>
 #include <cstdio>
@@ -461,18 +462,12 @@ bool writeLinkFiles(const QString &dir, const std::map<QString, QByteArray> &fil
             existing.readAll() == content)
             continue;
         existing.close();
-        const QString temp = path + QStringLiteral(".part");
-        QFile out(temp);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(content) != content.size() ||
-            !out.flush()) {
-            *error = QStringLiteral("%1: %2").arg(temp, out.errorString());
-            out.remove();
-            return false;
-        }
-        out.close();
-        if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0) {
-            *error = QStringLiteral("%1: cannot rename into place").arg(path);
-            QFile::remove(temp);
+        // A fresh temporary name beside the file (created exclusively, so
+        // nothing planted there is written through, and two runs never share
+        // one), renamed into place only when every byte is on disk.
+        QSaveFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size() || !out.commit()) {
+            *error = QStringLiteral("%1: %2").arg(path, out.errorString());
             return false;
         }
     }

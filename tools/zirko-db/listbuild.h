@@ -104,6 +104,7 @@ BuildResult buildList(const SourceRead &source, const BuildOptions &options);
 
 // Writes every link file into dir (made when missing). A file that already
 // holds the same bytes is left alone, so a rebuild touches only new links;
-// others are written beside their name and renamed into place, so the server
-// never sends half a file. False with *error set when a file cannot be written.
+// others are written under a fresh temporary name beside theirs and renamed
+// into place, so the server never sends half a file. False with *error set
+// when a file cannot be written whole.
 bool writeLinkFiles(const QString &dir, const std::map<QString, QByteArray> &files, QString *error);

@@ -12,8 +12,11 @@
 // does not fit is skipped and reported, never the whole file; a summary goes to
 // standard error. The output file is written whole or not at all, after the
 // links. dump prints a list file as CSV (UTF-8), which build turns back into
-// the same bytes. Exit status: 0 done, 1 input refused or unreadable (or no
-// row fits), 2 wrong usage.
+// the same bytes. An input with no rows at all (an empty playlist, "[]") is
+// refused unless --allow-empty is given, so a broken export never replaces a
+// good list with an empty one. Exit status: 0 done, 1 input refused or
+// unreadable (or no row fits), output not written whole (standard output
+// included), 2 wrong usage.
 
 #include "core/channelrecord.h"
 #include "listbuild.h"
@@ -22,7 +25,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QSaveFile>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -39,6 +44,8 @@ const char *const kUsage =
     "         --truncate         cut texts longer than 50 bytes (with \"...\") instead of skipping the row\n"
     "         --lossy            \"?\" for characters without a Windows-1252 byte instead of skipping\n"
     "         --set FIELD=VALUE  give FIELD this value in every record where it is empty\n"
+    "         --allow-empty      write an empty list when the input has no rows at all\n"
+    "                            (without it such an input is refused and OUTPUT left as it was)\n"
     "         --links DIR --link-base URL\n"
     "                            store URLs longer than 50 bytes as URL + a short id and write\n"
     "                            what the list server serves under URL into DIR\n"
@@ -85,9 +92,15 @@ bool readAll(const QString &path, QByteArray &bytes)
 bool writeAll(const QString &path, const QByteArray &bytes)
 {
     if (path == QLatin1String("-")) {
+        // Buffered bytes reach the file only when flushed: a full disk or a
+        // closed pipe shows only there, so the flush is checked too.
         QFile out;
-        if (!out.open(stdout, QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) {
+        if (!out.open(stdout, QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush()) {
             err(QStringLiteral("standard output: %1").arg(out.errorString()));
+            return false;
+        }
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+            err(QStringLiteral("standard output: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
             return false;
         }
         return true;
@@ -109,12 +122,15 @@ int build(const QStringList &args)
     QString input;
     QString output;
     QString linksDir;
+    bool allowEmpty = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
         if (a == QLatin1String("--truncate")) {
             options.truncate = true;
         } else if (a == QLatin1String("--lossy")) {
             options.lossy = true;
+        } else if (a == QLatin1String("--allow-empty")) {
+            allowEmpty = true;
         } else if (a == QLatin1String("--from") || a == QLatin1String("--format") ||
                    a == QLatin1String("-o") || a == QLatin1String("--set") || a == QLatin1String("--links") ||
                    a == QLatin1String("--link-base")) {
@@ -181,6 +197,16 @@ int build(const QStringList &args)
     // empty one: keep the old list instead.
     if (result.rows == 0 && !result.skipped.isEmpty()) {
         err(QStringLiteral("%1: no row could be written; %2 left as it was").arg(input, output));
+        return 1;
+    }
+    // An input with no rows at all is most often a failed export (an empty
+    // playlist, "[]"): keep the old list unless the operator asks for an
+    // empty one.
+    if (result.rows == 0 && result.skipped.isEmpty() && !allowEmpty) {
+        const QString kept = output == QLatin1String("-") ? QStringLiteral("nothing written")
+                                                          : QStringLiteral("%1 left as it was").arg(output);
+        err(QStringLiteral("%1: no rows in the input; %2 (--allow-empty writes an empty list)")
+                .arg(input, kept));
         return 1;
     }
     // Links first: the list never names a link the server does not have yet.
@@ -257,6 +283,10 @@ int main(int argc, char **argv)
     if (command == QLatin1String("--help") || command == QLatin1String("-h") ||
         command == QLatin1String("help")) {
         std::fputs(kUsage, stdout);
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+            err(QStringLiteral("standard output: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+            return 1;
+        }
         return 0;
     }
     return usage(QStringLiteral("unknown command \"%1\"").arg(command));
