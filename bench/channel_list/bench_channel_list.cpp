@@ -9,9 +9,13 @@
 // case-insensitive regular expression over the same rows (all columns, and
 // only the station name column, its cheapest use).
 //
+// The application object is the program's (ZirkoApplication): the directory
+// window's web view draws as the program would draw it on this machine.
+//
 //   build-*/bench/channel_list/bench_channel_list
 //   (with --benchmark_filter=... to pick; PerRowResort at 10,000 takes a while)
 
+#include "browser/zirkoapplication.h"
 #include "core/ansi.h"
 #include "core/channellist.h"
 #include "directories/channellistview.h"
@@ -250,7 +254,7 @@ class FilterRig
 public:
     enum Kind { Window = 0, ProxyAllColumns = 1, ProxyStationName = 2 };
 
-    FilterRig(Kind kind, int n)
+    FilterRig(Kind kind, int n) : m_rows(n)
     {
         if (kind == Window) {
             m_window = std::make_unique<Tform_db_radio>();
@@ -292,6 +296,15 @@ public:
 
     int shownRows() const { return m_view->model()->rowCount(); }
 
+    // The list emptied and loaded again from its file, then repainted.
+    void reload()
+    {
+        ChannelListModel *list = m_window ? m_window->model() : &m_source;
+        list->clear();
+        LoadChannelList(list, listFile(m_rows));
+        repaint();
+    }
+
     // One key as the window system delivers it, then the list repainted.
     void type(QChar c)
     {
@@ -313,6 +326,7 @@ private:
         m_view->viewport()->repaint();
     }
 
+    int m_rows = 0;
     std::unique_ptr<Tform_db_radio> m_window;
     ChannelListModel m_source;
     QSortFilterProxyModel m_proxy;
@@ -355,6 +369,20 @@ void BM_FilterFirstKey(benchmark::State &state)
     }
 }
 
+// The first letter right after the list was loaded: the time the user waits
+// if the filter is wanted at once.
+void BM_FilterFirstKeyAfterLoad(benchmark::State &state)
+{
+    FilterRig rig(FilterRig::Kind(state.range(0)), int(state.range(1)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        rig.clear();
+        rig.reload();
+        state.ResumeTiming();
+        rig.type(QLatin1Char('s'));
+    }
+}
+
 // Emptying the box (Esc) after one letter: every row shown again.
 void BM_FilterClear(benchmark::State &state)
 {
@@ -387,6 +415,10 @@ BENCHMARK(BM_FilterFirstKey)
     ->ArgsProduct({{0, 1, 2}, {100000}})
     ->ArgNames({"filter", "rows"})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterFirstKeyAfterLoad)
+    ->ArgsProduct({{0, 1, 2}, {100000}})
+    ->ArgNames({"filter", "rows"})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterClear)
     ->ArgsProduct({{0, 1, 2}, {100000}})
     ->ArgNames({"filter", "rows"})
@@ -396,7 +428,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    ZirkoApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -35,6 +35,7 @@
 
 #include "app/win_main.h"
 #include "app/windows.h"
+#include "browser/zirkoapplication.h"
 #include "core/httpget.h"
 #include "platform/failure.h"
 #include "platform/mediaplayer.h"
@@ -165,8 +166,7 @@ int main(int argc, char **argv)
 {
     // As the program does at its start.
     mallopt(M_ARENA_MAX, 2);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
+    ZirkoApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZIRKO!"));
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -2,6 +2,8 @@
 // given on the command line (stacked), each loading its URL at once.
 //   startup_webview URL [URL...]
 
+#include "browser/zirkoapplication.h"
+
 #include <QApplication>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -10,7 +12,7 @@
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    ZirkoApplication app(argc, argv);
     QWidget window;
     window.setWindowFlag(Qt::FramelessWindowHint);
     window.resize(440, 672);

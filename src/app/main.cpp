@@ -2,8 +2,7 @@
 #include "app/mpris.h"
 #include "app/win_main.h"
 #include "app/windows.h"
-#include "browser/webbrowser.h"
-#include "platform/picturerenderer.h"
+#include "browser/zirkoapplication.h"
 #include "platform/singleinstance.h"
 
 #include <QApplication>
@@ -23,10 +22,9 @@ int main(int argc, char **argv)
     if (const auto exitCode = CommandLine::answer(argc, argv))
         return *exitCode;
 
-    // The web views and the video picture share GL contexts; this must be set
-    // before the application object exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
+    // Shared GL contexts, and the web views drawing as the picture does (in
+    // software where OpenGL runs on the CPU), before any window exists.
+    ZirkoApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZIRKO!"));
     // The desktop entry zirko.desktop: its icon and name for the window.
     QGuiApplication::setDesktopFileName(QStringLiteral("zirko"));
@@ -41,13 +39,6 @@ int main(int argc, char **argv)
         single.activateFirst(qEnvironmentVariable("XDG_ACTIVATION_TOKEN"));
         return 0;
     }
-
-    // Where OpenGL runs on the CPU, the web panels draw in software, so the
-    // main window is not composed through OpenGL for every video frame (the
-    // picture is drawn in software there too, see MediaPlayer).
-    // QT_QUICK_BACKEND set by the user is left to Qt.
-    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND") && softwareOpenGL())
-        WebBrowser::drawInSoftware();
 
     ZirkoWindows windows(&single);
     Tform_main *form_main = windows.form_main;

@@ -381,7 +381,6 @@ void ChannelListModel::appendRecords(const char *data, qsizetype size)
         m_rows.reserve(count);
         for (qsizetype i = 0; i < count; ++i)
             m_rows.append(decodeRow(data + i * ChannelRecord::kBytes));
-        foldRows(0);
         m_order.resize(size_t(count));
         std::iota(m_order.begin(), m_order.end(), 0);
         m_order = sortedOrder();
@@ -396,7 +395,6 @@ void ChannelListModel::appendRecords(const char *data, qsizetype size)
     m_rows.reserve(first + count);
     for (qsizetype i = 0; i < count; ++i)
         m_rows.append(decodeRow(data + i * ChannelRecord::kBytes));
-    foldRows(first);
     // The new rows go to the end of the shown ones, then the list sorts.
     int shownNew = int(count);
     if (isFiltered()) {
@@ -535,38 +533,101 @@ QString ChannelListModel::foldForFilter(QStringView text)
     return out.toCaseFolded();
 }
 
-void ChannelListModel::foldRows(int from)
+namespace {
+
+// The fold of one character below U+0100 as UTF-8 bytes: foldForFilter() of
+// the character alone. Folding such characters one at a time gives the fold of
+// their whole text (none of them is a combining mark, and case folding looks
+// at no neighbour), so a row of them folds by table.
+struct Latin1Fold
 {
-    if (from == 0) {
-        m_folded.clear();
-        m_foldedAt.assign(1, 0);
-    }
-    QString joined;
-    for (int id = from; id < int(m_rows.size()); ++id) {
-        joined.clear();
-        for (int column : kFilterColumns) {
-            if (!joined.isEmpty() || column != kFilterColumns[0])
-                joined.append(QLatin1Char(kColumnSeparator));
-            joined.append(cell(id, column));
-        }
-        // Most directory texts are plain ASCII: lower case is their whole fold.
-        bool ascii = true;
-        for (QChar c : std::as_const(joined))
-            ascii &= c.unicode() < 0x80;
-        if (ascii) {
-            const qsizetype at = m_folded.size();
-            m_folded.resize(at + joined.size());
-            char *out = m_folded.data() + at;
-            for (QChar c : std::as_const(joined)) {
-                const char b = char(c.unicode());
-                *out++ = (b >= 'A' && b <= 'Z') ? char(b + ('a' - 'A')) : b;
+    std::array<char, 8> bytes{};
+    quint8 size = 0;
+    bool byTable = true;
+};
+
+const std::array<Latin1Fold, 256> &latin1Folds()
+{
+    static const std::array<Latin1Fold, 256> table = [] {
+        std::array<Latin1Fold, 256> folds;
+        for (int c = 0; c < 256; ++c) {
+            const QChar ch{char16_t(c)};
+            const QByteArray utf8 = ChannelListModel::foldForFilter(QStringView(&ch, 1)).toUtf8();
+            Latin1Fold &fold = folds[size_t(c)];
+            fold.byTable = utf8.size() <= qsizetype(fold.bytes.size());
+            if (fold.byTable) {
+                std::memcpy(fold.bytes.data(), utf8.constData(), size_t(utf8.size()));
+                fold.size = quint8(utf8.size());
             }
-        } else {
-            m_folded.append(foldForFilter(joined).toUtf8());
         }
-        m_folded.append(kColumnSeparator); // ends the row, so no match runs into the next
-        m_foldedAt.push_back(quint32(m_folded.size()));
+        return folds;
+    }();
+    return table;
+}
+
+} // namespace
+
+void ChannelListModel::ensureFolded()
+{
+    if (m_foldedAt.empty())
+        m_foldedAt.push_back(0);
+    const int from = int(m_foldedAt.size()) - 1;
+    const int rows = int(m_rows.size());
+    if (from >= rows)
+        return;
+    const std::array<Latin1Fold, 256> &folds = latin1Folds();
+    qsizetype used = m_folded.size();
+    m_foldedAt.reserve(size_t(rows) + 1);
+    // Written in place, growing the buffer by halves at least: a row's fold
+    // takes at most 8 bytes a character.
+    auto room = [&](qsizetype bytes) {
+        if (used + bytes > m_folded.size())
+            m_folded.resize(std::max(used + bytes, m_folded.size() + m_folded.size() / 2));
+    };
+    for (int id = from; id < rows; ++id) {
+        const qsizetype rowStart = used;
+        bool byTable = true;
+        for (int column : kFilterColumns) {
+            const QStringView text = cell(id, column);
+            room(text.size() * 8 + 1);
+            char *out = m_folded.data() + used;
+            if (column != kFilterColumns[0])
+                *out++ = kColumnSeparator;
+            for (QChar c : text) {
+                const char16_t u = c.unicode();
+                if (u >= 0x100 || !folds[u].byTable) {
+                    byTable = false;
+                    break;
+                }
+                const Latin1Fold &fold = folds[u];
+                std::memcpy(out, fold.bytes.data(), fold.bytes.size());
+                out += fold.size;
+            }
+            used = out - m_folded.data();
+            if (!byTable)
+                break;
+        }
+        if (!byTable) {
+            // Characters beyond Latin-1 (the code page's quotes, dashes, euro
+            // sign...): the whole row folds as one text.
+            QString joined;
+            for (int column : kFilterColumns) {
+                if (column != kFilterColumns[0])
+                    joined.append(QLatin1Char(kColumnSeparator));
+                joined.append(cell(id, column));
+            }
+            const QByteArray folded = foldForFilter(joined).toUtf8();
+            used = rowStart;
+            room(folded.size() + 1);
+            std::memcpy(m_folded.data() + used, folded.constData(), size_t(folded.size()));
+            used += folded.size();
+        }
+        room(1);
+        m_folded.data()[used++] = kColumnSeparator; // ends the row, so no match runs into the next
+        m_foldedAt.push_back(quint32(used));
     }
+    m_folded.resize(used);
+    m_folded.squeeze();
 }
 
 bool ChannelListModel::contains(int id, const QByteArray &word) const
@@ -587,6 +648,8 @@ void ChannelListModel::matchRows(int from)
 
 void ChannelListModel::narrowRows(QList<QByteArray> words, int from)
 {
+    if (!words.isEmpty())
+        ensureFolded();
     // The longest word is the rarest, so it goes first and leaves the fewest
     // rows to the others.
     std::stable_sort(words.begin(), words.end(),

@@ -92,7 +92,9 @@ private:
 //
 // Memory: one string per row holds the row's 13 texts; a cell is cut from it
 // when asked for. The folded texts of the visible columns (UTF-8) are kept
-// beside them, made once when the rows are appended.
+// beside them, made when a filter first needs them (the first word typed, or
+// rows appended while a filter is set), so a list that is never filtered
+// neither pays for them at load nor holds them.
 class ChannelListModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -158,8 +160,8 @@ private:
     // The row of id (its place in m_rows) shown at row, and one of its cells.
     int idAt(int row) const { return isFiltered() ? m_shown[size_t(row)] : m_order[size_t(row)]; }
     QStringView cell(int id, int column) const;
-    // Appends the folded visible texts of rows from..end of m_rows.
-    void foldRows(int from);
+    // Makes the folded visible texts of the rows not folded yet.
+    void ensureFolded();
     bool contains(int id, const QByteArray &word) const;
     // Sets m_match for the rows from..end of m_rows by the filter's words.
     void matchRows(int from);
@@ -183,9 +185,11 @@ private:
 
     // Filter state.
     QString m_filterText;
-    QList<QByteArray> m_words;       // folded, UTF-8; empty: no filter
-    QByteArray m_folded;             // folded visible texts of all rows in id order, each ended by '\n'
-    std::vector<quint32> m_foldedAt; // start of each id's text in m_folded, and the end of the last
+    QList<QByteArray> m_words; // folded, UTF-8; empty: no filter
+    // Folded visible texts of the first foldedAt.size() - 1 rows in id order,
+    // each ended by '\n'; both empty until a filter first needs them.
+    QByteArray m_folded;
+    std::vector<quint32> m_foldedAt; // start of each folded id's text in m_folded, and the end of the last
     std::vector<char> m_match;       // by id, while filtered: 1 where the row matches
     std::vector<int> m_shown;        // matching ids, sorted, while filtered
 };

@@ -1,5 +1,6 @@
 #include "win_db.h"
 
+#include "browser/webbrowser.h"
 #include "core/channellist.h"
 #include "core/httpget.h"
 #include "core/isconnected.h"
@@ -268,8 +269,11 @@ void Tform_db::setVisible(bool visible)
     // the main window would take input again. A render-to-texture child that
     // exists before the first showing makes the native window OpenGL from the
     // start. It is never shown, so it makes no context of its own. Not in the
-    // constructor: the windows are built at start-up.
-    if (visible && !windowHandle() && !m_surfaceProbe) {
+    // constructor: the windows are built at start-up. Page views that draw in
+    // software leave the window a raster one, as the probe must then too: an
+    // OpenGL window where OpenGL runs on the CPU or is missing composes all of
+    // itself on the CPU for each change, or crashes at its first paint.
+    if (visible && !windowHandle() && !m_surfaceProbe && !WebBrowser::drawsInSoftware()) {
         m_surfaceProbe = new QOpenGLWidget(this);
         m_surfaceProbe->setObjectName(QStringLiteral("surface_probe"));
         m_surfaceProbe->setGeometry(0, 0, 0, 0);

@@ -13,7 +13,8 @@
 // its cover with the logo. Every opening loads the advert page again (the
 // cover hides when it completes), and the connection test that follows covers
 // it when the advert switch is off. The window stays modal while the page
-// loads: its native window is OpenGL-capable from the first showing.
+// loads: its native window is OpenGL-capable from the first showing where the
+// page views draw through OpenGL, a raster one where they draw in software.
 //
 // Download. Showing the window never downloads. "DOWNLOAD LIST ?" (disabled
 // after its click) or "R" empties the list and starts `get_db` on the list
@@ -106,7 +107,8 @@ public:
     // "http://" + advert server + the advert page.
     QString advertUrl() const;
 
-    // The first showing makes the native window OpenGL-capable (see the .cpp).
+    // The first showing makes the native window OpenGL-capable where the page
+    // views draw through OpenGL (see the .cpp).
     void setVisible(bool visible) override;
 
     // Handlers.

@@ -7,6 +7,7 @@
 // typed into the list (and so into the filter box).
 // (run under a display, e.g. scripts/with-test-env.sh)
 
+#include "browser/zirkoapplication.h"
 #include "core/channellist.h"
 #include "core/httpget.h"
 #include "directories/channellistview.h"
@@ -25,7 +26,7 @@
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    ZirkoApplication app(argc, argv);
     if (argc != 3 && argc != 4) {
         std::fprintf(
             stderr,

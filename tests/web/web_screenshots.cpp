@@ -10,6 +10,7 @@
 #include "app/win_main.h"
 #include "app/windows.h"
 #include "browser/webbrowser.h"
+#include "browser/zirkoapplication.h"
 #include "core/httpget.h"
 #include "platform/failure.h"
 #include "support/faultserver.h"
@@ -47,8 +48,7 @@ bool waitComplete(WebBrowser *b, const std::function<void()> &start)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
+    ZirkoApplication app(argc, argv);
     if (argc < 3) {
         std::fprintf(stderr, "usage: web_screenshots <demo-site-dir> <out-dir> [plain]\n");
         return 2;

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QApplication>
+
+// The application object of every program that builds the product's windows
+// (the program, its benchmarks, the tests' main, the screenshot tools), made
+// with the product's rendering set-up, in place of a plain QApplication:
+//  - OpenGL contexts are shared between windows (set before the QApplication
+//    part exists): the web views and the picture share them, and the picture
+//    moves into its full-screen window without a new context;
+//  - the web views draw the way the picture is drawn (pictureRenderer(): in
+//    software where OpenGL runs on the CPU or cannot be set up, or as
+//    ZIRKO_VIDEO_RENDERER says), decided before any window exists, so a
+//    window holding both is composed one way only. QT_QUICK_BACKEND set by
+//    the user is left to Qt.
+// A window built under a plain QApplication can be composed through OpenGL
+// while its web views draw in software or the other way round, and where
+// there is no usable OpenGL its first paint crashes.
+//
+// Made once, on the main thread, before any other application object.
+class ZirkoApplication : public QApplication
+{
+public:
+    ZirkoApplication(int &argc, char **argv);
+
+private:
+    // Sets what must be set before the QApplication part exists; returns argc.
+    static int &beforeApplication(int &argc);
+};
