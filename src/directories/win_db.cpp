@@ -164,7 +164,7 @@ void Tform_db::buildLayout()
     connect(db->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) {
                 if (current.isValid() && db->selectedRow() != current.row())
-                    db->selectRow(current.row());
+                    selectShownRow(current.row());
             });
 
     panel_hide_db = new ColorPanel(Look::color(Look::kCream), panel_content);
@@ -373,7 +373,7 @@ void Tform_db::get_dbDoneFile()
         db->setFocus(Qt::OtherFocusReason);
         if (model()->rowCount() > 0) {
             // The first row, selected and shown in the labels as a click shows it.
-            db->selectRow(0);
+            selectShownRow(0);
             db2Click();
         }
     }
@@ -422,12 +422,20 @@ void Tform_db::but_pop_play_channelClick()
     playSelected();
 }
 
+void Tform_db::selectShownRow(int row)
+{
+    // Current in a column the user sees, so the arrows move on from it (they
+    // do not from a hidden column).
+    db->selectionModel()->setCurrentIndex(model()->index(row, ChannelRecord::channel),
+                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
 void Tform_db::playFromKeyboard()
 {
     // Enter: the selected row, or the first shown row when none is; the steps
     // of a double click on it (its click, then the hand-off).
     if (db->selectedRow() < 0 && model()->rowCount() > 0 && db->isEnabled() && panel_hide_db->isHidden())
-        db->selectRow(0);
+        selectShownRow(0);
     if (db->selectedRow() < 0)
         return;
     db2Click();
@@ -552,7 +560,7 @@ bool Tform_db::filterKeyPress(QObject *watched, QKeyEvent *event)
         if ((key == Qt::Key_Down || key == Qt::Key_Up) && listReady) {
             // Into the list, on the first or the last shown row.
             db->setFocus(Qt::OtherFocusReason);
-            db->selectRow(key == Qt::Key_Down ? 0 : model()->rowCount() - 1);
+            selectShownRow(key == Qt::Key_Down ? 0 : model()->rowCount() - 1);
             db->scrollTo(db->currentIndex());
             return true;
         }

@@ -224,6 +224,7 @@ private:
     bool filterKeyPress(QObject *watched, QKeyEvent *event);
     void playSelected();
     void playFromKeyboard();
+    void selectShownRow(int row);
     void visitWebsite();
     void deleteListFile();
 

@@ -81,8 +81,8 @@ QStringList pressables(QWidget *window)
 {
     QStringList names;
     for (QAbstractButton *b : window->findChildren<QAbstractButton *>()) {
-        const bool ours = qobject_cast<FlatButton *>(b) || qobject_cast<GlowGlyph *>(b) ||
-                          qobject_cast<FlatCheckBox *>(b);
+        const bool ours =
+            qobject_cast<FlatButton *>(b) || qobject_cast<GlowGlyph *>(b) || qobject_cast<FlatCheckBox *>(b);
         if (ours && b->isVisibleTo(window) && b->isEnabled())
             names << b->objectName();
     }
@@ -187,7 +187,8 @@ private slots:
         QTest::addColumn<QStringList>("order");
         QTest::newRow("directory, not loaded")
             << "directory" << QStringList{"edit_filter", "but_refresh", "but_exit", "info_download"};
-        QTest::newRow("directory, loaded") << "loaded" << QStringList{"edit_filter", "but_refresh", "but_exit", "db"};
+        QTest::newRow("directory, loaded")
+            << "loaded" << QStringList{"edit_filter", "but_refresh", "but_exit", "db"};
         QTest::newRow("about") << "about" << QStringList{"but_exit"};
     }
     void tabOrder()
@@ -310,8 +311,8 @@ private slots:
         Tform_db_radio w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QTRY_VERIFY_WITH_TIMEOUT(w.ad_exe_db->view() && !w.ad_exe_db->view()->findChildren<QWidget *>().isEmpty(),
-                                 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            w.ad_exe_db->view() && !w.ad_exe_db->view()->findChildren<QWidget *>().isEmpty(), 20000);
         QCOMPARE(w.ad_exe_db->focusPolicy(), Qt::NoFocus);
         QCOMPARE(w.ad_exe_db->view()->focusPolicy(), Qt::NoFocus);
         for (QWidget *child : w.ad_exe_db->view()->findChildren<QWidget *>())
