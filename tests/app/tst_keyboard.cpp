@@ -107,7 +107,8 @@ class TestKeyboard : public QObject
         if (!QTest::qWaitForWindowActive(w.get()) || !tabTo(w.get(), "info_download"))
             return w;
         press(w.get(), Qt::Key_Return);
-        QTest::qWaitFor([&] { return w->model()->rowCount() == 3; }, 20000);
+        if (!QTest::qWaitFor([&] { return w->model()->rowCount() == 3; }, 20000))
+            qWarning("the list did not load");
         return w;
     }
 
@@ -311,11 +312,10 @@ private slots:
         Tform_db_radio w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            w.ad_exe_db->view() && !w.ad_exe_db->view()->findChildren<QWidget *>().isEmpty(), 20000);
+        // The view and, once a page is under way, its render widget.
+        QTRY_VERIFY_WITH_TIMEOUT(w.ad_exe_db->findChildren<QWidget *>().size() >= 2, 20000);
         QCOMPARE(w.ad_exe_db->focusPolicy(), Qt::NoFocus);
-        QCOMPARE(w.ad_exe_db->view()->focusPolicy(), Qt::NoFocus);
-        for (QWidget *child : w.ad_exe_db->view()->findChildren<QWidget *>())
+        for (QWidget *child : w.ad_exe_db->findChildren<QWidget *>())
             QCOMPARE(child->focusPolicy(), Qt::NoFocus);
         QVERIFY(!w.tabOrder().contains(w.ad_exe_db));
     }
