@@ -28,6 +28,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
 #include <memory>
@@ -87,6 +88,19 @@ QStringList pressables(QWidget *window)
             names << b->objectName();
     }
     return names;
+}
+
+// Makes window the active one. Without a window manager an activation asked
+// for while the server still maps the window is lost, so it is asked again.
+bool activate(QWidget *window)
+{
+    return QTest::qWaitFor(
+        [window] {
+            if (!window->isActiveWindow())
+                window->activateWindow();
+            return window->isActiveWindow();
+        },
+        20000);
 }
 
 } // namespace
@@ -340,23 +354,33 @@ private slots:
         auto *radio = qobject_cast<Tform_db *>(windows.form_db_radio);
         QVERIFY(radio);
         QVERIFY(ProgramFixture::showUntilRadioOn(main));
-        main->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(main));
+        QVERIFY(activate(main));
         QVERIFY(tabTo(main, "but_radio"));
 
         bool listed = false;
         QTimer::singleShot(0, radio, [&] {
-            if (!QTest::qWaitFor([&] { return radio->isVisible() && radio->isActiveWindow(); }, 10000))
+            // The window is modal: whatever fails, it closes so the test goes on.
+            const auto closeAfter = qScopeGuard([&] {
+                if (radio->isVisible())
+                    radio->close();
+            });
+            if (!QTest::qWaitFor([&] { return radio->isVisible() && radio->isActiveWindow(); }, 10000)) {
+                qWarning("the directory window did not become active");
                 return;
-            if (!tabTo(radio, "info_download"))
+            }
+            if (!tabTo(radio, "info_download")) {
+                qWarning() << "Tab did not reach info_download; focus:" << focused();
                 return;
+            }
             press(radio, Qt::Key_Return);
             listed = QTest::qWaitFor([&] { return radio->model()->rowCount() == 2 && radio->db->hasFocus(); },
                                      20000);
+            if (!listed) {
+                qWarning() << "list rows" << radio->model()->rowCount() << "focus" << focused();
+                return;
+            }
             QTest::keyClicks(focused(), "key");
             press(radio, Qt::Key_Return);
-            if (radio->isVisible())
-                radio->close();
         });
         press(main, Qt::Key_Return); // RADIO
         QVERIFY(listed);
@@ -367,25 +391,26 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(panel->info_wmp()->text(), QStringLiteral("ON-AIR: Keys FM"), 30000);
 
         // RADIO again and Escape: back in the main window.
+        QVERIFY(activate(main));
+        QVERIFY(tabTo(main, "but_radio"));
         bool escaped = false;
         QTimer::singleShot(0, radio, [&] {
+            const auto closeAfter = qScopeGuard([&] {
+                if (radio->isVisible())
+                    radio->close();
+            });
             if (!QTest::qWaitFor([&] { return radio->isVisible() && radio->isActiveWindow(); }, 10000))
                 return;
-            radio->edit_filter->setFocus();
-            press(radio, Qt::Key_Escape); // empties the box
-            press(radio, Qt::Key_Escape); // closes
+            // The box has the focus: the first Escape empties it when it holds
+            // a filter, the next closes the window.
+            for (int i = 0; i < 2 && radio->isVisible(); ++i)
+                press(radio, Qt::Key_Escape);
             escaped = radio->isHidden();
-            if (radio->isVisible())
-                radio->close();
         });
-        main->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(main));
-        QVERIFY(tabTo(main, "but_radio"));
         press(main, Qt::Key_Space);
         QVERIFY(escaped);
 
-        main->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(main));
+        QVERIFY(activate(main));
         QVERIFY(tabTo(main, panel->but_wmp_stop()->objectName()));
         press(main, Qt::Key_Space);
         QCOMPARE(panel->info_wmp()->text(), QStringLiteral("<...>"));
