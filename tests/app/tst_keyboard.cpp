@@ -21,6 +21,7 @@
 #include "support/testmain.h"
 #include "support/workfolder.h"
 #include "update/win_about.h"
+#include "update/win_version.h"
 #include "widgets/artlabel.h"
 #include "widgets/flatbutton.h"
 #include "widgets/flatcheckbox.h"
@@ -205,38 +206,48 @@ private slots:
         QTest::newRow("directory, loaded")
             << "loaded" << QStringList{"edit_filter", "but_refresh", "but_exit", "db"};
         QTest::newRow("about") << "about" << QStringList{"but_exit"};
+        QTest::newRow("new version") << "version" << QStringList{"but_download", "but_exit"};
+        // Idle and configured: RADIO and TV on, nothing playing.
+        QTest::newRow("main") << "main" << QStringList{"but_minimize", "but_exit",   "but_radio", "but_tv",
+                                                       "edit_search",  "but_search", "but_about"};
     }
     void tabOrder()
     {
         QFETCH(QString, window);
         QFETCH(QStringList, order);
         std::unique_ptr<BorderlessWindow> w;
-        if (window == "loaded") {
+        std::unique_ptr<ZirkoWindows> program;
+        if (window == "main") {
+            program = std::make_unique<ZirkoWindows>();
+            QVERIFY(ProgramFixture::showUntilRadioOn(program->form_main));
+        } else if (window == "loaded") {
             auto radio = loadedRadioByKeyboard();
             QCOMPARE(radio->model()->rowCount(), 3);
             w = std::move(radio);
         } else if (window == "directory") {
             w = std::make_unique<Tform_db_radio>();
+        } else if (window == "version") {
+            w = std::make_unique<Tform_version>();
         } else {
             w = std::make_unique<Tform_about>();
         }
-        w->show();
-        w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w.get()));
-        const QStringList cycle = tabCycle(w.get());
-        QCOMPARE(cycle.size(), qsizetype(w->tabOrder().size()));
+        BorderlessWindow *target = program ? program->form_main : w.get();
+        target->show();
+        QVERIFY(activate(target));
+        const QStringList cycle = tabCycle(target);
+        QCOMPARE(cycle.size(), qsizetype(target->tabOrder().size()));
         // The cycle is the order, from wherever the focus started.
         QStringList rotated = cycle;
         const qsizetype at = cycle.indexOf(order.first());
         QVERIFY2(at >= 0, qPrintable(cycle.join(' ')));
         rotated = cycle.mid(at) + cycle.mid(0, at);
         QCOMPARE(rotated.mid(0, order.size()), order);
-        for (const QString &name : pressables(w.get()))
+        for (const QString &name : pressables(target))
             QVERIFY2(cycle.contains(name), qPrintable(name + " is out of the Tab order"));
         // Backtab walks the same cycle the other way.
         const QString before = focused()->objectName();
-        press(w.get(), Qt::Key_Backtab);
-        press(w.get(), Qt::Key_Tab);
+        press(target, Qt::Key_Backtab);
+        press(target, Qt::Key_Tab);
         QCOMPARE(focused()->objectName(), before);
     }
 
@@ -307,6 +318,8 @@ private slots:
             auto radio = std::make_unique<Tform_db_radio>();
             radio->edit_filter->setText(filter);
             w = std::move(radio);
+        } else if (window == "version") {
+            w = std::make_unique<Tform_version>();
         } else {
             w = std::make_unique<Tform_about>();
         }
