@@ -3,8 +3,10 @@
 #include "platform/shell.h"
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QDir>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMetaObject>
 #include <QPointer>
 #include <QQuickWindow>
@@ -89,6 +91,7 @@ private:
 
 WebBrowser::WebBrowser(QWidget *parent) : QWidget(parent)
 {
+    setFocusPolicy(Qt::StrongFocus);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -178,6 +181,11 @@ void WebBrowser::ensureView()
     m_view = new QWebEngineView(this);
     m_view->setPage(m_page);
     m_view->setContextMenuPolicy(Qt::NoContextMenu);
+    // The render widget comes later, as a child of the view.
+    m_view->installEventFilter(this);
+    applyFocusPolicy(m_view);
+    if (m_takesFocus)
+        setFocusProxy(m_view);
     layout()->addWidget(m_view);
 
     connect(m_page, &QWebEnginePage::loadingChanged, this, &WebBrowser::onLoadingChanged);
@@ -189,6 +197,53 @@ void WebBrowser::ensureView()
         if (request.isUserInitiated())
             Shell::openWebSite(request.requestedUrl().toString());
     });
+}
+
+void WebBrowser::setTakesFocus(bool takes)
+{
+    m_takesFocus = takes;
+    setFocusPolicy(takes ? Qt::StrongFocus : Qt::NoFocus);
+    setFocusProxy(takes ? m_view : nullptr);
+    if (m_view) {
+        applyFocusPolicy(m_view);
+        for (QWidget *child : m_view->findChildren<QWidget *>())
+            applyFocusPolicy(child);
+    }
+}
+
+void WebBrowser::applyFocusPolicy(QWidget *widget)
+{
+    if (!m_takesFocus) {
+        widget->setFocusPolicy(Qt::NoFocus);
+        if (widget->hasFocus())
+            widget->clearFocus();
+    } else if (widget != m_view) {
+        widget->removeEventFilter(this);
+        widget->installEventFilter(this);
+    } else if (widget->focusPolicy() == Qt::NoFocus) {
+        widget->setFocusPolicy(Qt::StrongFocus);
+    }
+}
+
+bool WebBrowser::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view && event->type() == QEvent::ChildAdded) {
+        if (auto *child = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child()))
+            applyFocusPolicy(child);
+        return false;
+    }
+    if (watched != m_view && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool command = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        if (!command && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
+            // The window's Tab order goes on from this control; the page keeps
+            // no Tab of its own.
+            QKeyEvent tab(QEvent::KeyPress, key->key(), key->modifiers());
+            QCoreApplication::sendEvent(this, &tab);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void WebBrowser::Navigate(const QString &url)

@@ -81,6 +81,16 @@ public:
     void setVisibleFlag(bool visible);
     bool visibleFlag() const { return m_visibleFlag; }
 
+    // Keyboard. The control is one stop of its window's Tab order: Tab reaches
+    // the page, and Tab or Backtab in the page go on to the window's next or
+    // previous control (the page's own links are reached with the mouse).
+    // setTakesFocus(false) takes the control, its view and the view's render
+    // widget out of the keyboard's reach altogether (adverts): a click gives
+    // the page no focus either, so the page never reports focus while another
+    // control has it.
+    void setTakesFocus(bool takes);
+    bool takesFocus() const { return m_takesFocus; }
+
     // Creates the page view now, without loading anything (the web engine
     // starts if it has not). A window that already shows gets a new native
     // window when its first view is added, which also drops a modal window's
@@ -115,6 +125,9 @@ public:
     static void drawInSoftware();
     static bool drawsInSoftware();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 signals:
     // The top-level document finished loading.
     void OnDocumentComplete(WebBrowser *sender, const QUrl &url);
@@ -133,6 +146,7 @@ signals:
 
 private:
     void ensureView();
+    void applyFocusPolicy(QWidget *widget);
     void onLoadingChanged(const QWebEngineLoadingInfo &info);
     void onRendererGone();
     void updateCommandState();
@@ -141,6 +155,7 @@ private:
     QWebEngineView *m_view = nullptr;
     WebBrowserPage *m_page = nullptr;
     bool m_visibleFlag = true;
+    bool m_takesFocus = true;
     int m_canGoBack = -1; // -1: not reported yet
     int m_canGoForward = -1;
 };

@@ -64,6 +64,7 @@ Tform_db::Tform_db(const DirectoryParams &params, QWidget *parent)
       m_params(params)
 {
     setObjectName(QString::fromLatin1(params.windowName));
+    setEscapeCloses(true);
     buildLayout();
 
     get_db = new THTTPGet(this);
@@ -159,6 +160,13 @@ void Tform_db::buildLayout()
     connect(db, &ChannelListView::listClicked, this, [this] { db2Click(); });
     connect(db, &ChannelListView::listDoubleClicked, this, [this] { db2DblClick(); });
     connect(db->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { db2SelectItem(); });
+    // The row with the focus mark is the selected row: a current row that the
+    // view sets without selecting (the list taking the focus) is selected too.
+    connect(db->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) {
+                if (current.isValid() && db->selectedRow() != current.row())
+                    selectShownRow(current.row());
+            });
 
     panel_hide_db = new ColorPanel(Look::color(Look::kCream), panel_content);
     panel_hide_db->setObjectName(QStringLiteral("panel_hide_db"));
@@ -168,7 +176,17 @@ void Tform_db::buildLayout()
     info_download->setObjectName(QStringLiteral("info_download"));
     info_download->setGeometry(251, 170, 254, 25);
     Look::styleFlatButton(info_download, 19);
-    connect(info_download, &QAbstractButton::clicked, this, [this] { downloadButtonClicked(); });
+    connect(info_download, &QAbstractButton::clicked, this, [this] {
+        // Pressed from the keyboard: the cover keeps the focus while the list
+        // loads (the button is disabled), and the list takes it when it comes.
+        if (info_download->hasFocus())
+            panel_hide_db->setFocus(Qt::OtherFocusReason);
+        downloadButtonClicked();
+    });
+
+    // The list under its cover is out of the keyboard's reach.
+    db->setFocusPolicy(Qt::NoFocus);
+    panel_hide_db->installEventFilter(this);
 
     help_url_www = new QLabel(Settings::instance().host(Settings::Role::Website), panel_hide_db);
     help_url_www->setObjectName(QStringLiteral("help_url_www"));
@@ -229,8 +247,13 @@ QString Tform_db::advertUrl() const
 void Tform_db::showEvent(QShowEvent *event)
 {
     BorderlessWindow::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         FormShow();
+        // The keyboard starts in the filter box, unless it was left elsewhere.
+        QWidget *focus = focusWidget();
+        if (!focus || !focus->isVisibleTo(this) || !focus->isEnabled())
+            edit_filter->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void Tform_db::done(int result)
@@ -247,6 +270,8 @@ bool Tform_db::eventFilter(QObject *watched, QEvent *event)
             info_url_wwwClick();
         return false;
     }
+    if (watched == panel_hide_db && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        db->setFocusPolicy(panel_hide_db->isHidden() ? Qt::StrongFocus : Qt::NoFocus);
     if (event->type() == QEvent::KeyPress && filterKeyPress(watched, static_cast<QKeyEvent *>(event)))
         return true;
     return BorderlessWindow::eventFilter(watched, event);
@@ -340,11 +365,22 @@ void Tform_db::get_dbProgress(qint64 TotalSize, qint64 Readed)
 
 void Tform_db::get_dbDoneFile()
 {
+    // Still waiting on the cover after a press of the button from the keyboard.
+    const bool keyboardWaits = panel_hide_db->hasFocus();
     LoadChannelList(model(), listFilePath());
     progress->hide();
     db->setEnabled(true);
     panel_hide_db->hide();
     deleteListFile();
+    if (keyboardWaits && isVisible()) {
+        db->setFocusPolicy(Qt::StrongFocus);
+        db->setFocus(Qt::OtherFocusReason);
+        if (model()->rowCount() > 0) {
+            // The first row, selected and shown in the labels as a click shows it.
+            selectShownRow(0);
+            db2Click();
+        }
+    }
 }
 
 void Tform_db::get_dbError()
@@ -355,6 +391,8 @@ void Tform_db::get_dbError()
     // still running.
     info_download->setText(kErrorCaption);
     info_download->setEnabled(true);
+    if (panel_hide_db->hasFocus())
+        info_download->setFocus(Qt::OtherFocusReason);
 }
 
 // --- List -------------------------------------------------------------------
@@ -386,6 +424,26 @@ void Tform_db::db2SelectItem()
 void Tform_db::but_pop_play_channelClick()
 {
     playSelected();
+}
+
+void Tform_db::selectShownRow(int row)
+{
+    // Current in a column the user sees, so the arrows move on from it (they
+    // do not from a hidden column).
+    db->selectionModel()->setCurrentIndex(model()->index(row, ChannelRecord::channel),
+                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void Tform_db::playFromKeyboard()
+{
+    // Enter: the selected row, or the first shown row when none is; the steps
+    // of a double click on it (its click, then the hand-off).
+    if (db->selectedRow() < 0 && model()->rowCount() > 0 && db->isEnabled() && panel_hide_db->isHidden())
+        selectShownRow(0);
+    if (db->selectedRow() < 0)
+        return;
+    db2Click();
+    db2DblClick();
 }
 
 void Tform_db::playSelected()
@@ -490,15 +548,27 @@ bool Tform_db::filterKeyPress(QObject *watched, QKeyEvent *event)
         return false;
     const int key = event->key();
     if (key == Qt::Key_Escape) {
-        clearFilter();
+        // An empty box leaves Escape to the window, which closes.
+        if (edit_filter->text().isEmpty())
+            escapePressed();
+        else
+            clearFilter();
         return true;
     }
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        playSelected();
+        playFromKeyboard();
         return true;
     }
     if (watched == edit_filter) {
-        if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown) {
+        const bool listReady = db->isEnabled() && panel_hide_db->isHidden() && model()->rowCount() > 0;
+        if ((key == Qt::Key_Down || key == Qt::Key_Up) && listReady) {
+            // Into the list, on the first or the last shown row.
+            db->setFocus(Qt::OtherFocusReason);
+            selectShownRow(key == Qt::Key_Down ? 0 : model()->rowCount() - 1);
+            db->scrollTo(db->currentIndex());
+            return true;
+        }
+        if (key == Qt::Key_PageUp || key == Qt::Key_PageDown) {
             db->setFocus(Qt::OtherFocusReason);
             QCoreApplication::sendEvent(db, event);
             return true;

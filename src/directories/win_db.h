@@ -44,10 +44,24 @@
 // and total rows ("12 / 3,456", empty while the list has no rows). Esc in the
 // box or the list empties the box, and so does the start of every download.
 // Selection, sorting, the labels and the play hand-off work on the shown rows
-// as on a full list. Keys: in the list, a printable character or Backspace
-// goes into the box (the list keeps the focus) and Enter plays the selected
-// row as "Play Channel" does; in the box, Enter does the same, and Up, Down,
-// Page Up and Page Down move the focus to the list and act there.
+// as on a full list.
+//
+// Keyboard. Tab goes from the box to "R", "X" and then the list, or the
+// "DOWNLOAD LIST ?" button while the cover hides the list; the box has the
+// focus when the window first shows. The row with the list's focus mark is
+// the selected row: moving the current row selects it, and so does the list
+// taking the focus. The arrows move the selection as the mouse does not: the
+// labels and the "Visit Website" target stay. In the list, a printable
+// character or Backspace goes into the box (the list keeps the focus); Enter
+// in the list or the box runs a double click's steps on the selected row, or
+// on the first shown row when none is selected. Down and Up in the box select
+// the first or last shown row and move the focus to the list; Page Up and Page
+// Down move the focus there and act there. Escape in the list or the box
+// empties the box, or closes the window when the box is empty; elsewhere in
+// the window it closes it. "DOWNLOAD LIST ?" pressed from the keyboard leaves
+// the focus on the cover while the list loads; when it comes the list takes
+// the focus with its first row selected and shown in the labels, as a click
+// would show it (after a failure the button takes the focus back).
 //
 // Every handler runs on the user-interface thread. The controls are public
 // members named as the design names them; the web panel code and tests use
@@ -211,6 +225,8 @@ private:
     // Keys for the filter and the list; true when the key was used.
     bool filterKeyPress(QObject *watched, QKeyEvent *event);
     void playSelected();
+    void playFromKeyboard();
+    void selectShownRow(int row);
     void visitWebsite();
     void deleteListFile();
 

@@ -30,6 +30,7 @@ Tform_about::Tform_about(QWidget *parent)
     : BorderlessWindow(Kind::Movable, QStringLiteral("ABOUT ZIRKO!"), kWidth, kHeight, parent)
 {
     setObjectName(QStringLiteral("form_about"));
+    setEscapeCloses(true);
     setOpensCentred(true);
     addDragControl(header());
     but_exit = exitGlyph();

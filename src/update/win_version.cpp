@@ -44,6 +44,7 @@ Tform_version::Tform_version(QWidget *parent)
     : BorderlessWindow(Kind::Movable, QStringLiteral("NEW VERSION"), kWidth, kHeight, parent)
 {
     setObjectName(QStringLiteral("form_version"));
+    setEscapeCloses(true);
     setOpensCentred(true);
     but_exit = exitGlyph();
 

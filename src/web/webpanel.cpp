@@ -95,6 +95,9 @@ WebPanel::WebPanel(QWidget *parent, const QRect &place, const QString &browserNa
     m_browser = new WebBrowser(parent);
     m_browser->setObjectName(browserName);
     m_browser->setGeometry(place);
+    // Adverts never take the keyboard.
+    if (browserName.startsWith(QLatin1String("ad_exe")))
+        m_browser->setTakesFocus(false);
     m_cover = new ColorPanel(coverColor, parent);
     m_cover->setObjectName(coverName);
     m_cover->setGeometry(place);

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QWindow>
+#include <algorithm>
 
 namespace {
 
@@ -239,12 +240,120 @@ void BorderlessWindow::centreOnScreen()
 
 void BorderlessWindow::keyPressEvent(QKeyEvent *event)
 {
-    // Only the exit glyph closes a window.
+    // Escape never reaches QDialog, whose reject() would close any window:
+    // only the exit glyph's own click closes one.
     if (event->key() == Qt::Key_Escape) {
+        escapePressed();
         event->accept();
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+bool BorderlessWindow::escapePressed()
+{
+    GlowGlyph *exit = exitGlyph();
+    if (!m_escapeCloses || !exit->isEnabled() || !exit->isVisibleTo(this))
+        return false;
+    exit->click();
+    return true;
+}
+
+namespace {
+
+bool takesTabFocus(const QWidget *w, const QWidget *window)
+{
+    return (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isEnabled() && w->isVisibleTo(window);
+}
+
+// The control that stands for w in the Tab order: its outermost ancestor
+// (or w) that takes the focus by Tab, or nullptr.
+QWidget *tabStop(QWidget *w, const QWidget *window)
+{
+    QWidget *stop = nullptr;
+    for (QWidget *p = w; p && p != window; p = p->parentWidget()) {
+        if (takesTabFocus(p, window))
+            stop = p;
+    }
+    return stop;
+}
+
+// Reading order of places in the window: rows from the top, each from the left.
+void sortByLayout(QList<QWidget *> &widgets, const QWidget *window)
+{
+    struct Place
+    {
+        QWidget *w;
+        QRect r;
+    };
+    QList<Place> places;
+    for (QWidget *w : widgets)
+        places.append({w, QRect(w->mapTo(window, QPoint(0, 0)), w->size())});
+    std::stable_sort(places.begin(), places.end(), [](const Place &a, const Place &b) {
+        return a.r.top() != b.r.top() ? a.r.top() < b.r.top() : a.r.left() < b.r.left();
+    });
+    widgets.clear();
+    for (qsizetype i = 0; i < places.size();) {
+        qsizetype end = i + 1;
+        const int middle = places[i].r.top() + places[i].r.height() / 2;
+        while (end < places.size() && places[end].r.top() < middle)
+            ++end;
+        std::stable_sort(places.begin() + i, places.begin() + end,
+                         [](const Place &a, const Place &b) { return a.r.left() < b.r.left(); });
+        for (qsizetype k = i; k < end; ++k)
+            widgets.append(places[k].w);
+        i = end;
+    }
+}
+
+} // namespace
+
+QList<QWidget *> BorderlessWindow::tabOrder() const
+{
+    QList<QWidget *> stops;
+    const QList<QWidget *> all = findChildren<QWidget *>();
+    for (QWidget *w : all) {
+        if (w->isWindow() || !takesTabFocus(w, this))
+            continue;
+        if (tabStop(w, this) == w)
+            stops.append(w);
+    }
+    sortByLayout(stops, this);
+    return stops;
+}
+
+bool BorderlessWindow::focusNextPrevChild(bool next)
+{
+    QList<QWidget *> stops = tabOrder();
+    if (stops.isEmpty())
+        return false;
+    // The control that has the focus keeps its place among the others, even
+    // when it no longer takes the focus (disabled or hidden while focused).
+    QWidget *focus = focusWidget();
+    QWidget *here = focus ? tabStop(focus, this) : nullptr;
+    if (!here && focus && focus != this && isAncestorOf(focus))
+        here = focus;
+    QWidget *target = nullptr;
+    if (!here) {
+        target = next ? stops.first() : stops.last();
+    } else {
+        QList<QWidget *> placed = stops;
+        if (!placed.contains(here)) {
+            placed.append(here);
+            sortByLayout(placed, this);
+        }
+        const qsizetype at = placed.indexOf(here);
+        const qsizetype n = placed.size();
+        for (qsizetype step = 1; step <= n && !target; ++step) {
+            QWidget *w = placed[(at + (next ? step : n - step)) % n];
+            if (w != here || stops.contains(w))
+                target = w;
+        }
+    }
+    if (!target)
+        return false;
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void BorderlessWindow::but_exitClick()

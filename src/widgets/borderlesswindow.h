@@ -6,7 +6,9 @@
 // border in the window colour (51199) around a client area of a fixed size,
 // and a header strip across the top of the client area (WindowHeader). A
 // window shown modally uses exec(); the main window is the same class shown
-// with show() (Kind::Main). Escape does not close a window.
+// with show() (Kind::Main). Escape does what a click on the exit glyph does
+// in windows that ask for it (setEscapeCloses), and only while that glyph is
+// enabled; elsewhere it does nothing.
 //
 // Children are placed at fixed pixel positions inside client(), whose (0, 0)
 // is the top left corner inside the border; the header occupies the top band
@@ -24,6 +26,14 @@
 // move, the window is moved step by step.
 // Kind::Fixed windows have no drag controls and open centred on the screen;
 // other windows may open centred too (setOpensCentred).
+//
+// Tab and Backtab follow the layout: the controls that take the keyboard
+// focus by Tab (visible, enabled), in reading order of their places in the
+// window (rows from top to bottom, each from left to right; a control whose
+// top lies above the middle of a row's first control joins that row), with a
+// wrap at either end. A control inside another one that takes the focus (a
+// page view inside its web control) counts as that one. tabOrder() lists
+// them as Tab visits them now.
 //
 // The exit glyph's click runs but_exitClick(), which closes the window unless
 // a subclass does more. Everything here runs on the user-interface thread.
@@ -121,6 +131,16 @@ public:
     void setOpensCentred(bool centred) { m_opensCentred = centred; }
     bool opensCentred() const { return m_opensCentred || m_kind == Kind::Fixed; }
 
+    // Whether Escape runs the exit glyph's click (off by default).
+    void setEscapeCloses(bool closes) { m_escapeCloses = closes; }
+    bool escapeCloses() const { return m_escapeCloses; }
+    // Escape's step: clicks the exit glyph when Escape closes this window and
+    // the glyph is enabled. Returns whether it clicked.
+    bool escapePressed();
+
+    // The controls Tab visits now, in order (see above).
+    QList<QWidget *> tabOrder() const;
+
     // Whether presses may hand the move to the window system (the default on
     // Wayland only). Tests switch it off to observe the step-by-step move.
     static void setSystemMoveAllowed(bool allowed);
@@ -133,6 +153,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void centreOnScreen();
@@ -145,4 +166,5 @@ private:
     QPoint m_pressGlobal;
     QPoint m_windowAtPress;
     bool m_opensCentred = false;
+    bool m_escapeCloses = false;
 };

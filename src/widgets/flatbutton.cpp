@@ -1,5 +1,6 @@
 #include "widgets/flatbutton.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 FlatButton::FlatButton(QWidget *parent) : FlatButton(QString(), parent) {}
@@ -86,4 +87,25 @@ void FlatButton::paintEvent(QPaintEvent *)
     // A pressed button's caption sinks by one pixel.
     const QRect r = isDown() ? rect().translated(1, 1) : rect();
     p.drawText(r, Qt::AlignCenter, text());
+    if (hasFocus()) {
+        // The keyboard's mark: a dotted frame just inside the border, in the
+        // caption's colour, so it reads on every face colour.
+        QPen dots(m_fontColor, 1, Qt::DotLine);
+        p.setPen(dots);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(rect().adjusted(2, 2, -3, -3));
+    }
+}
+
+void FlatButton::keyPressEvent(QKeyEvent *event)
+{
+    // Enter presses the focused button as Space does.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (isEnabled())
+            click();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }

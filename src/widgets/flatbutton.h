@@ -6,7 +6,9 @@
 // in the palette's disabled text colour and ignores clicks. It shows a hand
 // cursor. It is a QAbstractButton: clicked() on release, the caption is the
 // accessible name and the button can be pressed through the accessibility
-// interface.
+// interface. Tab reaches it; while it has the keyboard focus a dotted frame
+// in the caption's colour lies inside its border, and Space or Enter press it
+// (clicked() before the key event returns for Enter, on Space's release).
 
 #include <QAbstractButton>
 #include <QColor>
@@ -41,6 +43,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QColor m_fontColor;

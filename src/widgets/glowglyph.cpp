@@ -3,6 +3,7 @@
 #include "widgets/look.h"
 
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
@@ -16,7 +17,7 @@ GlowGlyph::GlowGlyph(const QString &character, const QString &hint, QWidget *par
     setText(character);
     setHint(hint);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_NoMousePropagation);
     setAttribute(Qt::WA_Hover);
     setFont(Look::font(Look::Face::LucidaSans, 16, true));
@@ -90,7 +91,8 @@ void GlowGlyph::paintEvent(QPaintEvent *)
         p.drawText(x, y, text());
         return;
     }
-    if (isGlowing()) {
+    // The keyboard's focus lights the glyph as the mouse does.
+    if (isGlowing() || hasFocus()) {
         p.setPen(m_glowColor);
         p.drawText(x - 1, y - 1, text());
         p.drawText(x + 1, y - 1, text());
@@ -99,4 +101,23 @@ void GlowGlyph::paintEvent(QPaintEvent *)
     }
     p.setPen(m_textColor);
     p.drawText(x, y, text());
+    if (hasFocus()) {
+        // The keyboard's mark: a dotted ring in the glow colour around the icon.
+        p.setPen(QPen(m_glowColor, 1.5, Qt::DotLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5));
+    }
+}
+
+void GlowGlyph::keyPressEvent(QKeyEvent *event)
+{
+    // Enter presses the focused glyph as Space does.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (isEnabled())
+            click();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }

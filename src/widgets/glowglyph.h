@@ -11,6 +11,9 @@
 // (and the accessible description), and its character is the accessible name.
 // clicked() fires on release over the glyph, as for any QAbstractButton; mouse
 // presses never reach the parent, so a glyph is never a drag grip.
+// Tab reaches an enabled glyph; while it has the keyboard focus it glows and a
+// dotted ring in the glow colour circles the icon, and Space or Enter press it
+// (clicked() before the key event returns for Enter, on Space's release).
 
 #include <QAbstractButton>
 #include <QColor>
@@ -44,6 +47,7 @@ protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QColor m_textColor;
