@@ -40,14 +40,16 @@ private slots:
         QVERIFY(QDir::setCurrent(m_dir.path()));
         // The advert switched on, so the page stays uncovered once loaded.
         QVERIFY(writeFile("config/cfg_net.ini", "[AD]\nad_exe_db_radio=1\n"));
-        QVERIFY(writeFile("route", "Iface\tDestination\tGateway\tFlags\tRefCnt\tUse\tMetric\tMask\tMTU\tWindow\tIRTT\n"
-                                   "eth0\t00000000\t0102A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n"));
+        QVERIFY(writeFile("route",
+                          "Iface\tDestination\tGateway\tFlags\tRefCnt\tUse\tMetric\tMask\tMTU\tWindow\tIRTT\n"
+                          "eth0\t00000000\t0102A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n"));
         TIsConnected::overrideRouteFiles(m_dir.filePath("route"), m_dir.filePath("no-ipv6-route"));
         QVERIFY(m_server.isListening());
         qputenv("ZIRKO_AD_HOST", m_server.hostPort().toUtf8());
-        m_server.setRoute(QStringLiteral("/ad_exe_db_radio.html"),
-                          FaultServer::Route::ok("<html><body style=\"margin:0;background:#10c020\"></body></html>",
-                                                 "text/html"));
+        m_server.setRoute(
+            QStringLiteral("/ad_exe_db_radio.html"),
+            FaultServer::Route::ok("<html><body style=\"margin:0;background:#10c020\"></body></html>",
+                                   "text/html"));
     }
 
     void paintsInSoftware()
