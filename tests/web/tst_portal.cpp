@@ -298,6 +298,54 @@ private slots:
         QVERIFY(waitForLoadEnd(first->web_qdeck));
         QCOMPARE(second->web_qdeck->url().path(), kStart);
     }
+
+    // The keyboard: Tab runs through the buttons in the order of the header,
+    // reaches the page view, and leaves it again for the window's next control
+    // (the page keeps no Tab of its own); the advert is never reached.
+    void keyboardTabLeavesThePage()
+    {
+        writeConfig("[WIN_QDECK]\nbut_qdeck=1\nbut_signin=1\nbut_signout=1\nbut_mysettings=1\n");
+        // A page with links of its own, which a browser would Tab through.
+        m_server->setRoute(kStart, FaultServer::Route::ok("<!DOCTYPE html><html><body><a href='/a'>a</a> "
+                                                          "<a href='/b'>b</a> <input></body></html>",
+                                                          "text/html"));
+        const auto restore = qScopeGuard([this] { m_server->setRoute(kStart, page("start")); });
+        auto w = openPortal();
+        QVERIFY(w);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                if (!w->isActiveWindow())
+                    w->activateWindow();
+                return w->isActiveWindow();
+            },
+            20000));
+        const auto inside = [](QWidget *control) {
+            QWidget *f = QApplication::focusWidget();
+            return f && (f == control || control->isAncestorOf(f));
+        };
+        QStringList order;
+        for (QWidget *c : w->tabOrder())
+            order << c->objectName();
+        QVERIFY2(order.contains(QStringLiteral("web_qdeck")), qPrintable(order.join(' ')));
+        QVERIFY2(!order.contains(QStringLiteral("ad_exe_qdeck")), qPrintable(order.join(' ')));
+        for (const char *name : {"but_qdeck", "but_signin", "but_signout", "but_mysettings", "but_exit"})
+            QVERIFY2(order.contains(QString::fromLatin1(name)), name);
+
+        // Into the page and out again, both ways.
+        const qsizetype at = order.indexOf(QStringLiteral("web_qdeck"));
+        const QString next = order.at((at + 1) % order.size());
+        const QString previous = order.at((at + order.size() - 1) % order.size());
+        w->web_qdeck->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(inside(w->web_qdeck));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), next);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QVERIFY(inside(w->web_qdeck));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), previous);
+        QVERIFY(!inside(w->ad_exe_qdeck));
+    }
 };
 
 ZIRKO_TEST_MAIN(TestPortal)
