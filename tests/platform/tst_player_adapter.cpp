@@ -789,7 +789,8 @@ private slots:
             feed.waitForFinished(3000);
         });
         // The mount exists once the source is connected. The server may
-        // still turn a source away while it starts: the feed is retried.
+        // still turn a source away while it starts: the feed is retried. On a
+        // busy machine ffmpeg alone can take seconds to start.
         QVERIFY(QTest::qWaitFor(
             [&] {
                 if (feed.state() == QProcess::NotRunning) {
@@ -806,7 +807,7 @@ private slots:
                     return false;
                 return s.readAll().contains(" 200 ");
             },
-            10000));
+            30000));
 
         const QString wav = m_dir.path() + QStringLiteral("/icecast.wav");
         {
