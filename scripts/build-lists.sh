@@ -50,7 +50,7 @@ kinds=()
 for item in "$@"; do
   kind=${item%%:*}
   source=${item#*:}
-  [ "$kind" != "$item" ] && [ -n "$source" ] || usage "\"$item\" is not KIND:SOURCE"
+  if [ "$kind" = "$item" ] || [ -z "$source" ]; then usage "\"$item\" is not KIND:SOURCE"; fi
   case $kind in
     radio | tv | webcam) ;;
     *) usage "\"$kind\" in \"$item\" is not a kind of list (radio, tv or webcam)" ;;
