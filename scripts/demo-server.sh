@@ -8,15 +8,25 @@
 # that started it is gone; nginx stops with it. When nginx does not come up it
 # says why on standard error, prints nothing on standard output and exits 1.
 #   scripts/demo-server.sh <state-dir> [site-variant]
+#   scripts/demo-server.sh --pick-port   prints the port a start would take
 # site-variant "newer" serves the configuration file that announces a newer
 # release (demo/site-newer/ over demo/site/); "plain" one with every advert
 # switched off, so the search box shows (demo/site-plain/).
+# $ZIRKO_DEMO_LISTS names a folder of lists built for this server
+# (scripts/build-lists.sh): its db_*_net.db replace the demo lists of their
+# kinds and its l/ files join the short links. Those lists name the port, so
+# the server then takes $ZIRKO_DEMO_PORT or fails; it never moves elsewhere.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-STATE=${1:?state dir}
-VARIANT=${2:-}
-mkdir -p "$STATE"
-STATE=$(cd "$STATE" && pwd)
+pick_only=""
+if [ "${1:-}" = "--pick-port" ]; then
+  pick_only=1
+else
+  STATE=${1:?state dir}
+  VARIANT=${2:-}
+  mkdir -p "$STATE"
+  STATE=$(cd "$STATE" && pwd)
+fi
 parent=$PPID
 
 fail() {
@@ -44,6 +54,13 @@ except OSError:
     s = bind(0)
 print(s.getsockname()[1])
 ' "$wanted")
+if [ -n "$pick_only" ]; then
+  echo "$port"
+  exit 0
+fi
+if [ "$port" != "$wanted" ] && [ -n "${ZIRKO_DEMO_LISTS:-}" ]; then
+  fail "port $wanted, which the lists in $ZIRKO_DEMO_LISTS name, is taken"
+fi
 [ "$port" = "$wanted" ] || echo "demo-server: port $wanted is taken, serving on $port" >&2
 host="127.0.0.1:$port"
 
@@ -62,6 +79,16 @@ ln -sfn "$STATE/media" "$SITE/streams"
 head -c $((4 << 20)) /dev/urandom >"$SITE/ZIRKO.exe"
 if [ -x scripts/build-demo-lists.sh ]; then
   bash scripts/build-demo-lists.sh "$host" "$SITE" >&2
+fi
+if [ -n "${ZIRKO_DEMO_LISTS:-}" ]; then
+  for list in "$ZIRKO_DEMO_LISTS"/db_*_net.db; do
+    [ -e "$list" ] || continue
+    cp "$list" "$SITE/"
+  done
+  if [ -d "$ZIRKO_DEMO_LISTS/l" ]; then
+    mkdir -p "$SITE/l"
+    cp -r "$ZIRKO_DEMO_LISTS/l/." "$SITE/l/"
+  fi
 fi
 # A file only this start serves: the answer that tells our nginx from
 # anything else that took the port meanwhile.

@@ -2,7 +2,8 @@
 # The test command: installs what is missing, checks the formatting, builds,
 # and runs every test in a
 # private environment (Xvfb, a session bus, PulseAudio with a null sink); then
-# checks the run command from a fresh clone (scripts/run-smoke.sh); then
+# checks the run command from a fresh clone (scripts/run-smoke.sh) and with
+# lists built from a local playlist and station list (scripts/run-lists-check.sh); then
 # builds the widget-free tests with AddressSanitizer and UndefinedBehaviorSanitizer
 # and runs them too.
 #   bash scripts/test.sh            everything
@@ -30,6 +31,9 @@ scripts/with-test-env.sh ctest --test-dir build --output-on-failure -j 2 || stat
 
 echo "== run command, from a fresh clone under a path with a blank (scripts/run-smoke.sh)"
 bash scripts/run-smoke.sh || status=$?
+
+echo "== run command with real lists from a local server (scripts/run-lists-check.sh)"
+bash scripts/run-lists-check.sh build || status=$?
 
 if [ "${ZIRKO_SKIP_ASAN:-0}" != "1" ]; then
   echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer (label: unit)"

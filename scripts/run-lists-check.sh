@@ -1,0 +1,278 @@
+#!/usr/bin/env bash
+# End-to-end check of the run command with real lists (ZIRKO_LISTS): a local
+# HTTP server serves an IPTV M3U and a station JSON (tests/run-lists/, their
+# streams the demo server's own media), run.sh builds and serves the lists
+# from them, and one TV channel and one radio station go on air through the
+# program, driven on its Xvfb display with the pointer and the keyboard
+# (xdotool) and read back through MPRIS and the IM status file. Before that,
+# the sources that must be refused (an address nothing answers, a missing
+# page, a missing file, a folder, a list with no playable entry, a wrong
+# kind, another scheme) each end the run command with a non-zero status and
+# their message, leaving no process and no working folder behind.
+#   bash scripts/run-lists-check.sh [build-folder]
+# The build folder (default build) must hold zirko and zirko-db or be able to
+# make them; the demo media are kept in build-run-lists/ between runs.
+# Prints "run-lists check: ok" or what failed, and stops all it started.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+BUILD=$(realpath -m "${1:-build}")
+CHECK="$ROOT/build-run-lists"
+WORK="$CHECK/work"
+LOG="$CHECK/run.log"
+FIXTURES="$ROOT/tests/run-lists"
+UP_WAIT=600 # the first run makes the demo media
+AIR_WAIT=40
+t0=$SECONDS
+
+sid=""
+env_dir=""
+http_pid=""
+fail() {
+  echo "run-lists check: FAILED: $*" >&2
+  if [ -f "$LOG" ]; then
+    echo "-- last lines of the run command's output ($LOG):" >&2
+    tail -n 30 "$LOG" >&2
+  fi
+  exit 1
+}
+session_pids() { # the processes of session $1, this script's own left out
+  ps -e -o pid=,sid= | awk -v s="$1" '$2 == s { print $1 }' | grep -v -x -e "$$" -e "$BASHPID" || true
+}
+stop_session() {
+  local pids
+  [ -n "$sid" ] || return 0
+  mapfile -t pids < <(session_pids "$sid")
+  [ ${#pids[@]} -eq 0 ] && return 0
+  kill -TERM "${pids[@]}" 2>/dev/null || true
+  for _ in $(seq 1 50); do
+    mapfile -t pids < <(session_pids "$sid")
+    [ ${#pids[@]} -eq 0 ] && return 0
+    sleep 0.1
+  done
+  kill -KILL "${pids[@]}" 2>/dev/null || true
+}
+cleanup() {
+  stop_session
+  [ -z "$http_pid" ] || { kill "$http_pid" 2>/dev/null || true; wait "$http_pid" 2>/dev/null || true; }
+  [ -z "$env_dir" ] || rm -rf "$env_dir"
+}
+trap cleanup EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
+
+free_port() {
+  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+# A user of its own, as in the run command's smoke check: no display, no
+# sound server, settings and caches in a folder of this run.
+env_dir=$(mktemp -d /tmp/zirko-lists-check.XXXXXX)
+chmod 700 "$env_dir"
+unset DISPLAY WAYLAND_DISPLAY XAUTHORITY DBUS_SESSION_BUS_ADDRESS PULSE_SERVER PULSE_RUNTIME_PATH ZIRKO_LISTS
+export XDG_RUNTIME_DIR="$env_dir" XDG_CONFIG_HOME="$env_dir/config" XDG_DATA_HOME="$env_dir/data" \
+  XDG_CACHE_HOME="$env_dir/cache"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
+printf 'autospawn = no\n' >"$env_dir/pulse-client.conf"
+export PULSE_CLIENTCONFIG="$env_dir/pulse-client.conf"
+export ZIRKO_BUILD_DIR="$BUILD" ZIRKO_WORK_DIR="$WORK"
+
+# The lists' own server, and the demo server's port that their streams name.
+demo_port=$(free_port)
+serve="$env_dir/serve"
+mkdir -p "$serve"
+for f in "$FIXTURES"/*; do
+  sed "s/{DEMO}/127.0.0.1:$demo_port/g" "$f" >"$serve/$(basename "$f")"
+done
+head -c 3000 /dev/urandom >"$serve/noise.m3u"
+http_port=$(free_port)
+python3 -m http.server --bind 127.0.0.1 --directory "$serve" "$http_port" >"$env_dir/http.log" 2>&1 &
+http_pid=$!
+lists="http://127.0.0.1:$http_port"
+for _ in $(seq 1 100); do
+  curl -sf -o /dev/null --max-time 1 "$lists/channels.m3u" && break
+  sleep 0.1
+done
+closed_port=$(free_port)
+
+mkdir -p "$CHECK"
+# start <ZIRKO_LISTS>: run.sh in a session of its own, output in $LOG, the
+# session bus's address in $env_dir/bus; sets run_pid and sid.
+start() {
+  rm -f "$env_dir/bus"
+  # shellcheck disable=SC2016 # expanded by the inner shell
+  ZIRKO_LISTS=$1 ZIRKO_DEMO_PORT=$demo_port setsid dbus-run-session -- \
+    bash -c 'echo "$DBUS_SESSION_BUS_ADDRESS" >"$1"; exec bash "$2"' check "$env_dir/bus" "$ROOT/scripts/run.sh" \
+    >"$LOG" 2>&1 </dev/null &
+  run_pid=$!
+  for _ in $(seq 1 50); do
+    sid=$(ps -o sid= -p "$run_pid" | tr -d ' ') || true
+    [ "$sid" = "$run_pid" ] && return 0
+    sleep 0.1
+  done
+  sid=""
+  fail "the run command did not get a session of its own"
+}
+
+# 1. Sources that must be refused: status, message, nothing left.
+# name | ZIRKO_LISTS | a text the message must hold
+cases=(
+  "nothing answers|tv:http://127.0.0.1:$closed_port/x.m3u|cannot fetch http://127.0.0.1:$closed_port/x.m3u"
+  "missing page|radio:$lists/missing.json|404"
+  "missing file|radio:$env_dir/no-such-list.json|no such file"
+  "a folder|radio:$env_dir|not a file"
+  "no playable entry|tv:$lists/channels.m3u tv:$lists/unplayable.m3u|no playable entry"
+  "not a list|tv:$lists/noise.m3u|no playable entry or not a list"
+  "wrong kind|movies:$lists/channels.m3u|not a kind of list"
+  "another scheme|tv:ftp://127.0.0.1:$closed_port/x.m3u|only http:// and https://"
+)
+rm -rf "$WORK"
+before=$(find /tmp -maxdepth 1 -name 'zirko-lists.*' | sort)
+for c in "${cases[@]}"; do
+  IFS='|' read -r name spec message <<<"$c"
+  start "$spec"
+  status=0
+  wait "$run_pid" || status=$?
+  [ "$status" -ne 0 ] || fail "$name ($spec): the run command ended with status 0"
+  grep -q -F -- "$message" "$LOG" || fail "$name ($spec): no message with \"$message\""
+  grep -q -F "nothing was started" "$LOG" || fail "$name ($spec): no word that nothing was started"
+  # The session bus ends a moment after the run command.
+  for _ in $(seq 1 50); do
+    left=$(session_pids "$sid")
+    [ -z "$left" ] && break
+    sleep 0.1
+  done
+  [ -z "$left" ] || fail "$name ($spec): processes left: $(echo "$left" | tr '\n' ' ')"
+  [ ! -e "$WORK" ] || fail "$name ($spec): the working folder $WORK was made"
+  [ "$(find /tmp -maxdepth 1 -name 'zirko-lists.*' | sort)" = "$before" ] ||
+    fail "$name ($spec): a temporary list folder was left in /tmp"
+  echo "refused as it should: $name (status $status): $(grep -m 1 -E '^lists: (cannot|.*(no playable|not a|only http))' "$LOG")"
+done
+sid=""
+
+# 2. Two TV sources (a URL and a file, one channel in both) and a station list.
+mkdir -p "$WORK"
+rm -rf "$WORK/config" "$WORK/db" "$WORK/plug-ins"
+start "tv:$lists/channels.m3u radio:$lists/stations.json tv:$serve/more-channels.m3u"
+host=""
+deadline=$((SECONDS + UP_WAIT))
+while [ -z "$host" ]; do
+  host=$(sed -n 's|^demo content server: http://\([^/]*\)/$|\1|p' "$LOG" | head -n 1)
+  [ -n "$host" ] && break
+  kill -0 "$run_pid" 2>/dev/null || fail "the run command ended before its demo server was up"
+  [ $SECONDS -lt "$deadline" ] || fail "no demo server within ${UP_WAIT} s"
+  sleep 1
+done
+[ "$host" = "127.0.0.1:$demo_port" ] || fail "the demo server is on $host, not on the port the lists name"
+for line in "lists: tv list db_tv_net.db: 3 channels from 2 source(s)" \
+  "lists: radio list db_radio_net.db: 2 channels from 1 source(s)" \
+  "lists:   $lists/channels.m3u: 2 playable (dropped: 2 without a network stream address)" \
+  "lists:   $serve/more-channels.m3u: 1 playable (dropped: 1 already given by an earlier source)"; do
+  grep -q -x -F -- "$line" "$LOG" || fail "no progress line \"$line\""
+done
+
+# The served lists: the sources' channels in their order, the webcams the demo's.
+dump_served() { # kind: the served list's station names, one a line
+  curl -sf --max-time 5 -o "$env_dir/$1.db" "http://$host/db_$1_net.db" || fail "db_$1_net.db not served"
+  "$BUILD/tools/zirko-db/zirko-db" dump "$env_dir/$1.db" -o "$env_dir/$1.csv" 2>/dev/null ||
+    fail "db_$1_net.db is not a channel list"
+  python3 -c 'import csv, sys; [print(r["station_name"]) for r in csv.DictReader(open(sys.argv[1]))]' "$env_dir/$1.csv"
+}
+tv=$(dump_served tv | tr '\n' ';')
+[ "$tv" = "Harbour Live;Lighthouse Channel;Dockside TV;" ] || fail "served TV list: $tv"
+radio=$(dump_served radio | tr '\n' ';')
+[ "$radio" = "Meridian Waves;Quayside Radio;" ] || fail "served radio list: $radio"
+[ "$(dump_served webcam | wc -l)" -gt 0 ] || fail "the demo webcam list is gone"
+# A long stream address is a short link on the same server, leading to the stream.
+link=$(python3 -c 'import csv, sys; print(next(csv.DictReader(open(sys.argv[1])))["url_stream"])' "$env_dir/tv.csv")
+[[ $link == "http://$host/l/"* ]] || fail "the long stream address is not a short link: $link"
+curl -sf --max-time 5 "$link" | grep -q -x -F "http://$host/streams/tv-2/index.m3u8?channel=harbour-live&source=iptv-playlist-fixture" ||
+  fail "the short link $link does not lead to the stream"
+
+# 3. The program up: its MPRIS name and its main window on the Xvfb display.
+bus="" main=""
+deadline=$((SECONDS + 60))
+while :; do
+  bus=$(cat "$env_dir/bus" 2>/dev/null || true)
+  display_line=$(grep -m 1 '^no display: running under Xvfb on display ' "$LOG" || true)
+  if [ -n "$bus" ] && [ -n "$display_line" ]; then
+    [[ $display_line =~ on\ display\ ([^ ]+)\ \(XAUTHORITY=(.*)\)$ ]] || fail "not understood: $display_line"
+    export DISPLAY=${BASH_REMATCH[1]} XAUTHORITY=${BASH_REMATCH[2]}
+    owned=$(DBUS_SESSION_BUS_ADDRESS=$bus gdbus call --session --dest org.freedesktop.DBus \
+      --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.NameHasOwner \
+      org.mpris.MediaPlayer2.zirko 2>/dev/null || true)
+    main=$(xdotool search --onlyvisible --name '^ZIRKO!$' 2>/dev/null | head -n 1 || true)
+    [ "$owned" = "(true,)" ] && [ -n "$main" ] && break
+  fi
+  kill -0 "$run_pid" 2>/dev/null || fail "the run command ended before the program was up"
+  [ $SECONDS -lt "$deadline" ] || fail "the program was not up within 60 s"
+  sleep 1
+done
+mpris() { # property of org.mpris.MediaPlayer2.Player
+  DBUS_SESSION_BUS_ADDRESS=$bus gdbus call --session --dest org.mpris.MediaPlayer2.zirko \
+    --object-path /org/mpris/MediaPlayer2 --method org.freedesktop.DBus.Properties.Get \
+    org.mpris.MediaPlayer2.Player "$1"
+}
+
+# on_air <main button x> <filter text> <station>: the button in the main
+# window, "DOWNLOAD LIST ?", the name in the filter box, Enter; then the
+# station on air in the IM status file and through MPRIS. Positions are the
+# windows' own layout (the directory window is the visible one that is not
+# the main window).
+on_air() {
+  local button_x=$1 filter=$2 station=$3 dir="" status=""
+  xdotool mousemove --window "$main" "$button_x" 88 click 1
+  for _ in $(seq 1 50); do
+    dir=$(xdotool search --onlyvisible --name '^ZIRKO!$' 2>/dev/null | grep -v -x "$main" | head -n 1 || true)
+    [ -n "$dir" ] && break
+    sleep 0.2
+  done
+  [ -n "$dir" ] || fail "no directory window for $station"
+  xdotool mousemove --window "$dir" 398 298 click 1 # DOWNLOAD LIST ?
+  sleep 2
+  xdotool mousemove --window "$dir" 469 18 click 1 # the filter box
+  xdotool type --delay 30 "$filter"
+  sleep 0.5
+  xdotool key Return
+  local deadline=$((SECONDS + AIR_WAIT))
+  until [ "$(cat "$WORK/plug-ins/im_status.txt" 2>/dev/null)" = "ON-AIR: $station" ] &&
+    status=$(mpris PlaybackStatus) && [ "$status" = "(<'Playing'>,)" ]; do
+    [ $SECONDS -lt "$deadline" ] || {
+      import -window root "$CHECK/$filter.png" 2>/dev/null || true
+      fail "$station not on air within ${AIR_WAIT} s (status file: $(cat "$WORK/plug-ins/im_status.txt" 2>/dev/null), MPRIS: ${status:-none}; screen in $CHECK/$filter.png)"
+    }
+    sleep 0.5
+  done
+  local meta
+  meta=$(mpris Metadata)
+  [[ $meta == *"'xesam:album': <'$station'>"* ]] || fail "MPRIS Metadata for $station: $meta"
+  echo "on air: $station ($(grep -o "'xesam:url': <'[^']*'>" <<<"$meta"))"
+  # The directory window closes with the hand-off; Escape closes it otherwise.
+  for _ in $(seq 1 20); do
+    xdotool search --onlyvisible --name '^ZIRKO!$' 2>/dev/null | grep -q -v -x "$main" || return 0
+    sleep 0.2
+  done
+  xdotool key Escape key Escape
+}
+on_air 167 Lighthouse "Lighthouse Channel"
+on_air 61 Meridian "Meridian Waves"
+
+# 4. Quit through MPRIS; the run command ends with 0 and leaves nothing.
+DBUS_SESSION_BUS_ADDRESS=$bus gdbus call --session --dest org.mpris.MediaPlayer2.zirko \
+  --object-path /org/mpris/MediaPlayer2 --method org.mpris.MediaPlayer2.Quit >/dev/null ||
+  fail "MPRIS Quit was not accepted"
+status=0
+for _ in $(seq 1 120); do
+  kill -0 "$run_pid" 2>/dev/null || break
+  sleep 0.5
+done
+kill -0 "$run_pid" 2>/dev/null && fail "the run command did not end within 60 s of MPRIS Quit"
+wait "$run_pid" || status=$?
+[ "$status" -eq 0 ] || fail "the run command ended with status $status after MPRIS Quit"
+for _ in $(seq 1 50); do
+  [ -z "$(session_pids "$sid")" ] && break
+  sleep 0.1
+done
+[ -z "$(session_pids "$sid")" ] || fail "the run command left processes behind: $(session_pids "$sid" | tr '\n' ' ')"
+[ "$(find /tmp -maxdepth 1 -name 'zirko-lists.*' | sort)" = "$before" ] || fail "the built lists' temporary folder was left in /tmp"
+echo "run-lists check: ok ($((SECONDS - t0)) s)"
