@@ -2,6 +2,7 @@
 
 #include "platform/shell.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QChildEvent>
 #include <QDir>
@@ -89,8 +90,69 @@ private:
     WebBrowser *m_owner;
 };
 
+namespace {
+
+// What the accessibility tree sees of a browser control. The web engine's
+// document reports itself focused whenever nothing inside the page has the
+// focus, whether or not its view has the keyboard; so a control kept out of
+// the keyboard's reach (an advert) shows as one element with the page's title
+// and no document below it, and never claims the focus another control has.
+class AccessibleWebBrowser : public QAccessibleWidget
+{
+public:
+    explicit AccessibleWebBrowser(WebBrowser *browser) : QAccessibleWidget(browser, QAccessible::Client) {}
+
+    WebBrowser *browser() const { return static_cast<WebBrowser *>(widget()); }
+    bool quiet() const { return !browser()->takesFocus(); }
+
+    int childCount() const override { return quiet() ? 0 : QAccessibleWidget::childCount(); }
+    QAccessibleInterface *child(int index) const override
+    {
+        return quiet() ? nullptr : QAccessibleWidget::child(index);
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return quiet() ? -1 : QAccessibleWidget::indexOfChild(child);
+    }
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        return quiet() ? nullptr : QAccessibleWidget::childAt(x, y);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (quiet()) {
+            s.focusable = false;
+            s.focused = false;
+        }
+        return s;
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && quiet()) {
+            const auto *view = browser()->findChild<QWebEngineView *>();
+            return view ? view->title() : QString();
+        }
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface *accessibleWebBrowser(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("WebBrowser") && object && object->isWidgetType())
+        return new AccessibleWebBrowser(static_cast<WebBrowser *>(object));
+    return nullptr;
+}
+
+} // namespace
+
 WebBrowser::WebBrowser(QWidget *parent) : QWidget(parent)
 {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(accessibleWebBrowser);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled);
     setFocusPolicy(Qt::StrongFocus);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -8,8 +8,10 @@ the interface.
 1. The server refuses the file: "NOT CONNECT SERVER" is shown and the four
    buttons are disabled; "X" ends the program.
 2. The server sends a file that switches every button on: the buttons are
-   enabled and the status line is hidden; Q-DECK opens a portal window, "X"
-   ends the program and its configuration file is gone.
+   enabled and the status line is hidden; the welcome page and the advert
+   strip, pages that ask for the keyboard (autofocus), report no focus while
+   a button has it; Q-DECK opens a portal window, "X" ends the program and its
+   configuration file is gone.
 
 Run under the test environment (a session bus and an X server):
     scripts/with-test-env.sh /usr/bin/python3 tests/app/tst_accessibility.py <zirko executable>
@@ -34,16 +36,29 @@ but_radio=1
 but_tv=1
 but_webcam=1
 but_q-deck=1
+[AD]
+ad_exe_main=1
 """
+# Adverts that ask for the keyboard as soon as they load.
+ADVERT = (b"<!DOCTYPE html><html><head><title>advert</title></head><body>"
+          b"<a href='/x'>advert link</a> <input autofocus aria-label='advert box'></body></html>")
+ADVERTS = ("/ad_exe_welcome.html", "/ad_exe_main.html")
 # The configuration file arrives this long after the request.
 CONFIG_DELAY = 1.0
-SERVE = {"config": True}
+SERVE = {"config": True, "adverts": False}
 BUTTONS = ["RADIO", "TV", "WEBCAM", "Q-DECK"]
 STATUS_TEXTS = ("PLEASE WAIT", "NOT CONNECT SERVER")
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
+        if self.path in ADVERTS and SERVE["adverts"]:
+            self.send_response(200)
+            self.send_header("Content-Type", "text/html")
+            self.send_header("Content-Length", str(len(ADVERT)))
+            self.end_headers()
+            self.wfile.write(ADVERT)
+            return
         if self.path != "/cfg_net.ini" or not SERVE["config"]:
             self.send_error(404)
             return
@@ -192,6 +207,7 @@ def main():
 
         # 2. The file switches every button on.
         SERVE["config"] = True
+        SERVE["adverts"] = True
         proc, app = start()
         wait_for("the buttons to be enabled",
                  lambda: all(states(n).contains(pyatspi.STATE_ENABLED) for n in buttons(app).values()),
@@ -201,6 +217,31 @@ def main():
             fail("the status line is not in the accessibility tree")
         if any(showing(n) for n in labels):
             fail("the hidden status line is reported as showing")
+
+        # The adverts are in the tree under their pages' title; while a button
+        # has the keyboard, none of them (nor anything in them) reports the
+        # focus.
+        def adverts():
+            found = [n for n in walk(app)
+                     if (n.name == "advert" or n.getRole() == pyatspi.ROLE_DOCUMENT_WEB) and showing(n)]
+            return found if len(found) >= 2 else None
+        docs = wait_for("the welcome page and the advert strip", adverts, timeout=40)
+        radio = buttons(app)["RADIO"]
+        # The window gets the keyboard from the X server (there is no window
+        # manager to give it), then RADIO the focus within it.
+        subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^ZIRKO!$", "windowfocus", "--sync"],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=10)
+        radio.queryComponent().grabFocus()
+        wait_for("RADIO to have the focus", lambda: states(radio).contains(pyatspi.STATE_FOCUSED))
+        time.sleep(2)  # time for a page's own focus request to arrive
+        for doc in docs:
+            for node in walk(doc):
+                if states(node).contains(pyatspi.STATE_FOCUSED):
+                    fail("an advert reports the focus while RADIO has it: %s '%s'"
+                         % (node.getRoleName(), node.name))
+        if not states(radio).contains(pyatspi.STATE_FOCUSED):
+            fail("an advert took the focus from RADIO")
+        print("adverts hold no focus", flush=True)
 
         # Pressing Q-DECK through the interface opens a portal window.
         press(buttons(app)["Q-DECK"])
