@@ -129,8 +129,10 @@ void MediaPlayer::createPicture()
     QWidget *holder = m_picture->parentWidget();
     if (pictureRenderer() == PictureRenderer::Software)
         m_video = makePicture<MpvRasterWidget>(holder);
-    else
+    else {
+        m_session->allowHardwareDecoding();
         m_video = makePicture<MpvVideoWidget>(holder);
+    }
     m_video->setContextMenuPolicy(Qt::NoContextMenu);
     m_video->installEventFilter(this);
     delete holder->layout()->replaceWidget(m_picture, m_video);

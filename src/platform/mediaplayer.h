@@ -60,7 +60,10 @@ class Fetch;
 // ZIRKO_AUDIO_OUTPUT=null discards the sound, ZIRKO_AUDIO_OUTPUT=pcm:<file>
 // writes it to a WAV file, any other value names a libmpv audio output;
 // ZIRKO_MPV_LOG=<level> prints libmpv's messages of that level and the events
-// read to standard error. They are read when the player is created.
+// read to standard error; ZIRKO_HWDEC=<hwdec> (default auto-safe, "no" turns
+// it off) is libmpv's hardware decoding where the picture is drawn by OpenGL
+// (elsewhere it stays off, see MpvSession::allowHardwareDecoding). They are
+// read when the player is created.
 //
 // Don't delete the player from inside one of its signals; use deleteLater().
 class MediaPlayer : public QWidget

@@ -98,7 +98,25 @@ MpvSession::Options MpvSession::Options::fromEnvironment()
         o.videoOutput = "null";
     o.audioOutput = qgetenv("ZIRKO_AUDIO_OUTPUT");
     o.logLevel = qgetenv("ZIRKO_MPV_LOG");
+    if (qEnvironmentVariableIsSet("ZIRKO_HWDEC")) {
+        const QByteArray hwdec = qgetenv("ZIRKO_HWDEC").trimmed().toLower();
+        if (hardwareDecodings().contains(hwdec))
+            o.hwdec = hwdec;
+        else
+            std::fprintf(stderr,
+                         "media player: ZIRKO_HWDEC=%s is not a known hardware decoding; %s is used\n",
+                         qgetenv("ZIRKO_HWDEC").constData(), o.hwdec.constData());
+    }
     return o;
+}
+
+const QList<QByteArray> &MpvSession::hardwareDecodings()
+{
+    static const QList<QByteArray> kValues = {
+        "no",    "auto-safe",  "auto", "auto-copy", "vaapi", "vaapi-copy", "vdpau",  "vdpau-copy",
+        "nvdec", "nvdec-copy", "cuda", "cuda-copy", "drm",   "drm-copy",   "vulkan", "vulkan-copy",
+    };
+    return kValues;
 }
 
 MpvSession::MpvSession(const Options &options, QObject *parent) : QObject(parent), m_options(options)
@@ -158,6 +176,8 @@ bool MpvSession::setUp()
         {"pause", "no"},
         {"audio-client-name", "ZIRKO!"},
         {"vo", m_options.videoOutput == "null" ? "null" : "libmpv"},
+        // Decoding on the GPU only where the GPU draws: allowHardwareDecoding().
+        {"hwdec", "no"},
         // In the player area a picture smaller than the area keeps its size
         // (a 160 x 120 webcam stays 160 x 120) and a larger one shrinks to
         // fit; MediaPlayer lets it fill the screen in full screen.
@@ -287,6 +307,14 @@ void MpvSession::setProperty(const char *name, const char *value)
 {
     if (m_mpv)
         mpv_set_property_string(m_mpv, name, value);
+}
+
+void MpvSession::allowHardwareDecoding()
+{
+    if (!m_mpv || !drawsPicture())
+        return;
+    if (mpv_set_property_string(m_mpv, "hwdec", m_options.hwdec.constData()) < 0)
+        std::fprintf(stderr, "media player: hwdec=%s refused\n", m_options.hwdec.constData());
 }
 
 void MpvSession::drain()

@@ -49,10 +49,21 @@ public:
         // Level of libmpv's messages printed to standard error (with every
         // event read); empty prints nothing.
         QByteArray logLevel;
+        // libmpv's hardware decoding once allowHardwareDecoding() is called
+        // (one of hardwareDecodings()); until then hwdec is "no".
+        QByteArray hwdec = "auto-safe";
 
-        // ZIRKO_VIDEO_OUTPUT=null, ZIRKO_AUDIO_OUTPUT, ZIRKO_MPV_LOG=<level>.
+        // ZIRKO_VIDEO_OUTPUT=null, ZIRKO_AUDIO_OUTPUT, ZIRKO_MPV_LOG=<level>,
+        // ZIRKO_HWDEC=<hwdec> (case-insensitive; a value not in
+        // hardwareDecodings() is reported on standard error and the default,
+        // auto-safe, is used).
         static Options fromEnvironment();
     };
+
+    // The hwdec values ZIRKO_HWDEC accepts: "no", libmpv's safe automatic
+    // choice "auto-safe", "auto", "auto-copy", and the Linux decoders with
+    // their copy-back forms (vaapi, vdpau, nvdec, cuda, drm, vulkan).
+    static const QList<QByteArray> &hardwareDecodings();
 
     explicit MpvSession(const Options &options, QObject *parent = nullptr);
     ~MpvSession() override;
@@ -70,6 +81,13 @@ public:
     // mpv commands and properties by their text names; failures are ignored.
     void command(const char *text);
     void setProperty(const char *name, const char *value);
+    // The picture is drawn by a GPU (the OpenGL picture): from the next
+    // stream on libmpv decodes with hwdec=Options::hwdec, where a hardware
+    // decoder exists (where none does, libmpv decodes on the CPU as before).
+    // Not called, hwdec stays "no": on the software picture and without a
+    // picture the frames would have to be copied back from the GPU, which
+    // costs more than decoding on the CPU saves.
+    void allowHardwareDecoding();
 
     // A property as a QVariant (maps and lists for nodes); invalid when unavailable.
     QVariant property(const QString &name) const;

@@ -721,6 +721,58 @@ private slots:
         qunsetenv("ZIRKO_VIDEO_RENDERER");
     }
 
+    // Hardware decoding only where the GPU draws the picture: ZIRKO_HWDEC
+    // reaches libmpv on the OpenGL picture (auto-safe unless set, an unknown
+    // value falls back to it); the software picture and no picture keep it
+    // off. Here is no hardware decoder: the stream decodes on the CPU all
+    // the same and its frames reach the output.
+    void hardwareDecoding_data()
+    {
+        QTest::addColumn<QByteArray>("setting"); // empty: unset
+        QTest::addColumn<QByteArray>("picture"); // a renderer, or "none" (vo=null)
+        QTest::addColumn<QString>("hwdec");
+        QTest::newRow("OpenGL, default") << QByteArray() << QByteArray("opengl") << "auto-safe";
+        QTest::newRow("OpenGL, off") << QByteArray("no") << QByteArray("opengl") << "no";
+        QTest::newRow("OpenGL, a named decoder")
+            << QByteArray("VAAPI-copy") << QByteArray("opengl") << "vaapi-copy";
+        QTest::newRow("OpenGL, unknown value")
+            << QByteArray("auto;rm") << QByteArray("opengl") << "auto-safe";
+        QTest::newRow("software, default") << QByteArray() << QByteArray("software") << "no";
+        QTest::newRow("software, asked for") << QByteArray("auto-safe") << QByteArray("software") << "no";
+        QTest::newRow("no picture, asked for") << QByteArray("auto") << QByteArray("none") << "no";
+    }
+    void hardwareDecoding()
+    {
+        QFETCH(QByteArray, setting);
+        QFETCH(QByteArray, picture);
+        QFETCH(QString, hwdec);
+        auto restore = qScopeGuard([] {
+            qunsetenv("ZIRKO_HWDEC");
+            qunsetenv("ZIRKO_VIDEO_RENDERER");
+        });
+        if (setting.isEmpty())
+            qunsetenv("ZIRKO_HWDEC");
+        else
+            qputenv("ZIRKO_HWDEC", setting);
+        if (picture == "none") {
+            qputenv("ZIRKO_VIDEO_OUTPUT", "null");
+        } else {
+            qunsetenv("ZIRKO_VIDEO_OUTPUT");
+            qputenv("ZIRKO_VIDEO_RENDERER", picture);
+        }
+        QWidget panel;
+        MediaPlayer *player = showPlayer(panel);
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QCOMPARE(player->mpvProperty("hwdec").toString(), QStringLiteral("no"));
+        Recorder rec(player);
+        player->setURL(m_server->url("/hls/index.m3u8"));
+        QVERIFY(rec.waitFor(kMedia));
+        QCOMPARE(player->mpvProperty("hwdec").toString(), hwdec);
+        QVERIFY(QTest::qWaitFor([&] { return player->mpvProperty("video-out-params").isValid(); }, 15000));
+        QCOMPARE(player->mpvProperty("hwdec-current").toString(), QStringLiteral("no"));
+        QVERIFY(!rec.events.contains(kError) && !rec.events.contains(kMediaError));
+    }
+
     // What real radio stations serve: an Icecast server fed by ffmpeg.
     void icecastStation()
     {
