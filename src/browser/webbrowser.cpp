@@ -1,5 +1,6 @@
 #include "browser/webbrowser.h"
 
+#include "core/urls.h"
 #include "platform/shell.h"
 
 #include <QAccessibleWidget>
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMetaObject>
 #include <QPointer>
 #include <QQuickWindow>
@@ -242,7 +244,12 @@ void WebBrowser::ensureView()
     m_page = new WebBrowserPage(sharedProfile(), this);
     m_view = new QWebEngineView(this);
     m_view->setPage(m_page);
-    m_view->setContextMenuPolicy(Qt::NoContextMenu);
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_view, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        QMenu *menu = createContextMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(m_view->mapToGlobal(pos));
+    });
     // The render widget comes later, as a child of the view.
     m_view->installEventFilter(this);
     applyFocusPolicy(m_view);
@@ -310,9 +317,10 @@ bool WebBrowser::eventFilter(QObject *watched, QEvent *event)
 
 void WebBrowser::Navigate(const QString &url)
 {
-    // Tolerant: addresses from channel lists may hold blanks and the like,
-    // which the engine sends percent-encoded.
-    const QUrl target(url);
+    // Read as a browser's address bar reads it: a text without a scheme gets
+    // "http://" in front; blanks and the like from channel lists are sent
+    // percent-encoded. Other schemes than http and https are refused.
+    const QUrl target = Urls::webSiteUrl(url);
     if (!target.isValid() || !isWebScheme(target) || target.host().isEmpty()) {
         QMetaObject::invokeMethod(
             this, [this, target] { emit OnNavigateError(this, target, StatusRefused); },
@@ -321,6 +329,17 @@ void WebBrowser::Navigate(const QString &url)
     }
     ensureView();
     m_page->load(target);
+}
+
+QMenu *WebBrowser::createContextMenu()
+{
+    if (!m_view)
+        return nullptr;
+    auto *menu = new QMenu(m_view);
+    for (QWebEnginePage::WebAction action :
+         {QWebEnginePage::Back, QWebEnginePage::Forward, QWebEnginePage::Reload, QWebEnginePage::Copy})
+        menu->addAction(m_page->action(action));
+    return menu;
 }
 
 void WebBrowser::applyPageStyle()

@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <functional>
 
+class QMenu;
 class QWebEngineDownloadRequest;
 class QWebEngineLoadingInfo;
 class QWebEngineProfile;
@@ -100,6 +101,10 @@ public:
 
     // The page view, or nullptr before the first navigation.
     QWebEngineView *view() const;
+    // The menu a right-click on the page opens: Back, Forward, Reload and Copy
+    // (the page's own actions, enabled as the page allows). A new menu owned
+    // by the view, nullptr before the first navigation; the caller shows it.
+    QMenu *createContextMenu();
     // The URL of the top-level document (empty before the first navigation).
     QUrl url() const;
 

@@ -13,6 +13,8 @@ BlinkLabel *makeWaitLabel(const QString &name, const QString &text, QWidget *par
     l->setFont(Look::font(Look::Face::LucidaConsole, 27));
     l->setColors(Look::color(Look::kGreen), Look::color(0x00B5EDFC));
     l->setGroundColor(Look::color(Look::kCream));
+    // The 1-pixel shadow keeps the pale phase readable on the cream ground.
+    l->setShadowColor(QColor(128, 128, 128));
     l->setAlignment(Qt::AlignCenter);
     l->setInterval(300);
     l->setText(text);

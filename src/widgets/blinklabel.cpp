@@ -29,6 +29,12 @@ void BlinkLabel::setGroundColor(const QColor &color)
     update();
 }
 
+void BlinkLabel::setShadowColor(const QColor &color)
+{
+    m_shadow = color;
+    update();
+}
+
 void BlinkLabel::toggle()
 {
     m_phase = !m_phase;
@@ -55,6 +61,10 @@ void BlinkLabel::paintEvent(QPaintEvent *)
     if (m_ground.isValid())
         p.fillRect(rect(), m_ground);
     p.setFont(font());
+    if (m_shadow.isValid()) {
+        p.setPen(m_shadow);
+        p.drawText(contentsRect().translated(1, 1), int(alignment()), text());
+    }
     p.setPen(currentColor());
     p.drawText(contentsRect(), int(alignment()), text());
 }

@@ -4,7 +4,8 @@
 // interval (300 ms by default) for as long as it is visible; a hidden label
 // does not blink. It is a QLabel, so its text is its accessible name and stays
 // in step with what it shows (plain text, never read as markup); hidden, it is hidden to assistive tools too.
-// An optional ground colour fills the label behind the text.
+// An optional ground colour fills the label behind the text; an optional
+// shadow lies one pixel right and down of it.
 
 #include <QColor>
 #include <QLabel>
@@ -24,6 +25,10 @@ public:
     int interval() const { return m_timer.interval(); }
     // Invalid colour (the default): no ground is painted.
     void setGroundColor(const QColor &color);
+    // A 1-pixel shadow: the text drawn once more, one pixel right and one
+    // down, under the text. Invalid colour (the default): no shadow.
+    void setShadowColor(const QColor &color);
+    QColor shadowColor() const { return m_shadow; }
 
     // The colour the text is drawn in now.
     QColor currentColor() const { return m_phase ? m_second : m_first; }
@@ -40,6 +45,7 @@ private:
     QColor m_first;
     QColor m_second;
     QColor m_ground;
+    QColor m_shadow;
     bool m_phase = false;
     QTimer m_timer;
 };

@@ -3,9 +3,12 @@
 #include "support/openedurls.h"
 #include "support/testmain.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QMenu>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -271,6 +274,111 @@ private slots:
         QVERIFY(complete.isEmpty());
         if (status == WebBrowser::StatusRefused)
             QCOMPARE(browser.url(), QUrl(m_server->url("/second.html")));
+    }
+
+    // An address is read as a browser's address bar reads it: without a scheme
+    // "http://" goes in front; schemes other than http and https are refused.
+    // "PORT" stands for the page server's port; an empty "tried" means refused.
+    void addressRead_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("tried");
+        const QString page = QStringLiteral("http://127.0.0.1:PORT/second.html");
+        QTest::newRow("http") << page << page;
+        QTest::newRow("upper-case scheme") << "HTTP://127.0.0.1:PORT/second.html" << page;
+        QTest::newRow("no scheme, address and port") << "127.0.0.1:PORT/second.html" << page;
+        QTest::newRow("no scheme, name and port") << "localhost:PORT/second.html"
+                                                  << "http://localhost:PORT/second.html";
+        QTest::newRow("no scheme, blanks around") << "  127.0.0.1:PORT/second.html " << page;
+        // CLOSED: a port nothing listens on, so the attempt fails at once.
+        QTest::newRow("https") << "https://127.0.0.1:CLOSED/second.html"
+                               << "https://127.0.0.1:CLOSED/second.html";
+        QTest::newRow("javascript") << "javascript:location='/second.html'" << QString();
+        QTest::newRow("file") << "file:///etc/hostname" << QString();
+        QTest::newRow("ftp") << "ftp://127.0.0.1:PORT/second.html" << QString();
+        QTest::newRow("path only") << "/second.html" << QString();
+        QTest::newRow("empty") << "" << QString();
+    }
+
+    void addressRead()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, tried);
+        const QString port = QString::number(m_server->serverPort());
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const QString closed = QString::number(probe.serverPort());
+        probe.close();
+        for (QString *text : {&address, &tried}) {
+            text->replace(QLatin1String("PORT"), port);
+            text->replace(QLatin1String("CLOSED"), closed);
+        }
+
+        WebBrowser browser;
+        browser.resize(300, 200);
+        browser.show();
+        QVERIFY(loadPage(browser, "/page.html"));
+        QSignalSpy complete(&browser, &WebBrowser::OnDocumentComplete);
+        QSignalSpy error(&browser, &WebBrowser::OnNavigateError);
+        browser.Navigate(address);
+        QTRY_VERIFY_WITH_TIMEOUT(!complete.isEmpty() || !error.isEmpty(), 20000);
+        if (tried.isEmpty()) {
+            QVERIFY(complete.isEmpty());
+            QCOMPARE(error.at(0).at(2).toInt(), int(WebBrowser::StatusRefused));
+            QCOMPARE(browser.url(), QUrl(m_server->url("/page.html")));
+        } else if (!complete.isEmpty()) {
+            QCOMPARE(complete.at(0).at(1).toUrl(), QUrl(tried));
+            QCOMPARE(evaluate(browser, "document.body.innerText").toString(), QStringLiteral("second"));
+        } else {
+            // Tried, and failed: nothing listens there.
+            QCOMPARE(error.at(0).at(1).toUrl(), QUrl(tried));
+            QVERIFY(error.at(0).at(2).toInt() != int(WebBrowser::StatusRefused));
+            QVERIFY(tried.startsWith(QLatin1String("https:")));
+        }
+    }
+
+    // A right-click on the page opens a menu of Back, Forward, Reload and Copy only.
+    void contextMenu()
+    {
+        WebBrowser browser;
+        browser.resize(400, 300);
+        browser.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&browser));
+        QCOMPARE(browser.createContextMenu(), nullptr); // no page yet
+        QVERIFY(loadPage(browser, "/page.html"));
+        QVERIFY(loadPage(browser, "/second.html"));
+        QWebEnginePage *page = browser.view()->page();
+        const QList<QAction *> expected = {
+            page->action(QWebEnginePage::Back), page->action(QWebEnginePage::Forward),
+            page->action(QWebEnginePage::Reload), page->action(QWebEnginePage::Copy)};
+
+        QWidget *target = browser.view()->focusProxy() ? browser.view()->focusProxy() : browser.view();
+        // The page's own handler sees the request too; the round trip also lets
+        // the freshly loaded page take input.
+        evaluate(
+            browser,
+            "window.asked = 0; document.addEventListener('contextmenu', function () { ++window.asked; })");
+        // A right-click as the window system delivers it: the press, then the
+        // context menu event.
+        const QPoint at(50, 50);
+        QTest::mousePress(target, Qt::RightButton, {}, at);
+        QContextMenuEvent request(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+        QApplication::sendEvent(target, &request);
+        QTest::mouseRelease(target, Qt::RightButton, {}, at);
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget(), 10000);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QCOMPARE(menu->actions(), expected);
+        QCOMPARE(evaluate(browser, "window.asked").toInt(), 1);
+        QVERIFY(page->action(QWebEnginePage::Back)->isEnabled());
+        QVERIFY(!page->action(QWebEnginePage::Forward)->isEnabled());
+        // Back from the menu goes back.
+        QSignalSpy complete(&browser, &WebBrowser::OnDocumentComplete);
+        menu->actions().at(0)->trigger();
+        menu->close();
+        QVERIFY(complete.wait(20000));
+        QCOMPARE(browser.url(), QUrl(m_server->url("/page.html")));
+        QTRY_VERIFY(!QApplication::activePopupWidget());
     }
 
     void addressWithBlanks()

@@ -272,15 +272,25 @@ private slots:
         QVERIFY(w);
         QVERIFY(w->but_qdeck->isVisible());
         writeConfig("[AD]\nad_exe_qdeck=0\n");
-        // Close whatever popup opens; the connection test runs after the menu closes.
+        // The menu opens with nothing to choose; the connection test runs once it has closed.
+        QStringList seen; // each popup closed: its name and how many items it offered
+        bool testedWhileOpen = false;
         QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, [] {
-            if (QWidget *popup = QApplication::activePopupWidget())
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+                int offered = 0;
+                for (QAction *a : popup->actions())
+                    offered += a->isVisible() ? 1 : 0;
+                seen << QStringLiteral("%1 %2").arg(popup->objectName()).arg(offered);
+                testedWhileOpen = w->panel_hide_ad_exe_qdeck->isVisible();
                 popup->close();
+            }
         });
         closer.start(50);
         QVERIFY(!w->panel_hide_ad_exe_qdeck->isVisible());
         QTest::mouseClick(w->but_qdeck, Qt::LeftButton);
+        QCOMPARE(seen, QStringList{QStringLiteral("popmenu_but_qdeck 0")});
+        QVERIFY(!testedWhileOpen);
         QVERIFY(w->panel_hide_ad_exe_qdeck->isVisible());
     }
 

@@ -269,6 +269,14 @@ private slots:
         // WEBSITE opens the channel's site in the default browser.
         QTest::mouseClick(p->but_url_www_net_info(), Qt::LeftButton);
         QCOMPARE(m_opened.urls(), QList<QUrl>{QUrl(QStringLiteral("http://www.channel.example"))});
+
+        // A channel list's address without a scheme loads as http.
+        QString bare = m_server->url(QStringLiteral("/second.html"));
+        bare.remove(QStringLiteral("http://"));
+        p->navigatePage(bare);
+        QVERIFY(waitForLoadEnd(b));
+        QVERIFY(!cover->isVisible());
+        QCOMPARE(b->url(), QUrl(m_server->url(QStringLiteral("/second.html"))));
     }
 
     // The page's process ends: the cover reads "NO CONTENT" as after a failed

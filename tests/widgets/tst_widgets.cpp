@@ -173,6 +173,50 @@ private slots:
         QVERIFY(!label.isBlinking());
     }
 
+    // The shadow is the text once more, one pixel right and down, under it.
+    // Drawn without antialiasing, every pixel is ground, text or shadow.
+    void blinkLabelShadow()
+    {
+        const QColor text = Look::color(Look::kGreen);
+        const QColor ground = Look::color(Look::kCream);
+        const QColor shadow(128, 128, 128);
+        BlinkLabel label;
+        QFont f = Look::font(Look::Face::LucidaConsole, 27);
+        f.setStyleStrategy(QFont::NoAntialias);
+        label.setFont(f);
+        label.setColors(text, text);
+        label.setGroundColor(ground);
+        label.setShadowColor(shadow);
+        label.setAlignment(Qt::AlignCenter);
+        label.setText(QStringLiteral("PLEASE WAIT"));
+        label.resize(380, 32);
+
+        const QImage img = label.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(img.size(), QSize(380, 32));
+        auto at = [&](int x, int y) { return QColor(img.pixel(x, y)); };
+        int shadowPixels = 0;
+        for (int y = 1; y < img.height(); ++y) {
+            for (int x = 1; x < img.width(); ++x) {
+                const QColor c = at(x, y);
+                QVERIFY2(c == text || c == ground || c == shadow, qPrintable(c.name()));
+                if (c == shadow) {
+                    ++shadowPixels;
+                    // Up and left of every shadow pixel lies the text.
+                    QVERIFY2(at(x - 1, y - 1) == text, qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+                } else if (at(x - 1, y - 1) == text && c != text) {
+                    QFAIL(qPrintable(QStringLiteral("no shadow at %1,%2").arg(x).arg(y)));
+                }
+            }
+        }
+        QVERIFY(shadowPixels > 50);
+
+        label.setShadowColor(QColor());
+        const QImage plain = label.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < plain.height(); ++y)
+            for (int x = 0; x < plain.width(); ++x)
+                QVERIFY(QColor(plain.pixel(x, y)) != shadow);
+    }
+
     void flatButtonFaces()
     {
         FlatButton b(QStringLiteral("RADIO"));
