@@ -1,5 +1,7 @@
 #include "widgets/flatbutton.h"
 
+#include "widgets/enterpress.h"
+
 #include <QKeyEvent>
 #include <QPainter>
 
@@ -99,13 +101,6 @@ void FlatButton::paintEvent(QPaintEvent *)
 
 void FlatButton::keyPressEvent(QKeyEvent *event)
 {
-    // Enter presses the focused button as Space does.
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        if (isEnabled())
-            click();
-        event->accept();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
+    if (!pressOnEnter(this, event))
+        QAbstractButton::keyPressEvent(event);
 }

@@ -1,5 +1,7 @@
 #include "widgets/glowglyph.h"
 
+#include "widgets/enterpress.h"
+
 #include "widgets/look.h"
 
 #include <QEnterEvent>
@@ -111,13 +113,6 @@ void GlowGlyph::paintEvent(QPaintEvent *)
 
 void GlowGlyph::keyPressEvent(QKeyEvent *event)
 {
-    // Enter presses the focused glyph as Space does.
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        if (isEnabled())
-            click();
-        event->accept();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
+    if (!pressOnEnter(this, event))
+        QAbstractButton::keyPressEvent(event);
 }
