@@ -16,7 +16,7 @@
 //   bench_portal_memory [cycles]        (default 20)
 
 #include "browser/webbrowser.h"
-#include "platform/picturerenderer.h"
+#include "browser/zirkoapplication.h"
 #include "support/faultserver.h"
 #include "support/processmemory.h"
 #include "web/win_qdeck.h"
@@ -65,12 +65,8 @@ int main(int argc, char **argv)
     qputenv("XDG_DATA_HOME", QDir(home.path()).filePath(QStringLiteral("data")).toUtf8());
     qputenv("XDG_CACHE_HOME", QDir(home.path()).filePath(QStringLiteral("cache")).toUtf8());
 
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
+    ZirkoApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    // The program's choice of how page views draw, made before the first one.
-    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND") && softwareOpenGL())
-        WebBrowser::drawInSoftware();
 
     const int cycles = argc > 1 ? std::max(2, atoi(argv[1])) : 20;
     QTextStream out(stdout);

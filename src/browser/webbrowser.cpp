@@ -1,6 +1,7 @@
 #include "browser/webbrowser.h"
 
 #include "core/urls.h"
+#include "platform/picturerenderer.h"
 #include "platform/shell.h"
 
 #include <QAccessibleWidget>
@@ -232,8 +233,24 @@ void WebBrowser::drawInSoftware()
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
 
+void WebBrowser::chooseDrawing()
+{
+    // Decided once, right before the first page view or the first question,
+    // so a program that never shows a page (a second copy handing over to the
+    // first) makes no OpenGL context for it. Where OpenGL runs on the CPU the
+    // pages draw in software, as the picture does, so a window holding both is
+    // composed one way only. QT_QUICK_BACKEND set by the user is left to Qt.
+    static const bool chosen = [] {
+        if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND") && pictureRenderer() == PictureRenderer::Software)
+            drawInSoftware();
+        return true;
+    }();
+    Q_UNUSED(chosen);
+}
+
 bool WebBrowser::drawsInSoftware()
 {
+    chooseDrawing();
     return QQuickWindow::sceneGraphBackend() == QLatin1String("software");
 }
 
@@ -241,6 +258,7 @@ void WebBrowser::ensureView()
 {
     if (m_view)
         return;
+    chooseDrawing();
     m_page = new WebBrowserPage(sharedProfile(), this);
     m_view = new QWebEngineView(this);
     m_view->setPage(m_page);

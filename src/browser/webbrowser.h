@@ -126,7 +126,9 @@ public:
     // them needs no OpenGL. For machines where OpenGL itself runs on the CPU:
     // there an OpenGL window composes all of itself again for every video
     // frame. Takes effect only when called before the first page view is
-    // made; the program decides at start.
+    // made. Without a call, the choice follows the picture (pictureRenderer())
+    // and is made right before the first page view or the first
+    // drawsInSoftware().
     static void drawInSoftware();
     static bool drawsInSoftware();
 
@@ -150,6 +152,7 @@ signals:
     void OnFileDownload(WebBrowser *sender);
 
 private:
+    static void chooseDrawing();
     void ensureView();
     void applyFocusPolicy(QWidget *widget);
     void onLoadingChanged(const QWebEngineLoadingInfo &info);

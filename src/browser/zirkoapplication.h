@@ -10,9 +10,8 @@
 //    moves into its full-screen window without a new context;
 //  - the web views draw the way the picture is drawn (pictureRenderer(): in
 //    software where OpenGL runs on the CPU or cannot be set up, or as
-//    ZIRKO_VIDEO_RENDERER says), decided before any window exists, so a
-//    window holding both is composed one way only. QT_QUICK_BACKEND set by
-//    the user is left to Qt.
+//    ZIRKO_VIDEO_RENDERER says); WebBrowser decides it before its first page
+//    view, so a window holding both is composed one way only.
 // A window built under a plain QApplication can be composed through OpenGL
 // while its web views draw in software or the other way round, and where
 // there is no usable OpenGL its first paint crashes.
