@@ -58,8 +58,9 @@ std::optional<Channel> readChannel(const QJsonValue &value, QString *why)
     }
     const QJsonObject o = value.toObject();
     Channel c;
-    if (!readText(o, kStream, &c.stream) || !readText(o, kInfoPage, &c.infoPage) || !readText(o, kName, &c.name)
-        || !readText(o, kWebsite, &c.website) || !readText(o, kStation, &c.station)) {
+    if (!readText(o, kStream, &c.stream) || !readText(o, kInfoPage, &c.infoPage) ||
+        !readText(o, kName, &c.name) || !readText(o, kWebsite, &c.website) ||
+        !readText(o, kStation, &c.station)) {
         *why = QStringLiteral("a channel's field is not a text");
         return std::nullopt;
     }
@@ -94,8 +95,8 @@ std::optional<QList<Channel>> readChannels(const QJsonObject &top, const QString
         const auto c = readChannel(v, why);
         if (!c)
             return std::nullopt;
-        const bool seen =
-            std::any_of(channels.cbegin(), channels.cend(), [&](const Channel &o) { return o.stream == c->stream; });
+        const bool seen = std::any_of(channels.cbegin(), channels.cend(),
+                                      [&](const Channel &o) { return o.stream == c->stream; });
         if (!seen)
             channels.append(*c);
     }

@@ -63,8 +63,8 @@ QString safeName(const QString &station)
         blank = false;
     }
     qsizetype start = 0;
-    while (start < name.size()
-           && (name[start] == QLatin1Char('.') || name[start] == QLatin1Char('-') || name[start] == QLatin1Char(' ')))
+    while (start < name.size() && (name[start] == QLatin1Char('.') || name[start] == QLatin1Char('-') ||
+                                   name[start] == QLatin1Char(' ')))
         ++start;
     name = name.mid(start);
     // Cut at a character, never inside a surrogate pair; a character takes
@@ -90,8 +90,8 @@ QString filePath(const QString &folder, const QString &station, const QDateTime 
             suffix += c;
     if (!suffix.isEmpty())
         suffix.prepend(QLatin1Char('.'));
-    const QString base =
-        QDir(folder).filePath(safeName(station) + QLatin1Char(' ') + when.toString(QStringLiteral("yyyy-MM-dd HH-mm")));
+    const QString base = QDir(folder).filePath(safeName(station) + QLatin1Char(' ') +
+                                               when.toString(QStringLiteral("yyyy-MM-dd HH-mm")));
     QString path = base + suffix;
     for (int copy = 2; exists(path); ++copy) {
         if (copy > kMaxCopies)

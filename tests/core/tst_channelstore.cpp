@@ -17,9 +17,12 @@ namespace {
 
 Channel channel(const QString &id, ChannelKind kind = ChannelKind::Radio)
 {
-    return Channel{QStringLiteral("http://streams.example/") + id, QStringLiteral("http://info.example/") + id,
-                   QStringLiteral("Channel ") + id, QStringLiteral("http://site.example/") + id,
-                   QStringLiteral("Station ") + id, kind};
+    return Channel{QStringLiteral("http://streams.example/") + id,
+                   QStringLiteral("http://info.example/") + id,
+                   QStringLiteral("Channel ") + id,
+                   QStringLiteral("http://site.example/") + id,
+                   QStringLiteral("Station ") + id,
+                   kind};
 }
 
 QStringList streams(const QList<Channel> &channels)
@@ -74,8 +77,8 @@ void TestChannelStore::hostileFile_data()
     QTest::newRow("empty") << QByteArray() << false;
     QTest::newRow("blanks") << QByteArray(" \n\t\n") << false;
     QTest::newRow("version alone") << QByteArray(R"({"version":1})") << false;
-    QTest::newRow("unknown names") << QByteArray(R"({"version":1,"colour":"red","favourites":[)" + entry("\"x\":[1]")
-                                                 + "]}")
+    QTest::newRow("unknown names") << QByteArray(R"({"version":1,"colour":"red","favourites":[)" +
+                                                 entry("\"x\":[1]") + "]}")
                                    << false;
     QTest::newRow("not JSON") << QByteArray(R"({"version":1,"favourites":[)") << true;
     QTest::newRow("binary") << QByteArray("\x00\xff\xfe{\x01", 5) << true;
@@ -96,8 +99,8 @@ void TestChannelStore::hostileFile_data()
     QTest::newRow("stream a file") << file(R"([{"stream":"file:///etc/passwd"}])") << true;
     QTest::newRow("stream an option") << file(R"([{"stream":"--script=x"}])") << true;
     QTest::newRow("bad entry after good ones") << file("[" + entry() + "]", R"([{"stream":5}])") << true;
-    QTest::newRow("too large") << QByteArray(R"({"version":1,"pad":")" + QByteArray(ChannelStore::kMaxFileSize, 'x')
-                                             + "\"}")
+    QTest::newRow("too large") << QByteArray(R"({"version":1,"pad":")" +
+                                             QByteArray(ChannelStore::kMaxFileSize, 'x') + "\"}")
                                << true;
 }
 
@@ -116,7 +119,8 @@ void TestChannelStore::hostileFile()
     if (damaged) {
         QCOMPARE(store.loaded(), ChannelStore::Loaded::MovedAside);
         QVERIFY(store.favourites().isEmpty());
-        QVERIFY2(store.errorString().contains(QStringLiteral("channels.json.bad")), qPrintable(store.errorString()));
+        QVERIFY2(store.errorString().contains(QStringLiteral("channels.json.bad")),
+                 qPrintable(store.errorString()));
         QVERIFY(!QFileInfo::exists(path));
         QCOMPARE(readAll(bad), bytes);
     } else {
@@ -136,8 +140,11 @@ void TestChannelStore::roundTrip()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("channels.json"));
-    Channel odd{QStringLiteral("mms://m.example/a b?x=1&y=\"2\""), QString(),
-                QString::fromUtf8("Ünïcode \u202e\n\"quoted\""), QString(), QStringLiteral("\\"),
+    Channel odd{QStringLiteral("mms://m.example/a b?x=1&y=\"2\""),
+                QString(),
+                QString::fromUtf8("Ünïcode \u202e\n\"quoted\""),
+                QString(),
+                QStringLiteral("\\"),
                 ChannelKind::Webcam};
     {
         ChannelStore store(path);
@@ -161,7 +168,7 @@ void TestChannelStore::roundTrip()
 // The example in README.md is a file the store reads.
 void TestChannelStore::readmeExample()
 {
-    const QByteArray readme = readAll(qEnvironmentVariable("ZIRKO_SOURCE_DIR") + QStringLiteral("/README.md"));
+    const QByteArray readme = readAll(QFINDTESTDATA("../../README.md"));
     const qsizetype section = readme.indexOf("## Favourites and recent channels");
     QVERIFY2(section >= 0, "README.md has no section on channels.json");
     const qsizetype start = readme.indexOf("```json\n", section);
@@ -197,7 +204,8 @@ void TestChannelStore::damagedFileThatCannotMove()
     QVERIFY(QDir().mkpath(path + QStringLiteral(".bad/full")));
     ChannelStore store(path);
     QCOMPARE(store.loaded(), ChannelStore::Loaded::Failed);
-    QVERIFY2(store.errorString().contains(QStringLiteral("cannot be renamed")), qPrintable(store.errorString()));
+    QVERIFY2(store.errorString().contains(QStringLiteral("cannot be renamed")),
+             qPrintable(store.errorString()));
     QVERIFY(!store.noteOnAir(channel("a")));
     QCOMPARE(readAll(path), QByteArray("{damaged"));
 }
@@ -209,7 +217,8 @@ void TestChannelStore::unwritableFolder()
     ChannelStore store(path);
     QCOMPARE(store.loaded(), ChannelStore::Loaded::NoFile);
     QVERIFY(!store.addFavourite(channel("a")));
-    QVERIFY2(store.errorString().startsWith(QStringLiteral("Cannot write ") + path), qPrintable(store.errorString()));
+    QVERIFY2(store.errorString().startsWith(QStringLiteral("Cannot write ") + path),
+             qPrintable(store.errorString()));
     // Once the folder is there, the next change writes both.
     QVERIFY(QDir().mkpath(QFileInfo(path).path()));
     QVERIFY(store.addFavourite(channel("b")));
@@ -251,13 +260,27 @@ void TestChannelStore::stepThroughFavourites_data()
     QTest::addColumn<QString>("previous");
 
     const QStringList abc{"a", "b", "c"};
-    QTest::newRow("middle") << abc << "b" << "c" << "a";
-    QTest::newRow("first wraps back") << abc << "a" << "b" << "c";
-    QTest::newRow("last wraps on") << abc << "c" << "a" << "b";
-    QTest::newRow("not a favourite") << abc << "x" << "a" << "a";
-    QTest::newRow("nothing on air") << abc << "" << "a" << "a";
-    QTest::newRow("one favourite") << QStringList{"a"} << "a" << "a" << "a";
-    QTest::newRow("no favourites") << QStringList() << "a" << "" << "";
+    QTest::newRow("middle") << abc << "b"
+                            << "c"
+                            << "a";
+    QTest::newRow("first wraps back") << abc << "a"
+                                      << "b"
+                                      << "c";
+    QTest::newRow("last wraps on") << abc << "c"
+                                   << "a"
+                                   << "b";
+    QTest::newRow("not a favourite") << abc << "x"
+                                     << "a"
+                                     << "a";
+    QTest::newRow("nothing on air") << abc << ""
+                                    << "a"
+                                    << "a";
+    QTest::newRow("one favourite") << QStringList{"a"} << "a"
+                                   << "a"
+                                   << "a";
+    QTest::newRow("no favourites") << QStringList() << "a"
+                                   << ""
+                                   << "";
 }
 
 void TestChannelStore::stepThroughFavourites()
@@ -307,11 +330,12 @@ void TestChannelStore::readingTrimsRecentAndDuplicates()
 {
     QByteArray recent = "[";
     for (int i = 1; i <= 14; ++i)
-        recent += (i > 1 ? "," : "") + QByteArray(R"({"stream":"http://streams.example/)") + QByteArray::number(i)
-                  + "\"}";
+        recent += (i > 1 ? "," : "") + QByteArray(R"({"stream":"http://streams.example/)") +
+                  QByteArray::number(i) + "\"}";
     recent += "]";
-    const QByteArray favourites = R"([{"stream":"http://streams.example/f"},{"stream":"http://streams.example/f",)"
-                                  R"("name":"second"}])";
+    const QByteArray favourites =
+        R"([{"stream":"http://streams.example/f"},{"stream":"http://streams.example/f",)"
+        R"("name":"second"}])";
     QString why;
     const auto lists = ChannelStore::parse(file(favourites, recent), &why);
     QVERIFY2(lists, qPrintable(why));

@@ -31,17 +31,27 @@ void TestRecording::safeName_data()
     QTest::addColumn<QString>("name");
 
     QTest::newRow("plain") << QString::fromUtf8("Radio Café 1") << QString::fromUtf8("Radio Café 1");
-    QTest::newRow("slashes") << "AC/DC \\ Rock" << "AC-DC - Rock";
-    QTest::newRow("climbing out") << "../../etc/passwd" << "etc-passwd";
-    QTest::newRow("dots alone") << ".." << "Recording";
-    QTest::newRow("hidden") << ".config" << "config";
-    QTest::newRow("an option") << "-rf --all" << "rf --all";
-    QTest::newRow("blank then option") << " \t- x" << "x";
-    QTest::newRow("control characters") << QString::fromUtf8("A\nB\r\x01\x7f" "C\tD") << "A B C D";
+    QTest::newRow("slashes") << "AC/DC \\ Rock"
+                             << "AC-DC - Rock";
+    QTest::newRow("climbing out") << "../../etc/passwd"
+                                  << "etc-passwd";
+    QTest::newRow("dots alone") << ".."
+                                << "Recording";
+    QTest::newRow("hidden") << ".config"
+                            << "config";
+    QTest::newRow("an option") << "-rf --all"
+                               << "rf --all";
+    QTest::newRow("blank then option") << " \t- x"
+                                       << "x";
+    QTest::newRow("control characters") << QString::fromUtf8("A\nB\r\x01\x7f"
+                                                             "C\tD")
+                                        << "A B C D";
     QTest::newRow("direction override") << QString::fromUtf8("evil\u202Egnp.exe") << "evil gnp.exe";
     QTest::newRow("blanks of every kind") << QString::fromUtf8("  A\u00a0\u2003 B\u2028C  ") << "A B C";
-    QTest::newRow("names other systems refuse") << "Jazz: \"Best\" <of> *?|" << "Jazz Best of";
-    QTest::newRow("empty") << "" << "Recording";
+    QTest::newRow("names other systems refuse") << "Jazz: \"Best\" <of> *?|"
+                                                << "Jazz Best of";
+    QTest::newRow("empty") << ""
+                           << "Recording";
     QTest::newRow("nothing usable") << QString::fromUtf8("\n\u200b.-") << "Recording";
 }
 
@@ -54,8 +64,8 @@ void TestRecording::safeName()
 
 void TestRecording::longNamesCutAtACharacter()
 {
-    for (const QString &unit : {QStringLiteral("a"), QString::fromUtf8("é"), QString::fromUtf8("😀"),
-                                QString::fromUtf8("a😀")}) {
+    for (const QString &unit :
+         {QStringLiteral("a"), QString::fromUtf8("é"), QString::fromUtf8("😀"), QString::fromUtf8("a😀")}) {
         const QString name = Recording::safeName(unit.repeated(200));
         QVERIFY2(name.toUtf8().size() <= Recording::kMaxNameBytes, qPrintable(name));
         QVERIFY(name.toUtf8().size() > Recording::kMaxNameBytes - 4);
@@ -69,11 +79,21 @@ void TestRecording::filePath_data()
     QTest::addColumn<QString>("ext");
     QTest::addColumn<QString>("name");
 
-    QTest::newRow("plain") << "Jazz FM" << "mp3" << "Jazz FM 2024-03-05 07-09.mp3";
-    QTest::newRow("climbing out") << "../x" << "aac" << "x 2024-03-05 07-09.aac";
-    QTest::newRow("extension with a path") << "A" << "../m/p3" << "A 2024-03-05 07-09.mp3";
-    QTest::newRow("extension too long") << "A" << "abcdefghijklmn" << "A 2024-03-05 07-09.abcdefghij";
-    QTest::newRow("no extension") << "A" << "" << "A 2024-03-05 07-09";
+    QTest::newRow("plain") << "Jazz FM"
+                           << "mp3"
+                           << "Jazz FM 2024-03-05 07-09.mp3";
+    QTest::newRow("climbing out") << "../x"
+                                  << "aac"
+                                  << "x 2024-03-05 07-09.aac";
+    QTest::newRow("extension with a path") << "A"
+                                           << "../m/p3"
+                                           << "A 2024-03-05 07-09.mp3";
+    QTest::newRow("extension too long") << "A"
+                                        << "abcdefghijklmn"
+                                        << "A 2024-03-05 07-09.abcdefghij";
+    QTest::newRow("no extension") << "A"
+                                  << ""
+                                  << "A 2024-03-05 07-09";
 }
 
 void TestRecording::filePath()
@@ -94,7 +114,9 @@ void TestRecording::uniqueWithinTheMinute()
 {
     QTemporaryDir dir;
     const QDateTime when(QDate(2024, 12, 31), QTime(23, 59));
-    const auto next = [&] { return Recording::filePath(dir.path(), QStringLiteral("R"), when, QStringLiteral("ts")); };
+    const auto next = [&] {
+        return Recording::filePath(dir.path(), QStringLiteral("R"), when, QStringLiteral("ts"));
+    };
     QCOMPARE(next(), dir.filePath(QStringLiteral("R 2024-12-31 23-59.ts")));
     writeFile(next(), "1");
     QCOMPARE(next(), dir.filePath(QStringLiteral("R 2024-12-31 23-59 (2).ts")));

@@ -44,7 +44,8 @@ void TestSleepTimer::countsDownAndFiresOnce()
     const QList<int> seen = values(changed);
     QCOMPARE(seen.last(), 0);
     for (qsizetype i = 1; i < seen.size(); ++i)
-        QVERIFY2(seen[i] < seen[i - 1], qPrintable(QStringLiteral("%1 after %2").arg(seen[i]).arg(seen[i - 1])));
+        QVERIFY2(seen[i] < seen[i - 1],
+                 qPrintable(QStringLiteral("%1 after %2").arg(seen[i]).arg(seen[i - 1])));
     // On a machine that keeps up, every minute is shown.
     if (seen.size() != 16)
         qWarning() << "minutes skipped by a late event loop:" << seen;
