@@ -1,6 +1,6 @@
 #include "platform/mediaplayer.h"
 
-#include "core/mpvasx.h"
+#include "core/asxplaylist.h"
 #include "platform/mpvrasterwidget.h"
 #include "platform/mpvsession.h"
 #include "platform/mpvvideowidget.h"
@@ -24,9 +24,9 @@ public:
     void fetchPlaylist(const QUrl &url) override
     {
         cancelPlaylistFetch();
-        auto *fetch = new MpvAsx::Fetch(p);
+        auto *fetch = new AsxPlaylist::Fetch(p);
         p->m_fetch = fetch;
-        QObject::connect(fetch, &MpvAsx::Fetch::finished, p,
+        QObject::connect(fetch, &AsxPlaylist::Fetch::finished, p,
                          [this, fetch](bool ok, const QByteArray &body, const QByteArray &type) {
                              fetch->deleteLater();
                              if (p->m_fetch != fetch)

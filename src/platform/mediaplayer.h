@@ -8,7 +8,7 @@
 #include <QWidget>
 
 class MpvSession;
-namespace MpvAsx {
+namespace AsxPlaylist {
 class Fetch;
 }
 
@@ -140,5 +140,5 @@ private:
     QWidget *m_fullScreenWindow = nullptr;
     QString m_url; // as set
     QTimer m_retryTimer;
-    MpvAsx::Fetch *m_fetch = nullptr;
+    AsxPlaylist::Fetch *m_fetch = nullptr;
 };

@@ -1,7 +1,7 @@
 // The media player on libmpv against real streams from a local server: the
 // events each kind of stream gives, reconnecting, refused URLs, the sound and
 // pictures it decodes and shows, full screen, and a real Icecast station.
-#include "core/mpvasx.h"
+#include "core/asxplaylist.h"
 #include "platform/mediaplayer.h"
 #include "platform/picturerenderer.h"
 #include "support/faultserver.h"
@@ -445,9 +445,9 @@ private slots:
     void stopDuringPlaylistFetch()
     {
         QSemaphore hold;
-        MpvAsx::Fetch::setWorkerStartHook([&hold] { hold.acquire(); });
+        AsxPlaylist::Fetch::setWorkerStartHook([&hold] { hold.acquire(); });
         auto release = qScopeGuard([&] {
-            MpvAsx::Fetch::setWorkerStartHook(nullptr);
+            AsxPlaylist::Fetch::setWorkerStartHook(nullptr);
             hold.release(100);
         });
         auto player = makePlayer();
@@ -456,7 +456,7 @@ private slots:
         QVERIFY(rec.waitFor(kOpen));
         player->stop();
         hold.release();
-        QVERIFY(QTest::qWaitFor([] { return MpvAsx::Fetch::runningWorkers() == 0; }, 15000));
+        QVERIFY(QTest::qWaitFor([] { return AsxPlaylist::Fetch::runningWorkers() == 0; }, 15000));
         QTest::qWait(300);
         QCOMPARE(rec.events, QStringList{kOpen});
         QCOMPARE(player->mpvProperty("idle-active").toBool(), true);
