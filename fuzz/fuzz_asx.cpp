@@ -3,7 +3,7 @@
 // the server claims, the rest is the body. Checks that every reference found
 // is a non-empty text and that resolving them against the playlist's address
 // neither drops nor adds one.
-#include "core/mpvasx.h"
+#include "core/asxplaylist.h"
 
 #include <QByteArray>
 #include <QUrl>
@@ -20,10 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const QByteArray &type = kTypes[data[0] % 8];
     const QByteArray body(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
-    const bool asx = MpvAsx::looksLikeAsx(body, type);
+    const bool asx = AsxPlaylist::looksLikeAsx(body, type);
     // The player reads the entries only of what looks like a playlist; the
     // reader must cope with anything all the same.
-    const QStringList asGiven = MpvAsx::entries(body, QUrl());
+    const QStringList asGiven = AsxPlaylist::entries(body, QUrl());
     for (const QString &e : asGiven) {
         if (e.isEmpty())
             __builtin_trap();
@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Against the playlist's address an entry may only be dropped (a
     // reference that resolves to no address), never added or left empty.
     if (asx) {
-        const QStringList resolved = MpvAsx::entries(body, kBase);
+        const QStringList resolved = AsxPlaylist::entries(body, kBase);
         if (resolved.size() > asGiven.size())
             __builtin_trap();
         for (const QString &e : resolved) {

@@ -5,8 +5,8 @@
 // device, configuration or scripts. Prints the ratio of the two means at the end.
 //
 // Run under scripts/with-test-env.sh, or with QT_QPA_PLATFORM=offscreen.
+#include "mpv/mediaplayer.h"
 #include "platform/failure.h"
-#include "platform/mediaplayer.h"
 #include "support/mediaserver.h"
 
 #include <QApplication>

@@ -1,41 +1,21 @@
 #include "app/commandline.h"
 
+#include "mpv/mpvversion.h"
 #include "remote_config/cfgnet.h"
 
 #include <QCommandLineParser>
 #include <QStringList>
-#include <clocale>
 #include <cstdio>
-#include <mpv/client.h>
 
 namespace {
 
-// libmpv tells its release only from an initialised core; a core without
-// outputs, configuration files or scripts is enough and is gone at once.
+// "mpv 0.35.1 (client API 2.1)"; the client API alone when libmpv cannot tell its release.
 QString libmpvVersion()
 {
-    const unsigned long api = mpv_client_api_version();
-    const QString apiText = QStringLiteral("client API %1.%2").arg(api >> 16).arg(api & 0xFFFF);
-    // libmpv refuses to start under a locale that writes numbers otherwise.
-    std::setlocale(LC_NUMERIC, "C");
-    mpv_handle *mpv = mpv_create();
-    if (!mpv)
-        return apiText;
-    for (const char *option : {"config=no", "load-scripts=no", "ytdl=no", "terminal=no", "vo=null", "ao=null",
-                               "idle=yes", "video=no", "audio=no"}) {
-        const QByteArray o(option);
-        const int eq = o.indexOf('=');
-        mpv_set_option_string(mpv, o.left(eq).constData(), o.mid(eq + 1).constData());
-    }
-    QString release;
-    if (mpv_initialize(mpv) >= 0) {
-        if (char *v = mpv_get_property_string(mpv, "mpv-version")) {
-            release = QString::fromUtf8(v);
-            mpv_free(v);
-        }
-    }
-    mpv_terminate_destroy(mpv);
-    return release.isEmpty() ? apiText : release + QStringLiteral(" (") + apiText + QLatin1Char(')');
+    const MpvVersions &versions = MpvVersions::get();
+    const QString apiText = QStringLiteral("client API ") + versions.clientApi;
+    return versions.mpv.isEmpty() ? apiText
+                                  : versions.mpv + QStringLiteral(" (") + apiText + QLatin1Char(')');
 }
 
 const char *const kHelpEpilogue = R"(

@@ -1,8 +1,8 @@
 #include "app/mpris.h"
 
 #include "app/win_main.h"
+#include "mpv/mediaplayer.h"
 #include "platform/failure.h"
-#include "platform/mediaplayer.h"
 #include "player/panel_player.h"
 #include "widgets/flatbutton.h"
 

@@ -3,7 +3,7 @@
 #include "core/httpget.h"
 #include "core/isconnected.h"
 #include "remote_config/cfgnet.h"
-#include "update/configdownload.h"
+#include "remote_config/configdownload.h"
 
 StartUpChecks::StartUpChecks(QObject *parent)
     : QObject(parent), m_test_connected(new TIsConnected(this)), m_test_version(newConfigDownload(this))

@@ -3,6 +3,7 @@
 #include "app/startup.h"
 
 #include "browser/webbrowser.h"
+#include "browser/webpanel.h"
 #include "core/httpget.h"
 #include "core/isconnected.h"
 #include "core/settings.h"
@@ -13,7 +14,6 @@
 #include "remote_config/cfgnet.h"
 #include "web/advertstrip.h"
 #include "web/panel_net_info.h"
-#include "web/webpanel.h"
 #include "web/win_qdeck.h"
 #include "widgets/artlabel.h"
 #include "widgets/blinklabel.h"

@@ -1,6 +1,6 @@
 #include "core/playerstate.h"
 
-#include "core/mpvasx.h"
+#include "core/asxplaylist.h"
 #include "core/urls.h"
 
 #include <QMetaObject>
@@ -16,7 +16,7 @@ bool isHttp(const QUrl &url)
 // An ASX playlist, which is fetched and read here rather than by libmpv.
 bool isPlaylist(const QUrl &url)
 {
-    return isHttp(url) && MpvAsx::hasAsxExtension(url);
+    return isHttp(url) && AsxPlaylist::hasAsxExtension(url);
 }
 
 // What libmpv is handed: the URL with everything escaped that needs it.
@@ -393,8 +393,8 @@ void PlayerState::playlistFetched(bool ok, const QByteArray &body, const QByteAr
     if (m_state != State::FetchingPlaylist)
         return;
     QUrl entry;
-    if (ok && MpvAsx::looksLikeAsx(body, contentType)) {
-        const QStringList entries = MpvAsx::entries(body, QUrl(m_streamUrl));
+    if (ok && AsxPlaylist::looksLikeAsx(body, contentType)) {
+        const QStringList entries = AsxPlaylist::entries(body, QUrl(m_streamUrl));
         for (const QString &e : entries) {
             entry = Urls::streamUrl(e);
             if (entry.isValid())

@@ -1,6 +1,7 @@
 #include "win_db.h"
 
 #include "browser/webbrowser.h"
+#include "browser/webpanel.h"
 #include "core/channellist.h"
 #include "core/httpget.h"
 #include "core/isconnected.h"
@@ -8,7 +9,6 @@
 #include "directories/channellistview.h"
 #include "platform/failure.h"
 #include "platform/shell.h"
-#include "web/webpanel.h"
 #include "widgets/artlabel.h"
 #include "widgets/colorpanel.h"
 #include "widgets/flatbutton.h"

@@ -2,8 +2,8 @@
 
 #include "browser/webbrowser.h"
 #include "core/settings.h"
+#include "mpv/mediaplayer.h"
 #include "platform/failure.h"
-#include "platform/mediaplayer.h"
 #include "platform/plaintext.h"
 #include "platform/shell.h"
 #include "platform/sound.h"

@@ -2,11 +2,11 @@
 
 #include "core/httpget.h"
 #include "core/settings.h"
+#include "mpv/mpvversion.h"
 #include "platform/failure.h"
 #include "platform/shell.h"
 #include "remote_config/cfgnet.h"
-#include "update/configdownload.h"
-#include "update/playerversion.h"
+#include "remote_config/configdownload.h"
 #include "update/updatelook.h"
 #include "widgets/artlabel.h"
 #include "widgets/colorpanel.h"
@@ -108,7 +108,7 @@ void Tform_about::FormShow()
     runGuarded([this] {
         test_version->start();
         UpdateLook::setValue(info_ver_you, QString::fromLatin1(CfgNet::kRunningVersion));
-        UpdateLook::setValue(info_ver_wmp, PlayerVersion::versionInfo());
+        UpdateLook::setValue(info_ver_wmp, MpvVersions::get().playerWithFFmpeg());
     });
 }
 

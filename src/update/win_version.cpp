@@ -4,7 +4,7 @@
 #include "core/settings.h"
 #include "platform/failure.h"
 #include "remote_config/cfgnet.h"
-#include "update/configdownload.h"
+#include "remote_config/configdownload.h"
 #include "update/downloadbar.h"
 #include "update/updatelook.h"
 #include "widgets/colorpanel.h"

@@ -1,8 +1,8 @@
 #include "web/advertstrip.h"
 
+#include "browser/webpanel.h"
 #include "core/settings.h"
 #include "platform/shell.h"
-#include "web/webpanel.h"
 #include "widgets/flatbutton.h"
 #include "widgets/look.h"
 

@@ -1,11 +1,11 @@
 #include "web/panel_net_info.h"
 
 #include "browser/webbrowser.h"
+#include "browser/webpanel.h"
 #include "core/settings.h"
 #include "platform/failure.h"
 #include "platform/shell.h"
 #include "web/weblook.h"
-#include "web/webpanel.h"
 #include "widgets/blinklabel.h"
 #include "widgets/flatbutton.h"
 #include "widgets/glowglyph.h"

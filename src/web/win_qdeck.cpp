@@ -1,12 +1,12 @@
 #include "web/win_qdeck.h"
 
 #include "browser/webbrowser.h"
+#include "browser/webpanel.h"
 #include "core/isconnected.h"
 #include "core/settings.h"
 #include "platform/failure.h"
 #include "remote_config/cfgnet.h"
 #include "web/weblook.h"
-#include "web/webpanel.h"
 #include "widgets/artlabel.h"
 #include "widgets/blinklabel.h"
 #include "widgets/colorpanel.h"

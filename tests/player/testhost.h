@@ -1,7 +1,7 @@
 #pragma once
 
 #include "browser/webbrowser.h"
-#include "platform/mediaplayer.h"
+#include "mpv/mediaplayer.h"
 #include "player/imstatus.h"
 #include "player/panel_player.h"
 #include "player/playerhost.h"

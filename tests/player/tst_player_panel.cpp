@@ -4,8 +4,8 @@
 // runs over the real main window in tst_player_display.) The player's events
 // are the media player's own signals, emitted here as the player would.
 #include "core/settings.h"
+#include "mpv/mediaplayer.h"
 #include "platform/failure.h"
-#include "platform/mediaplayer.h"
 #include "platform/shell.h"
 #include "player/imstatus.h"
 #include "player/panel_player.h"

@@ -2,8 +2,8 @@
 // WAV file) from the local media server: a live station reaches "ON-AIR", its
 // now-playing title follows, STOP returns the idle look; a cut stream
 // reconnects or gives up; a missing stream is a media error.
+#include "mpv/mediaplayer.h"
 #include "platform/failure.h"
-#include "platform/mediaplayer.h"
 #include "player/imstatus.h"
 #include "player/panel_player.h"
 #include "support/failurerecorder.h"

@@ -1,8 +1,8 @@
 // The player panel's volume slider and MUTE box against a real sound server:
 // the test environment's PulseAudio with its null sink "zirko_null" as the
 // default sink. Volumes are set and read with pactl, as another program would.
+#include "mpv/mediaplayer.h"
 #include "platform/failure.h"
-#include "platform/mediaplayer.h"
 #include "platform/sound.h"
 #include "player/panel_player.h"
 #include "player/volumebinder.h"

@@ -2,9 +2,9 @@
 // switches, pages, covers, connection-test moments, independence, and that a
 // closed one keeps no page running.
 
+#include "browser/webpanel.h"
 #include "core/settings.h"
 #include "support/testmain.h"
-#include "web/webpanel.h"
 #include "web/win_qdeck.h"
 #include "webfixture.h"
 #include "widgets/blinklabel.h"

@@ -2,6 +2,7 @@
 // and Visible flag after each browser event with every kind of advert switch;
 // the ZEZ.ivaz panel's own cases; the search box's URLs.
 
+#include "browser/webpanel.h"
 #include "core/settings.h"
 #include "platform/shell.h"
 #include "remote_config/cfgnet.h"
@@ -9,7 +10,6 @@
 #include "support/testmain.h"
 #include "web/advertstrip.h"
 #include "web/panel_net_info.h"
-#include "web/webpanel.h"
 #include "webfixture.h"
 #include "widgets/blinklabel.h"
 #include "widgets/colorpanel.h"

@@ -10,8 +10,8 @@
 // DIR is filled by scripts/make-test-media.sh when it has no media yet, and
 // served from 127.0.0.1 (needs the tests to be built). When the stream comes
 // on the air, "player at X,Y WxH" tells where the picture lies in the window.
+#include "mpv/mediaplayer.h"
 #include "platform/failure.h"
-#include "platform/mediaplayer.h"
 #ifdef ZIRKO_DEMO_SERVER
 #include "support/mediaserver.h"
 #endif

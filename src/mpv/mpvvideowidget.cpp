@@ -1,4 +1,4 @@
-#include "platform/mpvvideowidget.h"
+#include "mpv/mpvvideowidget.h"
 
 #include <QMetaObject>
 #include <QOpenGLContext>

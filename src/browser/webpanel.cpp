@@ -1,4 +1,4 @@
-#include "web/webpanel.h"
+#include "browser/webpanel.h"
 
 #include "browser/webbrowser.h"
 #include "platform/failure.h"

@@ -1,4 +1,4 @@
-#include "platform/mpvrasterwidget.h"
+#include "mpv/mpvrasterwidget.h"
 
 #include <QMetaObject>
 #include <QPaintEvent>

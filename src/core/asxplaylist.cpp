@@ -1,4 +1,4 @@
-#include "core/mpvasx.h"
+#include "core/asxplaylist.h"
 
 #include <QMetaObject>
 #include <QMutex>
@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-namespace MpvAsx {
+namespace AsxPlaylist {
 
 bool hasAsxExtension(const QUrl &url)
 {
@@ -258,4 +258,4 @@ void Fetch::start(const QUrl &url)
     }).detach();
 }
 
-} // namespace MpvAsx
+} // namespace AsxPlaylist

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mpv/picturesurface.h"
+
 #include <QOpenGLWidget>
 
 struct mpv_handle;
@@ -14,17 +16,17 @@ struct mpv_render_context;
 // the core must outlive the widget. renderContextCreated() fires, on the
 // user-interface thread, each time a render context has been made. libmpv asks
 // for new frames from its own threads; those requests become queued repaints.
-class MpvVideoWidget : public QOpenGLWidget
+class MpvVideoWidget : public QOpenGLWidget, public PictureSurface
 {
     Q_OBJECT
 public:
     MpvVideoWidget(mpv_handle *mpv, QWidget *parent = nullptr);
     ~MpvVideoWidget() override;
 
-    bool hasRenderContext() const { return m_render != nullptr; }
-    // Drawn again, black when nothing plays (the player calls it when the
-    // video ends; libmpv asks for no repaint then).
-    void clear() { update(); }
+    QWidget *widget() override { return this; }
+    bool hasRenderContext() const override { return m_render != nullptr; }
+    // Drawn again: black when nothing plays.
+    void clear() override { update(); }
 
 signals:
     void renderContextCreated();

@@ -8,7 +8,8 @@
 #include <QWidget>
 
 class MpvSession;
-namespace MpvAsx {
+class PictureSurface;
+namespace AsxPlaylist {
 class Fetch;
 }
 
@@ -89,7 +90,7 @@ public:
     // to fit; in full screen it is scaled to the screen. The aspect is kept.
     void setFullScreen(bool on);
     bool fullScreen() const;
-    // libmpv's version text, e.g. "mpv 0.35.1".
+    // libmpv's version text, e.g. "mpv 0.35.1" (MpvVersions::player()).
     QString versionInfo() const;
     // The now-playing title of the current stream (ICY title or title tag).
     QString title() const;
@@ -129,16 +130,13 @@ private:
     Backend *m_backend = nullptr;
     PlayerState *m_state = nullptr;
     void createPicture();
-    template <class Picture> QWidget *makePicture(QWidget *holder);
 
-    QWidget *m_picture = nullptr;
-    QWidget *m_video = nullptr;                      // made when the first stream is opened
-    bool (*m_videoDraws)(const QWidget *) = nullptr; // whether m_video has its renderer
-    void (*m_videoClear)(QWidget *) = nullptr;       // black until the next frame
+    QWidget *m_picture = nullptr;      // the stand-in, then m_video's widget
+    PictureSurface *m_video = nullptr; // made when the first stream is opened
     void clearPicture();
     bool m_wantsPicture = false;
     QWidget *m_fullScreenWindow = nullptr;
     QString m_url; // as set
     QTimer m_retryTimer;
-    MpvAsx::Fetch *m_fetch = nullptr;
+    AsxPlaylist::Fetch *m_fetch = nullptr;
 };

@@ -1,9 +1,10 @@
-#include "platform/mediaplayer.h"
+#include "mpv/mediaplayer.h"
 
-#include "core/mpvasx.h"
-#include "platform/mpvrasterwidget.h"
-#include "platform/mpvsession.h"
-#include "platform/mpvvideowidget.h"
+#include "core/asxplaylist.h"
+#include "mpv/mpvrasterwidget.h"
+#include "mpv/mpvsession.h"
+#include "mpv/mpvversion.h"
+#include "mpv/mpvvideowidget.h"
 #include "platform/picturerenderer.h"
 
 #include <QCloseEvent>
@@ -24,9 +25,9 @@ public:
     void fetchPlaylist(const QUrl &url) override
     {
         cancelPlaylistFetch();
-        auto *fetch = new MpvAsx::Fetch(p);
+        auto *fetch = new AsxPlaylist::Fetch(p);
         p->m_fetch = fetch;
-        QObject::connect(fetch, &MpvAsx::Fetch::finished, p,
+        QObject::connect(fetch, &AsxPlaylist::Fetch::finished, p,
                          [this, fetch](bool ok, const QByteArray &body, const QByteArray &type) {
                              fetch->deleteLater();
                              if (p->m_fetch != fetch)
@@ -45,7 +46,7 @@ public:
     }
     void scheduleRetry(int delayMs) override { p->m_retryTimer.start(delayMs); }
     void cancelRetry() override { p->m_retryTimer.stop(); }
-    bool canDraw() const override { return p->m_video ? p->m_videoDraws(p->m_video) : !p->m_wantsPicture; }
+    bool canDraw() const override { return p->m_video ? p->m_video->hasRenderContext() : !p->m_wantsPicture; }
     void selectVideo() override { p->m_session->setProperty("vid", "auto"); }
     void reloadVideo() override { p->m_session->command("video-reload"); }
 
@@ -113,6 +114,7 @@ MediaPlayer::~MediaPlayer()
     m_fetch = nullptr;
     // The renderer goes before the core it draws for.
     delete m_picture;
+    m_video = nullptr;
     delete m_fullScreenWindow;
     delete m_session;
     delete m_state;
@@ -127,28 +129,23 @@ void MediaPlayer::createPicture()
     if (!m_wantsPicture || m_video)
         return;
     QWidget *holder = m_picture->parentWidget();
-    if (pictureRenderer() == PictureRenderer::Software)
-        m_video = makePicture<MpvRasterWidget>(holder);
-    else {
+    if (pictureRenderer() == PictureRenderer::Software) {
+        // Its renderer exists from the start.
+        m_video = new MpvRasterWidget(m_session->handle(), holder);
+    } else {
         m_session->allowHardwareDecoding();
-        m_video = makePicture<MpvVideoWidget>(holder);
+        auto *video = new MpvVideoWidget(m_session->handle(), holder);
+        connect(video, &MpvVideoWidget::renderContextCreated, m_state, &PlayerState::pictureReady);
+        m_video = video;
     }
-    m_video->setContextMenuPolicy(Qt::NoContextMenu);
-    m_video->installEventFilter(this);
-    delete holder->layout()->replaceWidget(m_picture, m_video);
+    QWidget *picture = m_video->widget();
+    picture->setContextMenuPolicy(Qt::NoContextMenu);
+    picture->installEventFilter(this);
+    delete holder->layout()->replaceWidget(m_picture, picture);
     delete m_picture;
-    m_picture = m_video;
+    m_picture = picture;
     if (holder->isVisible())
-        m_video->show();
-}
-
-template <class Picture> QWidget *MediaPlayer::makePicture(QWidget *holder)
-{
-    auto *picture = new Picture(m_session->handle(), holder);
-    connect(picture, &Picture::renderContextCreated, m_state, &PlayerState::pictureReady);
-    m_videoDraws = [](const QWidget *w) { return static_cast<const Picture *>(w)->hasRenderContext(); };
-    m_videoClear = [](QWidget *w) { static_cast<Picture *>(w)->clear(); };
-    return picture;
+        picture->show();
 }
 
 void MediaPlayer::setURL(const QString &url)
@@ -168,7 +165,7 @@ void MediaPlayer::stop()
 void MediaPlayer::clearPicture()
 {
     if (m_video)
-        m_videoClear(m_video);
+        m_video->clear();
 }
 
 QString MediaPlayer::title() const
@@ -193,7 +190,7 @@ QVariant MediaPlayer::mpvProperty(const QString &name) const
 
 QString MediaPlayer::versionInfo() const
 {
-    return m_session->versionInfo();
+    return MpvVersions::get().player();
 }
 
 bool MediaPlayer::safeSettings(const QVariantMap &readBack)

@@ -1,4 +1,4 @@
-#include "update/playerversion.h"
+#include "mpv/mpvversion.h"
 
 #include <clocale>
 #include <mpv/client.h>
@@ -15,8 +15,11 @@ QString property(mpv_handle *mpv, const char *name)
     return text;
 }
 
-QString ask()
+MpvVersions ask()
 {
+    MpvVersions versions;
+    const unsigned long api = mpv_client_api_version();
+    versions.clientApi = QStringLiteral("%1.%2").arg(api >> 16).arg(api & 0xFFFF);
     // The version properties answer only once a core is initialised, so a
     // core without outputs, files, scripts or a terminal is set up for the
     // question and destroyed at once. It opens nothing and plays nothing.
@@ -24,8 +27,7 @@ QString ask()
     std::setlocale(LC_NUMERIC, "C");
     mpv_handle *mpv = mpv_create();
     if (!mpv)
-        return {};
-    QString text;
+        return versions;
     static const char *const options[][2] = {{"config", "no"},   {"load-scripts", "no"}, {"ytdl", "no"},
                                              {"terminal", "no"}, {"vo", "null"},         {"ao", "null"},
                                              {"idle", "yes"}};
@@ -33,29 +35,29 @@ QString ask()
     for (const auto &o : options)
         ok = ok && mpv_set_option_string(mpv, o[0], o[1]) >= 0;
     if (ok && mpv_initialize(mpv) >= 0) {
-        text = property(mpv, "mpv-version");
-        const QString ffmpeg = property(mpv, "ffmpeg-version");
-        if (!text.isEmpty() && !ffmpeg.isEmpty())
-            text += QStringLiteral(", FFmpeg ") + ffmpeg;
+        versions.mpv = property(mpv, "mpv-version");
+        versions.ffmpeg = property(mpv, "ffmpeg-version");
     }
     mpv_terminate_destroy(mpv);
-    return text;
+    return versions;
 }
 
 } // namespace
 
-namespace PlayerVersion {
-
-QString versionInfo()
+QString MpvVersions::player() const
 {
-    static const QString text = [] {
-        const QString v = ask();
-        if (!v.isEmpty())
-            return v;
-        const unsigned long api = mpv_client_api_version();
-        return QStringLiteral("libmpv %1.%2").arg(api >> 16).arg(api & 0xFFFF);
-    }();
-    return text;
+    return mpv.isEmpty() ? QStringLiteral("libmpv ") + clientApi : mpv;
 }
 
-} // namespace PlayerVersion
+QString MpvVersions::playerWithFFmpeg() const
+{
+    if (mpv.isEmpty() || ffmpeg.isEmpty())
+        return player();
+    return mpv + QStringLiteral(", FFmpeg ") + ffmpeg;
+}
+
+const MpvVersions &MpvVersions::get()
+{
+    static const MpvVersions versions = ask();
+    return versions;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mpv/picturesurface.h"
+
 #include <QImage>
 #include <QWidget>
 #include <memory>
@@ -16,21 +18,17 @@ struct mpv_render_context;
 // The render context is made in the constructor; the core must outlive the
 // widget. Frames are rendered on the user-interface thread when libmpv says a
 // new one is due, and again at each size change; a repaint only shows the
-// last one. renderContextCreated() is never emitted (the context exists from
-// the start); it is there so that both pictures are used alike.
-class MpvRasterWidget : public QWidget
+// last one.
+class MpvRasterWidget : public QWidget, public PictureSurface
 {
     Q_OBJECT
 public:
     MpvRasterWidget(mpv_handle *mpv, QWidget *parent = nullptr);
     ~MpvRasterWidget() override;
 
-    bool hasRenderContext() const { return m_render != nullptr; }
-    // Black until the next frame (the player calls it when the video ends).
-    void clear();
-
-signals:
-    void renderContextCreated();
+    QWidget *widget() override { return this; }
+    bool hasRenderContext() const override { return m_render != nullptr; }
+    void clear() override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

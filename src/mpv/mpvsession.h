@@ -91,8 +91,6 @@ public:
 
     // A property as a QVariant (maps and lists for nodes); invalid when unavailable.
     QVariant property(const QString &name) const;
-    // libmpv's version text, e.g. "mpv 0.35.1".
-    QString versionInfo() const;
 
     // Whether libmpv's read-back settings are the safe ones: ytdl,
     // load-scripts and config all false.

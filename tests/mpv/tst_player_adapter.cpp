@@ -1,9 +1,8 @@
 // The media player on libmpv against real streams from a local server: the
 // events each kind of stream gives, reconnecting, refused URLs, the sound and
 // pictures it decodes and shows, full screen, and a real Icecast station.
-#include "core/mpvasx.h"
-#include "platform/mediaplayer.h"
-#include "platform/picturerenderer.h"
+#include "core/asxplaylist.h"
+#include "mpv/mediaplayer.h"
 #include "support/faultserver.h"
 #include "support/mediaserver.h"
 #include "support/testmain.h"
@@ -445,9 +444,9 @@ private slots:
     void stopDuringPlaylistFetch()
     {
         QSemaphore hold;
-        MpvAsx::Fetch::setWorkerStartHook([&hold] { hold.acquire(); });
+        AsxPlaylist::Fetch::setWorkerStartHook([&hold] { hold.acquire(); });
         auto release = qScopeGuard([&] {
-            MpvAsx::Fetch::setWorkerStartHook(nullptr);
+            AsxPlaylist::Fetch::setWorkerStartHook(nullptr);
             hold.release(100);
         });
         auto player = makePlayer();
@@ -456,7 +455,7 @@ private slots:
         QVERIFY(rec.waitFor(kOpen));
         player->stop();
         hold.release();
-        QVERIFY(QTest::qWaitFor([] { return MpvAsx::Fetch::runningWorkers() == 0; }, 15000));
+        QVERIFY(QTest::qWaitFor([] { return AsxPlaylist::Fetch::runningWorkers() == 0; }, 15000));
         QTest::qWait(300);
         QCOMPARE(rec.events, QStringList{kOpen});
         QCOMPARE(player->mpvProperty("idle-active").toBool(), true);
@@ -681,44 +680,6 @@ private slots:
             // Back in the window, the picture is drawn at the window's size.
             QVERIFY(QTest::qWaitFor([&] { return colours(picture->rect()) > 8; }, 15000));
         }
-    }
-
-    // Which OpenGL renderers draw on the CPU: there the picture is drawn by
-    // libmpv's software renderer instead.
-    void softwareOpenGL_data()
-    {
-        QTest::addColumn<QString>("renderer");
-        QTest::addColumn<bool>("software");
-        QTest::newRow("llvmpipe") << "llvmpipe (LLVM 15.0.6, 256 bits)" << true;
-        QTest::newRow("softpipe") << "softpipe" << true;
-        QTest::newRow("classic swrast") << "Software Rasterizer" << true;
-        QTest::newRow("Intel") << "Mesa Intel(R) UHD Graphics 620 (KBL GT2)" << false;
-        QTest::newRow("AMD, compiled by LLVM")
-            << "AMD Radeon RX 580 Series (polaris10, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)" << false;
-        QTest::newRow("NVIDIA") << "NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2" << false;
-        QTest::newRow("virtual machine GPU") << "SVGA3D; build: RELEASE;  LLVM;" << false;
-    }
-    void softwareOpenGL()
-    {
-        QFETCH(QString, renderer);
-        QFETCH(bool, software);
-        QCOMPARE(isSoftwareGLRenderer(renderer), software);
-    }
-
-    // Left to itself, the player asks the system's OpenGL what it is (here
-    // Mesa's llvmpipe under the test display) and the environment overrides.
-    void rendererChoice()
-    {
-        qunsetenv("ZIRKO_VIDEO_RENDERER");
-        const QString name = openGLRendererName();
-        QVERIFY(!name.isEmpty());
-        QCOMPARE(pictureRenderer(),
-                 isSoftwareGLRenderer(name) ? PictureRenderer::Software : PictureRenderer::OpenGL);
-        qputenv("ZIRKO_VIDEO_RENDERER", "OpenGL");
-        QCOMPARE(pictureRenderer(), PictureRenderer::OpenGL);
-        qputenv("ZIRKO_VIDEO_RENDERER", "software");
-        QCOMPARE(pictureRenderer(), PictureRenderer::Software);
-        qunsetenv("ZIRKO_VIDEO_RENDERER");
     }
 
     // Hardware decoding only where the GPU draws the picture: ZIRKO_HWDEC

@@ -1,4 +1,4 @@
-#include "platform/mpvsession.h"
+#include "mpv/mpvsession.h"
 
 #include <QPointer>
 #include <clocale>
@@ -261,19 +261,6 @@ QVariant MpvSession::property(const QString &name) const
     const QVariant v = fromNode(node);
     mpv_free_node_contents(&node);
     return v;
-}
-
-QString MpvSession::versionInfo() const
-{
-    if (m_mpv) {
-        if (char *v = mpv_get_property_string(m_mpv, "mpv-version")) {
-            const QString text = QString::fromUtf8(v);
-            mpv_free(v);
-            return text;
-        }
-    }
-    const unsigned long api = mpv_client_api_version();
-    return QStringLiteral("libmpv %1.%2").arg(api >> 16).arg(api & 0xFFFF);
 }
 
 qint64 MpvSession::load(const QString &url)

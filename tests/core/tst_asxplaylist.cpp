@@ -1,10 +1,10 @@
 // Reading ASX playlists: recognising one and picking out its entries.
-#include "core/mpvasx.h"
+#include "core/asxplaylist.h"
 #include "support/testmain.h"
 
 #include <QTest>
 
-class TestMpvAsx : public QObject
+class TestAsxPlaylist : public QObject
 {
     Q_OBJECT
 private slots:
@@ -38,7 +38,7 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(QByteArray, contentType);
         QFETCH(bool, asx);
-        QCOMPARE(MpvAsx::looksLikeAsx(body, contentType), asx);
+        QCOMPARE(AsxPlaylist::looksLikeAsx(body, contentType), asx);
     }
 
     void entries_data()
@@ -79,16 +79,16 @@ private slots:
     {
         QFETCH(QByteArray, body);
         QFETCH(QStringList, entries);
-        QCOMPARE(MpvAsx::entries(body, QUrl("http://base.example/lists/station.asx")), entries);
+        QCOMPARE(AsxPlaylist::entries(body, QUrl("http://base.example/lists/station.asx")), entries);
     }
 
     void extension()
     {
-        QVERIFY(MpvAsx::hasAsxExtension(QUrl("http://a.example/x/Station.ASX?id=1")));
-        QVERIFY(!MpvAsx::hasAsxExtension(QUrl("http://a.example/x.asx/live.mp3")));
-        QVERIFY(!MpvAsx::hasAsxExtension(QUrl("http://a.example/live?f=.asx")));
+        QVERIFY(AsxPlaylist::hasAsxExtension(QUrl("http://a.example/x/Station.ASX?id=1")));
+        QVERIFY(!AsxPlaylist::hasAsxExtension(QUrl("http://a.example/x.asx/live.mp3")));
+        QVERIFY(!AsxPlaylist::hasAsxExtension(QUrl("http://a.example/live?f=.asx")));
     }
 };
 
-ZIRKO_TEST_MAIN(TestMpvAsx)
-#include "tst_mpvasx.moc"
+ZIRKO_TEST_MAIN(TestAsxPlaylist)
+#include "tst_asxplaylist.moc"

@@ -10,7 +10,7 @@
 // ASX playlists (the XML "<asx>" kind that radio and TV stations hand out).
 // libmpv does not read them, so the media player fetches the playlist itself
 // and plays its first playable entry.
-namespace MpvAsx {
+namespace AsxPlaylist {
 
 // Largest playlist body that is read; anything longer is not a playlist.
 constexpr qint64 kMaxBytes = 256 * 1024;
@@ -65,4 +65,4 @@ private:
     bool m_started = false;
 };
 
-} // namespace MpvAsx
+} // namespace AsxPlaylist

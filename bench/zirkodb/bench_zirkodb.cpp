@@ -5,7 +5,7 @@
 // outside Windows-1252), read, fitted, linked; and the same with the link
 // files written, first into an empty folder and then over an unchanged one.
 //
-//   ninja -C build bench_list_import && build/bench/list_import/bench_list_import
+//   ninja -C build bench_zirkodb && build/bench/zirkodb/bench_zirkodb
 
 #include "listbuild.h"
 #include "listsource.h"

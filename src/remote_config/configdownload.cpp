@@ -1,4 +1,4 @@
-#include "update/configdownload.h"
+#include "remote_config/configdownload.h"
 
 #include "core/httpget.h"
 #include "core/settings.h"
