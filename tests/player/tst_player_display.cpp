@@ -15,8 +15,8 @@
 #include "support/failurerecorder.h"
 #include "support/faultserver.h"
 #include "support/programfixture.h"
+#include "support/testhost.h"
 #include "support/testmain.h"
-#include "testhost.h"
 #include "widgets/artlabel.h"
 #include "widgets/blinklabel.h"
 #include "widgets/colorpanel.h"
@@ -31,7 +31,8 @@
 
 namespace {
 
-// A look of the player display, as the tests read it.
+// A look of the player display, as the tests read it; tables name every field
+// (designated initializers), in this order.
 struct PlayerLook
 {
     bool cover;
@@ -65,17 +66,17 @@ class TestPlayerDisplay : public QObject
 
     PlayerLook display() const
     {
-        return {!m_panel->panel_hide_wmp()->isHidden(),
-                !m_panel->info_status_panel_hide_wmp()->isHidden(),
-                m_panel->but_net_info()->isEnabled(),
-                m_panel->info_wmp()->text(),
-                m_panel->info_channel()->text(),
-                trayHint(),
-                m_main->pop_but_wmp_stop()->text(),
-                m_panel->but_wmp_stop()->isEnabled(),
-                m_panel->but_wmp_fullscreen()->isEnabled(),
-                WorkFolder::imBytes(),
-                m_main->but_exit()->isEnabled()};
+        return {.cover = !m_panel->panel_hide_wmp()->isHidden(),
+                .waitSign = !m_panel->info_status_panel_hide_wmp()->isHidden(),
+                .netInfo = m_panel->but_net_info()->isEnabled(),
+                .status = m_panel->info_wmp()->text(),
+                .channel = m_panel->info_channel()->text(),
+                .trayHint = trayHint(),
+                .stopCaption = m_main->pop_but_wmp_stop()->text(),
+                .stop = m_panel->but_wmp_stop()->isEnabled(),
+                .fullScreen = m_panel->but_wmp_fullscreen()->isEnabled(),
+                .im = WorkFolder::imBytes(),
+                .exit = m_main->but_exit()->isEnabled()};
     }
 
     // Sets every item of the display; the tray items follow their buttons and
@@ -194,90 +195,185 @@ private slots:
         // connecting, buffering, reconnecting: cover with the wait sign, only STOP.
         row("open state: opened") << "open"
                                   << "Radio X" << -1 << -1
-                                  << PlayerLook{true,    true, false, "Connection", chan, "ZIRKO! Connection",
-                                                caption, true, false, earlier,      false};
+                                  << PlayerLook{.cover = true,
+                                                .waitSign = true,
+                                                .netInfo = false,
+                                                .status = "Connection",
+                                                .channel = chan,
+                                                .trayHint = "ZIRKO! Connection",
+                                                .stopCaption = caption,
+                                                .stop = true,
+                                                .fullScreen = false,
+                                                .im = earlier,
+                                                .exit = false};
         row("open state: opening") << "opening"
                                    << "Radio X" << -1 << -1
-                                   << PlayerLook{
-                                          true,    true, false, "Connection", chan, "ZIRKO! Connection",
-                                          caption, true, false, earlier,      false};
+                                   << PlayerLook{.cover = true,
+                                                 .waitSign = true,
+                                                 .netInfo = false,
+                                                 .status = "Connection",
+                                                 .channel = chan,
+                                                 .trayHint = "ZIRKO! Connection",
+                                                 .stopCaption = caption,
+                                                 .stop = true,
+                                                 .fullScreen = false,
+                                                 .im = earlier,
+                                                 .exit = false};
         row("buffering start") << "buffering start"
                                << "Radio X" << -1 << -1
-                               << PlayerLook{
-                                      true,    true, false, "Buffering",        chan, "ZIRKO! Buffering",
-                                      caption, true, false, "ZIRKO! Buffering", false};
-        row("buffering end still buffering")
-            << "buffering end"
-            << "Radio X" << -1 << -1
-            << PlayerLook{true,    true, false, "Buffering",        chan, "ZIRKO! Buffering",
-                          caption, true, false, "ZIRKO! Buffering", false};
+                               << PlayerLook{.cover = true,
+                                             .waitSign = true,
+                                             .netInfo = false,
+                                             .status = "Buffering",
+                                             .channel = chan,
+                                             .trayHint = "ZIRKO! Buffering",
+                                             .stopCaption = caption,
+                                             .stop = true,
+                                             .fullScreen = false,
+                                             .im = "ZIRKO! Buffering",
+                                             .exit = false};
+        row("buffering end still buffering") << "buffering end"
+                                             << "Radio X" << -1 << -1
+                                             << PlayerLook{.cover = true,
+                                                           .waitSign = true,
+                                                           .netInfo = false,
+                                                           .status = "Buffering",
+                                                           .channel = chan,
+                                                           .trayHint = "ZIRKO! Buffering",
+                                                           .stopCaption = caption,
+                                                           .stop = true,
+                                                           .fullScreen = false,
+                                                           .im = "ZIRKO! Buffering",
+                                                           .exit = false};
         row("reconnect") << "reconnect"
                          << "Radio X" << -1 << -1
-                         << PlayerLook{true,    true, false, "Reconnect", chan, "ZIRKO! Reconnect",
-                                       caption, true, false, deflt,       false};
+                         << PlayerLook{.cover = true,
+                                       .waitSign = true,
+                                       .netInfo = false,
+                                       .status = "Reconnect",
+                                       .channel = chan,
+                                       .trayHint = "ZIRKO! Reconnect",
+                                       .stopCaption = caption,
+                                       .stop = true,
+                                       .fullScreen = false,
+                                       .im = deflt,
+                                       .exit = false};
         // on air: uncovered, STOP, FULL SCREEN and ZEZ.ivaz; the wait sign stays as it was.
         for (int wait : {0, 1}) {
             row(wait ? "media change, wait sign was shown" : "media change, wait sign was hidden")
                 << "media change"
                 << "Radio X" << wait << -1
-                << PlayerLook{false,           bool(wait), true, "ON-AIR: Radio X", chan, "ON-AIR: Radio X",
-                              "STOP: Radio X", true,       true, "ON-AIR: Radio X", false};
+                << PlayerLook{.cover = false,
+                              .waitSign = bool(wait),
+                              .netInfo = true,
+                              .status = "ON-AIR: Radio X",
+                              .channel = chan,
+                              .trayHint = "ON-AIR: Radio X",
+                              .stopCaption = "STOP: Radio X",
+                              .stop = true,
+                              .fullScreen = true,
+                              .im = "ON-AIR: Radio X",
+                              .exit = false};
         }
-        row("media change, empty station")
-            << "media change"
-            << "" << 0 << -1
-            << PlayerLook{
-                   false, false, true, "ON-AIR: ", chan, "ON-AIR: ", "STOP: ", true, true, "ON-AIR: ", false};
+        row("media change, empty station") << "media change"
+                                           << "" << 0 << -1
+                                           << PlayerLook{.cover = false,
+                                                         .waitSign = false,
+                                                         .netInfo = true,
+                                                         .status = "ON-AIR: ",
+                                                         .channel = chan,
+                                                         .trayHint = "ON-AIR: ",
+                                                         .stopCaption = "STOP: ",
+                                                         .stop = true,
+                                                         .fullScreen = true,
+                                                         .im = "ON-AIR: ",
+                                                         .exit = false};
         const QString fifty = QString(50, QLatin1Char('S'));
         row("media change, station of 50 characters") << "media change" << fifty << 0 << -1
-                                                      << PlayerLook{false,
-                                                                    false,
-                                                                    true,
-                                                                    "ON-AIR: " + fifty,
-                                                                    chan,
-                                                                    "ON-AIR: " + fifty,
-                                                                    "STOP: " + fifty,
-                                                                    true,
-                                                                    true,
-                                                                    "ON-AIR: " + fifty.toLatin1(),
-                                                                    false};
+                                                      << PlayerLook{.cover = false,
+                                                                    .waitSign = false,
+                                                                    .netInfo = true,
+                                                                    .status = "ON-AIR: " + fifty,
+                                                                    .channel = chan,
+                                                                    .trayHint = "ON-AIR: " + fifty,
+                                                                    .stopCaption = "STOP: " + fifty,
+                                                                    .stop = true,
+                                                                    .fullScreen = true,
+                                                                    .im = "ON-AIR: " + fifty.toLatin1(),
+                                                                    .exit = false};
         row("media change, station in the channel list's code page")
             << "media change" << QStringLiteral("Caf\u00e9 \u20ac") << 0 << -1
-            << PlayerLook{false,
-                          false,
-                          true,
-                          QStringLiteral("ON-AIR: Caf\u00e9 \u20ac"),
-                          chan,
-                          QStringLiteral("ON-AIR: Caf\u00e9 \u20ac"),
-                          QStringLiteral("STOP: Caf\u00e9 \u20ac"),
-                          true,
-                          true,
-                          "ON-AIR: Caf\xe9 \x80",
-                          false};
+            << PlayerLook{.cover = false,
+                          .waitSign = false,
+                          .netInfo = true,
+                          .status = QStringLiteral("ON-AIR: Caf\u00e9 \u20ac"),
+                          .channel = chan,
+                          .trayHint = QStringLiteral("ON-AIR: Caf\u00e9 \u20ac"),
+                          .stopCaption = QStringLiteral("STOP: Caf\u00e9 \u20ac"),
+                          .stop = true,
+                          .fullScreen = true,
+                          .im = "ON-AIR: Caf\xe9 \x80",
+                          .exit = false};
         // disconnected, error, media error: cover without the wait sign, exit available.
         for (int zez : {0, 1}) {
             row(zez ? "disconnect, ZEZ.ivaz was enabled" : "disconnect, ZEZ.ivaz was disabled")
                 << "disconnect"
                 << "Radio X" << -1 << zez
-                << PlayerLook{true,    false, bool(zez), "Disconnect", chan, "ZIRKO! Disconnect",
-                              caption, false, false,     deflt,        true};
+                << PlayerLook{.cover = true,
+                              .waitSign = false,
+                              .netInfo = bool(zez),
+                              .status = "Disconnect",
+                              .channel = chan,
+                              .trayHint = "ZIRKO! Disconnect",
+                              .stopCaption = caption,
+                              .stop = false,
+                              .fullScreen = false,
+                              .im = deflt,
+                              .exit = true};
         }
         row("error") << "error"
                      << "Radio X" << -1 << -1
-                     << PlayerLook{true,    false, false, "Error", chan, "ZIRKO! Error",
-                                   caption, false, false, deflt,   true};
+                     << PlayerLook{.cover = true,
+                                   .waitSign = false,
+                                   .netInfo = false,
+                                   .status = "Error",
+                                   .channel = chan,
+                                   .trayHint = "ZIRKO! Error",
+                                   .stopCaption = caption,
+                                   .stop = false,
+                                   .fullScreen = false,
+                                   .im = deflt,
+                                   .exit = true};
         row("media error") << "media error"
                            << "Radio X" << -1 << -1
-                           << PlayerLook{true,    false, false, "Media Error", chan, "ZIRKO! Media Error",
-                                         caption, false, false, deflt,         true};
+                           << PlayerLook{.cover = true,
+                                         .waitSign = false,
+                                         .netInfo = false,
+                                         .status = "Media Error",
+                                         .channel = chan,
+                                         .trayHint = "ZIRKO! Media Error",
+                                         .stopCaption = caption,
+                                         .stop = false,
+                                         .fullScreen = false,
+                                         .im = deflt,
+                                         .exit = true};
         // STOP: the idle look, the channel line emptied, the caption back.
         for (const char *stop : {"STOP button", "STOP tray item"}) {
             for (int zez : {0, 1}) {
                 const QByteArray name =
                     QByteArray(stop) + (zez ? ", ZEZ.ivaz was enabled" : ", ZEZ.ivaz was disabled");
                 row(name.constData()) << stop << "Radio X" << -1 << zez
-                                      << PlayerLook{true,   false, bool(zez), "<...>", "",  "ZIRKO!",
-                                                    "STOP", false, false,     deflt,   true};
+                                      << PlayerLook{.cover = true,
+                                                    .waitSign = false,
+                                                    .netInfo = bool(zez),
+                                                    .status = "<...>",
+                                                    .channel = "",
+                                                    .trayHint = "ZIRKO!",
+                                                    .stopCaption = "STOP",
+                                                    .stop = false,
+                                                    .fullScreen = false,
+                                                    .im = deflt,
+                                                    .exit = true};
             }
         }
     }
@@ -293,17 +389,17 @@ private slots:
         CurrentChannel channel = m_panel->channel();
         channel.station = station;
         m_panel->setChannel(channel);
-        PlayerLook before{!want.cover,
-                          keepWaitSign < 0 ? !want.waitSign : bool(keepWaitSign),
-                          keepNetInfo < 0 ? !want.netInfo : bool(keepNetInfo),
-                          QStringLiteral("earlier"),
-                          QStringLiteral("Chan 1"),
-                          QStringLiteral("earlier hint"),
-                          QStringLiteral("STOP: Earlier FM"),
-                          !want.stop,
-                          !want.fullScreen,
-                          "earlier text",
-                          !want.exit};
+        PlayerLook before{.cover = !want.cover,
+                          .waitSign = keepWaitSign < 0 ? !want.waitSign : bool(keepWaitSign),
+                          .netInfo = keepNetInfo < 0 ? !want.netInfo : bool(keepNetInfo),
+                          .status = QStringLiteral("earlier"),
+                          .channel = QStringLiteral("Chan 1"),
+                          .trayHint = QStringLiteral("earlier hint"),
+                          .stopCaption = QStringLiteral("STOP: Earlier FM"),
+                          .stop = !want.stop,
+                          .fullScreen = !want.fullScreen,
+                          .im = "earlier text",
+                          .exit = !want.exit};
         setDisplay(before);
         deliver(event);
         compareDisplay(want);
