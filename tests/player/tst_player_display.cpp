@@ -193,170 +193,81 @@ private slots:
         auto row = [](const char *name) -> QTestData & { return QTest::newRow(name); };
 
         // connecting, buffering, reconnecting: cover with the wait sign, only STOP.
-        row("open state: opened") << "open"
-                                  << "Radio X" << -1 << -1
-                                  << PlayerLook{.cover = true,
-                                                .waitSign = true,
-                                                .netInfo = false,
-                                                .status = "Connection",
-                                                .channel = chan,
-                                                .trayHint = "ZIRKO! Connection",
-                                                .stopCaption = caption,
-                                                .stop = true,
-                                                .fullScreen = false,
-                                                .im = earlier,
-                                                .exit = false};
-        row("open state: opening") << "opening"
-                                   << "Radio X" << -1 << -1
-                                   << PlayerLook{.cover = true,
-                                                 .waitSign = true,
-                                                 .netInfo = false,
-                                                 .status = "Connection",
-                                                 .channel = chan,
-                                                 .trayHint = "ZIRKO! Connection",
-                                                 .stopCaption = caption,
-                                                 .stop = true,
-                                                 .fullScreen = false,
-                                                 .im = earlier,
-                                                 .exit = false};
-        row("buffering start") << "buffering start"
-                               << "Radio X" << -1 << -1
-                               << PlayerLook{.cover = true,
-                                             .waitSign = true,
-                                             .netInfo = false,
-                                             .status = "Buffering",
-                                             .channel = chan,
-                                             .trayHint = "ZIRKO! Buffering",
-                                             .stopCaption = caption,
-                                             .stop = true,
-                                             .fullScreen = false,
-                                             .im = "ZIRKO! Buffering",
-                                             .exit = false};
-        row("buffering end still buffering") << "buffering end"
-                                             << "Radio X" << -1 << -1
-                                             << PlayerLook{.cover = true,
-                                                           .waitSign = true,
-                                                           .netInfo = false,
-                                                           .status = "Buffering",
-                                                           .channel = chan,
-                                                           .trayHint = "ZIRKO! Buffering",
-                                                           .stopCaption = caption,
-                                                           .stop = true,
-                                                           .fullScreen = false,
-                                                           .im = "ZIRKO! Buffering",
-                                                           .exit = false};
-        row("reconnect") << "reconnect"
-                         << "Radio X" << -1 << -1
-                         << PlayerLook{.cover = true,
-                                       .waitSign = true,
-                                       .netInfo = false,
-                                       .status = "Reconnect",
-                                       .channel = chan,
-                                       .trayHint = "ZIRKO! Reconnect",
-                                       .stopCaption = caption,
-                                       .stop = true,
-                                       .fullScreen = false,
-                                       .im = deflt,
-                                       .exit = false};
-        // on air: uncovered, STOP, FULL SCREEN and ZEZ.ivaz; the wait sign stays as it was.
-        for (int wait : {0, 1}) {
-            row(wait ? "media change, wait sign was shown" : "media change, wait sign was hidden")
-                << "media change"
-                << "Radio X" << wait << -1
-                << PlayerLook{.cover = false,
-                              .waitSign = bool(wait),
-                              .netInfo = true,
-                              .status = "ON-AIR: Radio X",
+        auto waiting = [&](const QString &status, const QByteArray &im) {
+            return PlayerLook{.cover = true,
+                              .waitSign = true,
+                              .netInfo = false,
+                              .status = status,
                               .channel = chan,
-                              .trayHint = "ON-AIR: Radio X",
-                              .stopCaption = "STOP: Radio X",
+                              .trayHint = "ZIRKO! " + status,
+                              .stopCaption = caption,
+                              .stop = true,
+                              .fullScreen = false,
+                              .im = im,
+                              .exit = false};
+        };
+        // on air: uncovered, STOP, FULL SCREEN and ZEZ.ivaz; the wait sign stays as it was.
+        auto onAir = [&](const QString &station, const QByteArray &im, bool waitSign) {
+            return PlayerLook{.cover = false,
+                              .waitSign = waitSign,
+                              .netInfo = true,
+                              .status = "ON-AIR: " + station,
+                              .channel = chan,
+                              .trayHint = "ON-AIR: " + station,
+                              .stopCaption = "STOP: " + station,
                               .stop = true,
                               .fullScreen = true,
-                              .im = "ON-AIR: Radio X",
+                              .im = im,
                               .exit = false};
-        }
-        row("media change, empty station") << "media change"
-                                           << "" << 0 << -1
-                                           << PlayerLook{.cover = false,
-                                                         .waitSign = false,
-                                                         .netInfo = true,
-                                                         .status = "ON-AIR: ",
-                                                         .channel = chan,
-                                                         .trayHint = "ON-AIR: ",
-                                                         .stopCaption = "STOP: ",
-                                                         .stop = true,
-                                                         .fullScreen = true,
-                                                         .im = "ON-AIR: ",
-                                                         .exit = false};
-        const QString fifty = QString(50, QLatin1Char('S'));
-        row("media change, station of 50 characters") << "media change" << fifty << 0 << -1
-                                                      << PlayerLook{.cover = false,
-                                                                    .waitSign = false,
-                                                                    .netInfo = true,
-                                                                    .status = "ON-AIR: " + fifty,
-                                                                    .channel = chan,
-                                                                    .trayHint = "ON-AIR: " + fifty,
-                                                                    .stopCaption = "STOP: " + fifty,
-                                                                    .stop = true,
-                                                                    .fullScreen = true,
-                                                                    .im = "ON-AIR: " + fifty.toLatin1(),
-                                                                    .exit = false};
-        row("media change, station in the channel list's code page")
-            << "media change" << QStringLiteral("Caf\u00e9 \u20ac") << 0 << -1
-            << PlayerLook{.cover = false,
-                          .waitSign = false,
-                          .netInfo = true,
-                          .status = QStringLiteral("ON-AIR: Caf\u00e9 \u20ac"),
-                          .channel = chan,
-                          .trayHint = QStringLiteral("ON-AIR: Caf\u00e9 \u20ac"),
-                          .stopCaption = QStringLiteral("STOP: Caf\u00e9 \u20ac"),
-                          .stop = true,
-                          .fullScreen = true,
-                          .im = "ON-AIR: Caf\xe9 \x80",
-                          .exit = false};
+        };
         // disconnected, error, media error: cover without the wait sign, exit available.
-        for (int zez : {0, 1}) {
-            row(zez ? "disconnect, ZEZ.ivaz was enabled" : "disconnect, ZEZ.ivaz was disabled")
-                << "disconnect"
-                << "Radio X" << -1 << zez
-                << PlayerLook{.cover = true,
+        auto ended = [&](const QString &status, bool netInfo) {
+            return PlayerLook{.cover = true,
                               .waitSign = false,
-                              .netInfo = bool(zez),
-                              .status = "Disconnect",
+                              .netInfo = netInfo,
+                              .status = status,
                               .channel = chan,
-                              .trayHint = "ZIRKO! Disconnect",
+                              .trayHint = "ZIRKO! " + status,
                               .stopCaption = caption,
                               .stop = false,
                               .fullScreen = false,
                               .im = deflt,
                               .exit = true};
+        };
+
+        row("open state: opened") << "open"
+                                  << "Radio X" << -1 << -1 << waiting("Connection", earlier);
+        row("open state: opening") << "opening"
+                                   << "Radio X" << -1 << -1 << waiting("Connection", earlier);
+        row("buffering start") << "buffering start"
+                               << "Radio X" << -1 << -1 << waiting("Buffering", "ZIRKO! Buffering");
+        row("buffering end still buffering")
+            << "buffering end"
+            << "Radio X" << -1 << -1 << waiting("Buffering", "ZIRKO! Buffering");
+        row("reconnect") << "reconnect"
+                         << "Radio X" << -1 << -1 << waiting("Reconnect", deflt);
+        for (int wait : {0, 1}) {
+            row(wait ? "media change, wait sign was shown" : "media change, wait sign was hidden")
+                << "media change"
+                << "Radio X" << wait << -1 << onAir("Radio X", "ON-AIR: Radio X", wait);
+        }
+        row("media change, empty station") << "media change"
+                                           << "" << 0 << -1 << onAir("", "ON-AIR: ", false);
+        const QString fifty = QString(50, QLatin1Char('S'));
+        row("media change, station of 50 characters")
+            << "media change" << fifty << 0 << -1 << onAir(fifty, "ON-AIR: " + fifty.toLatin1(), false);
+        row("media change, station in the channel list's code page")
+            << "media change" << QStringLiteral("Caf\u00e9 \u20ac") << 0 << -1
+            << onAir(QStringLiteral("Caf\u00e9 \u20ac"), "ON-AIR: Caf\xe9 \x80", false);
+        for (int zez : {0, 1}) {
+            row(zez ? "disconnect, ZEZ.ivaz was enabled" : "disconnect, ZEZ.ivaz was disabled")
+                << "disconnect"
+                << "Radio X" << -1 << zez << ended("Disconnect", bool(zez));
         }
         row("error") << "error"
-                     << "Radio X" << -1 << -1
-                     << PlayerLook{.cover = true,
-                                   .waitSign = false,
-                                   .netInfo = false,
-                                   .status = "Error",
-                                   .channel = chan,
-                                   .trayHint = "ZIRKO! Error",
-                                   .stopCaption = caption,
-                                   .stop = false,
-                                   .fullScreen = false,
-                                   .im = deflt,
-                                   .exit = true};
+                     << "Radio X" << -1 << -1 << ended("Error", false);
         row("media error") << "media error"
-                           << "Radio X" << -1 << -1
-                           << PlayerLook{.cover = true,
-                                         .waitSign = false,
-                                         .netInfo = false,
-                                         .status = "Media Error",
-                                         .channel = chan,
-                                         .trayHint = "ZIRKO! Media Error",
-                                         .stopCaption = caption,
-                                         .stop = false,
-                                         .fullScreen = false,
-                                         .im = deflt,
-                                         .exit = true};
+                           << "Radio X" << -1 << -1 << ended("Media Error", false);
         // STOP: the idle look, the channel line emptied, the caption back.
         for (const char *stop : {"STOP button", "STOP tray item"}) {
             for (int zez : {0, 1}) {

@@ -17,8 +17,7 @@
 #include <QStringList>
 #include <QTest>
 
-template <class Player>
-class PlayerEvents
+template <class Player> class PlayerEvents
 {
 public:
     enum class Detail { Names, Values };
@@ -36,7 +35,8 @@ public:
         QObject::connect(player, &Player::OnMediaChange, [this] { add(QStringLiteral("media change")); });
         QObject::connect(player, &Player::OnPlayerReconnect, [this] { add(QStringLiteral("reconnect")); });
         QObject::connect(player, &Player::OnDisconnect, [this, values](int result) {
-            add(values && result ? QStringLiteral("disconnect %1").arg(result) : QStringLiteral("disconnect"));
+            add(values && result ? QStringLiteral("disconnect %1").arg(result)
+                                 : QStringLiteral("disconnect"));
         });
         QObject::connect(player, &Player::OnError, [this] { add(QStringLiteral("error")); });
         QObject::connect(player, &Player::OnMediaError, [this] { add(QStringLiteral("media error")); });
