@@ -64,7 +64,7 @@ QIcon programIcon()
     p.setPen(QPen(Look::color(Look::kOutlineBrown), 3));
     p.drawEllipse(QRectF(3, 3, 58, 58));
     p.setFont(Look::font(Look::Face::ComicSans, 44, true));
-    p.setPen(QColor(40, 110, 0));
+    p.setPen(Look::color(Look::kDarkGreen));
     p.drawText(QRect(0, 0, 64, 62), Qt::AlignCenter, QStringLiteral("Z"));
     p.end();
     return QIcon(pm);
@@ -166,7 +166,7 @@ void Tform_main::buildButtons()
     m_info_status->setGeometry(0, 102, kClientWidth, 21);
     m_info_status->setFont(Look::font(Look::Face::LucidaConsole, 16, true));
     m_info_status->setColors(Look::color(Look::kGreen), Look::color(Look::kPaleYellow));
-    m_info_status->setGroundColor(QColor(24, 32, 8));
+    m_info_status->setGroundColor(Look::color(Look::kStatusGround));
     m_info_status->setAlignment(Qt::AlignCenter);
     m_info_status->setInterval(300);
     m_info_status->setText(kPleaseWait);
@@ -199,21 +199,14 @@ void Tform_main::buildContent()
     // The web engine starts after the first picture of the window is on screen.
     WebPanel::holdNavigationsUntilPainted(this);
 
-    img_logo = new ArtLabel(QStringLiteral("ZIRKO!"), m_panel_hide_ad_exe_welcome);
-    img_logo->setObjectName(QStringLiteral("img_logo"));
-    img_logo->setFont(Look::font(Look::Face::ComicSans, 64, true));
-    img_logo->setTextColor(Look::color(Look::kWindowColor));
-    img_logo->setOutlineColor(Look::color(Look::kOutlineBrown));
-    img_logo->setShadowColor(Look::color(Look::kGradientDark));
-    img_logo->setShadowLength(4);
-    img_logo->setAlignment(Qt::AlignCenter);
+    img_logo = Look::makeLogo(m_panel_hide_ad_exe_welcome, 64, Look::LogoShadow::Green);
     img_logo->setGeometry(79, 150, 242, 83);
 
     m_txt_tagline = new QLabel(Settings::instance().tagline(), m_panel_hide_ad_exe_welcome);
     m_txt_tagline->setObjectName(QStringLiteral("txt_tagline"));
     m_txt_tagline->setFont(Look::font(Look::Face::ComicSans, 15, true));
     QPalette tp = m_txt_tagline->palette();
-    tp.setColor(QPalette::WindowText, QColor(90, 70, 0));
+    tp.setColor(QPalette::WindowText, Look::color(Look::kOliveText));
     m_txt_tagline->setPalette(tp);
     m_txt_tagline->setAlignment(Qt::AlignCenter);
     m_txt_tagline->setGeometry(0, 240, 400, 24);

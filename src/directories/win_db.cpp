@@ -35,7 +35,6 @@
 namespace {
 
 constexpr int kHeaderHeight = 32;
-constexpr quint32 kCaptionColor = 550654; // RGB 254, 102, 8
 
 const QString kDownloadCaption = QStringLiteral("DOWNLOAD LIST ?");
 const QString kWaitCaption = QStringLiteral("PLEASE WAIT");
@@ -48,7 +47,7 @@ ArtLabel *selectionLabel(const QString &name, const QString &text, bool caption,
     auto *l = new ArtLabel(text, parent);
     l->setObjectName(name);
     l->setFont(Look::font(Look::Face::LucidaConsole, 11, true));
-    l->setTextColor(caption ? Look::color(kCaptionColor) : QColor(Qt::black));
+    l->setTextColor(caption ? Look::color(Look::kCaptionOrange) : QColor(Qt::black));
     l->setOutlineColor(Look::color(Look::kPaleYellow));
     l->setShadowColor(Look::color(Look::kGlowColor));
     l->setShadowLength(3);
@@ -203,14 +202,7 @@ void Tform_db::buildLayout()
     ad_exe_db = advertPanel->browser();
     panel_hide_ad_exe_db = advertPanel->cover();
 
-    img_logo = new ArtLabel(QStringLiteral("ZIRKO!"), panel_hide_ad_exe_db);
-    img_logo->setObjectName(QStringLiteral("img_logo"));
-    img_logo->setFont(Look::font(Look::Face::ComicSans, 56, true));
-    img_logo->setTextColor(Look::color(Look::kWindowColor));
-    img_logo->setOutlineColor(Look::color(Look::kOutlineBrown));
-    img_logo->setShadowColor(Look::color(Look::kPaleYellow));
-    img_logo->setShadowLength(3);
-    img_logo->setAlignment(Qt::AlignCenter);
+    img_logo = Look::makeLogo(panel_hide_ad_exe_db, 56, Look::LogoShadow::Pale);
     img_logo->setGeometry(254, 9, 242, 83);
 
     popmenu_db = new QMenu(this);
@@ -493,10 +485,7 @@ void Tform_db::buildFilter()
     edit_filter->setObjectName(QStringLiteral("edit_filter"));
     edit_filter->setAccessibleName(tr("Filter"));
     edit_filter->setPlaceholderText(tr("FILTER"));
-    edit_filter->setFont(Look::font(Look::Face::LucidaConsole, 13, true));
-    edit_filter->setStyleSheet(
-        QStringLiteral("QLineEdit { border: 1px solid rgb(255,199,0); color: rgb(140,223,0);"
-                       " background: white; padding-left: 3px; }"));
+    Look::styleTextField(edit_filter);
     edit_filter->setGeometry(360, 5, 215, 22);
     edit_filter->installEventFilter(this);
     connect(edit_filter, &QLineEdit::textChanged, this, [this] { edit_filterChange(); });
@@ -506,7 +495,7 @@ void Tform_db::buildFilter()
     txt_filter_count->setFont(Look::font(Look::Face::LucidaConsole, 13, true));
     txt_filter_count->setTextColor(Look::color(Look::kWindowColor));
     txt_filter_count->setOutlineColor(Look::color(Look::kOutlineBrown));
-    txt_filter_count->setShadowColor(QColor(20, 60, 0, 170));
+    txt_filter_count->setShadowColor(Look::kTitleShadow);
     txt_filter_count->setShadowLength(1);
     txt_filter_count->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     txt_filter_count->setGeometry(581, 5, 138, 22);

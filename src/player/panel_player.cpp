@@ -27,10 +27,6 @@
 
 namespace {
 
-constexpr quint32 kFrameColor = 48370;  // the picture's frame: RGB 242, 188, 0
-constexpr quint32 kShadowColor = 54527; // outlined labels' shadow
-constexpr quint32 kOutlineColor = 11922940;
-
 FlatButton *makeButton(const QString &caption, QWidget *parent, const QRect &geometry, bool enabled)
 {
     auto *b = new FlatButton(caption, parent);
@@ -46,8 +42,8 @@ ArtLabel *makeArtLabel(const QString &text, QWidget *parent, const QRect &geomet
     l->setGeometry(geometry);
     l->setFont(Look::font(Look::Face::LucidaConsole, 9, bold));
     l->setTextColor(Qt::black);
-    l->setShadowColor(Look::color(kShadowColor));
-    l->setOutlineColor(Look::color(kOutlineColor));
+    l->setShadowColor(Look::color(Look::kGlowColor));
+    l->setOutlineColor(Look::color(Look::kPaleYellow));
     l->setShadowLength(3);
     return l;
 }
@@ -102,7 +98,7 @@ TPlayerPanel::TPlayerPanel(PlayerHost *host, QWidget *parent)
     m_but_url_www = makeButton(QStringLiteral("WEBSITE"), this, QRect(205, 12, 185, 25), true);
     m_but_url_www->setObjectName(QStringLiteral("but_url_www"));
 
-    m_pod_playera = new ColorPanel(Look::color(kFrameColor), this);
+    m_pod_playera = new ColorPanel(Look::color(Look::kPlayerFrame), this);
     m_pod_playera->setObjectName(QStringLiteral("pod_playera"));
     m_pod_playera->setGeometry(25, 87, 350, 300);
 

@@ -30,7 +30,7 @@ QLabel *textLine(const QString &text, int pixelHeight, bool bold, QWidget *paren
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(Look::font(Look::Face::ComicSans, pixelHeight, bold));
-    setTextColor(label, QColor(90, 70, 0));
+    setTextColor(label, Look::color(Look::kOliveText));
     return label;
 }
 
@@ -48,7 +48,7 @@ Pair labelPair(QWidget *panel, int row, const char *captionName, const char *cap
     auto *c = new QLabel(QString::fromLatin1(caption), panel);
     c->setObjectName(QString::fromLatin1(captionName));
     c->setFont(Look::font(Look::Face::LucidaSans, 13, false));
-    setTextColor(c, QColor(90, 70, 0));
+    setTextColor(c, Look::color(Look::kOliveText));
     c->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     c->setGeometry(8, y, kCaptionWidth, kRowHeight);
 
@@ -56,7 +56,7 @@ Pair labelPair(QWidget *panel, int row, const char *captionName, const char *cap
     auto *v = new QLabel(panel);
     v->setTextFormat(Qt::PlainText);
     v->setObjectName(QString::fromLatin1(valueName));
-    setTextColor(v, QColor(40, 110, 0));
+    setTextColor(v, Look::color(Look::kDarkGreen));
     v->setGeometry(8 + kCaptionWidth + 10, y, panel->width() - kCaptionWidth - 26, kRowHeight);
     setValue(v, value);
     // A screen reader reads the value with its caption.

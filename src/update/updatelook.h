@@ -1,8 +1,12 @@
 #pragma once
 
-// The look that the new-version and about windows share (their flat buttons
-// are styled by Look::styleFlatButton): text lines, the white panel of version labels and its caption/value
-// pairs. User-interface thread only.
+// Builders for what only the new-version and about windows show: their text
+// lines, the white panel of version labels and its caption/value pairs, whose
+// values shrink to fit and carry their text as a plain-text tool tip. A second
+// namespace beside Look (widgets/look.h) because these pieces belong to the
+// two update windows alone and need the platform's plain-text helper, which
+// the widgets library does not link; their colours and fonts come from Look.
+// User-interface thread only.
 
 #include <QString>
 

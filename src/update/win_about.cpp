@@ -39,14 +39,7 @@ Tform_about::Tform_about(QWidget *parent)
     panel_down->setObjectName(QStringLiteral("panel_down"));
     panel_down->setGeometry(0, headerHeight(), kWidth, kHeight - headerHeight());
 
-    img_logo = new ArtLabel(QStringLiteral("ZIRKO!"), panel_down);
-    img_logo->setObjectName(QStringLiteral("img_logo"));
-    img_logo->setFont(Look::font(Look::Face::ComicSans, 56, true));
-    img_logo->setTextColor(Look::color(Look::kWindowColor));
-    img_logo->setOutlineColor(Look::color(Look::kOutlineBrown));
-    img_logo->setShadowColor(Look::color(Look::kGradientDark));
-    img_logo->setShadowLength(4);
-    img_logo->setAlignment(Qt::AlignCenter);
+    img_logo = Look::makeLogo(panel_down, 56, Look::LogoShadow::Green);
     img_logo->setGeometry(0, 8, kWidth, 74);
 
     txt_tagline = UpdateLook::textLine(Settings::instance().tagline(), 15, true, panel_down);
@@ -90,7 +83,7 @@ Tform_about::Tform_about(QWidget *parent)
     txt_copyright->setObjectName(QStringLiteral("txt_copyright"));
     Look::styleFlatButton(txt_copyright, 12);
     txt_copyright->setFont(Look::font(Look::Face::LucidaSans, 12, false));
-    txt_copyright->setFontColor(QColor(90, 70, 0));
+    txt_copyright->setFontColor(Look::color(Look::kOliveText));
     txt_copyright->setBorderColor(Qt::white);
     txt_copyright->setFocusedColor(Look::color(Look::kCream));
     txt_copyright->setToolTip(Settings::instance().websiteName());

@@ -95,7 +95,7 @@ void Tform_version::buildTexts()
     progress->setPrefix(QStringLiteral("DOWNLOAD "));
     progress->setSuffix(QStringLiteral("%"));
     progress->setFont(Look::font(Look::Face::LucidaConsole, 15, true));
-    progress->setTextColor(QColor(60, 45, 0));
+    progress->setTextColor(Look::color(Look::kBarText));
     progress->setFillColors(Look::colors({Look::kGradientLight, Look::kGradientMiddle, Look::kGradientDark}));
     progress->setEmptyColor(Qt::white);
     progress->setGeometry(40, 226, kWidth - 80, 28);

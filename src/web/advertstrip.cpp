@@ -21,10 +21,7 @@ TAdvertStrip::TAdvertStrip(QWidget *parent) : ColorPanel(Look::color(Look::kWind
     m_edit_search = new QLineEdit(cover);
     m_edit_search->setObjectName(QStringLiteral("edit_search"));
     m_edit_search->setAccessibleName(QStringLiteral("Search"));
-    m_edit_search->setFont(Look::font(Look::Face::LucidaConsole, 13, true));
-    m_edit_search->setStyleSheet(
-        QStringLiteral("QLineEdit { border: 1px solid rgb(255,199,0); color: rgb(140,223,0);"
-                       " background: white; padding-left: 3px; }"));
+    Look::styleTextField(m_edit_search);
     m_edit_search->setGeometry(10, 12, 300, 25);
 
     m_but_search = new FlatButton(QStringLiteral("SEARCH"), cover);

@@ -5,7 +5,6 @@
 #include "core/settings.h"
 #include "platform/failure.h"
 #include "platform/shell.h"
-#include "web/weblook.h"
 #include "widgets/blinklabel.h"
 #include "widgets/flatbutton.h"
 #include "widgets/glowglyph.h"
@@ -39,7 +38,7 @@ TNetInfoPanel::TNetInfoPanel(QWidget *parent) : ColorPanel(Look::color(Look::kCr
     ColorPanel *cover = m_panel->cover();
 
     m_txt_net_info_no =
-        WebLook::makeWaitLabel(QStringLiteral("txt_net_info_no"), QStringLiteral("PLEASE WAIT"), cover);
+        Look::makeWaitLabel(QStringLiteral("txt_net_info_no"), QStringLiteral("PLEASE WAIT"), cover);
     m_txt_net_info_no->setGeometry(12, 182, 380, 32);
 
     m_pageUrl = Settings::instance().url(Settings::Role::Portal, QStringLiteral("/help_net_info.html"));

@@ -6,7 +6,6 @@
 #include "core/settings.h"
 #include "platform/failure.h"
 #include "remote_config/cfgnet.h"
-#include "web/weblook.h"
 #include "widgets/artlabel.h"
 #include "widgets/blinklabel.h"
 #include "widgets/colorpanel.h"
@@ -76,8 +75,8 @@ Tform_qdeck::Tform_qdeck(QWidget *parent)
                              QStringLiteral("panel_hide_qdeck"), Look::color(Look::kCream));
     web_qdeck = pagePanel->browser();
     panel_hide_qdeck = pagePanel->cover();
-    txt_net_info_no = WebLook::makeWaitLabel(QStringLiteral("txt_net_info_no"), QStringLiteral("PLEASE WAIT"),
-                                             panel_hide_qdeck);
+    txt_net_info_no = Look::makeWaitLabel(QStringLiteral("txt_net_info_no"), QStringLiteral("PLEASE WAIT"),
+                                          panel_hide_qdeck);
     txt_net_info_no->setGeometry(188, 174, 380, 32);
 
     pod_ad_exe_main = new ColorPanel(Look::color(Look::kWindowColor), panel_down);
@@ -87,7 +86,7 @@ Tform_qdeck::Tform_qdeck(QWidget *parent)
                                QStringLiteral("panel_hide_ad_exe_qdeck"), Look::color(Look::kCream));
     ad_exe_qdeck = advertPanel->browser();
     panel_hide_ad_exe_qdeck = advertPanel->cover();
-    WebLook::makeLogo(panel_hide_ad_exe_qdeck, 56)->setGeometry(254, 9, 242, 83);
+    Look::makeLogo(panel_hide_ad_exe_qdeck, 56, Look::LogoShadow::Pale)->setGeometry(254, 9, 242, 83);
 
     buildMenu();
 

@@ -60,7 +60,7 @@ WindowHeader::WindowHeader(const QString &title, bool withGlyphBox, QWidget *par
     m_title->setFont(Look::font(Look::Face::ComicSans, 19, true));
     m_title->setTextColor(Look::color(Look::kWindowColor));
     m_title->setOutlineColor(Look::color(Look::kOutlineBrown));
-    m_title->setShadowColor(QColor(20, 60, 0, 170));
+    m_title->setShadowColor(Look::kTitleShadow);
     m_title->setShadowLength(2);
     m_title->adjustSize();
 

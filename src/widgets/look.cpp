@@ -1,8 +1,11 @@
 #include "widgets/look.h"
 
+#include "widgets/artlabel.h"
+#include "widgets/blinklabel.h"
 #include "widgets/flatbutton.h"
 
 #include <QFont>
+#include <QLineEdit>
 
 namespace Look {
 
@@ -78,6 +81,43 @@ void styleFlatButton(FlatButton *button, int pixelHeight)
     button->setFocusedColor(color(kGreen));
     button->setDownColor(color(kCream));
     button->setFaceColor(color(kWhite));
+}
+
+void styleTextField(QLineEdit *edit)
+{
+    edit->setFont(font(Face::LucidaConsole, 13, true));
+    edit->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; color: %2;"
+                                       " background: white; padding-left: 3px; }")
+                            .arg(color(kWindowColor).name(), color(kGreen).name()));
+}
+
+ArtLabel *makeLogo(QWidget *parent, int pixelHeight, LogoShadow shadow)
+{
+    auto *logo = new ArtLabel(QStringLiteral("ZIRKO!"), parent);
+    logo->setObjectName(QStringLiteral("img_logo"));
+    logo->setFont(font(Face::ComicSans, pixelHeight, true));
+    logo->setTextColor(color(kWindowColor));
+    logo->setOutlineColor(color(kOutlineBrown));
+    const bool green = shadow == LogoShadow::Green;
+    logo->setShadowColor(color(green ? kGradientDark : kPaleYellow));
+    logo->setShadowLength(green ? 4 : 3);
+    logo->setAlignment(Qt::AlignCenter);
+    return logo;
+}
+
+BlinkLabel *makeWaitLabel(const QString &name, const QString &text, QWidget *parent)
+{
+    auto *l = new BlinkLabel(parent);
+    l->setObjectName(name);
+    l->setFont(font(Face::LucidaConsole, 27));
+    l->setColors(color(kGreen), color(kPaleYellow));
+    l->setGroundColor(color(kCream));
+    // The 1-pixel shadow keeps the pale phase readable on the cream ground.
+    l->setShadowColor(color(kWaitShadow));
+    l->setAlignment(Qt::AlignCenter);
+    l->setInterval(300);
+    l->setText(text);
+    return l;
 }
 
 } // namespace Look

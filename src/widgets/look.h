@@ -5,7 +5,15 @@
 // Colours are given the way the window designs state them: a 24-bit value laid
 // out as $00BBGGRR (blue in the high byte, red in the low byte), so 51199
 // ($0000C7FF) is RGB 255, 199, 0. Look::color() turns such a value into a
-// QColor; the named constants below are the values the windows share.
+// QColor. Every colour a window or panel names is a constant here, used by
+// name wherever it appears (a window adds one here rather than a literal); only
+// a look-only widget's own defaults (before a window sets its colours) stay in
+// that widget.
+//
+// Besides colours and fonts this is the one home of the builders for pieces
+// several windows show alike: the flat buttons' style, the text fields' style,
+// the product logo and the blinking wait label. (update/updatelook.h builds the
+// version panels only the about and new-version windows show.)
 //
 // Fonts are asked for by the family names of the designs ("Comic Sans MS",
 // "Lucida Console", "Lucida Sans", "MS Sans Serif") with a height in pixels.
@@ -18,7 +26,11 @@
 #include <QFont>
 #include <QList>
 
+class ArtLabel;
+class BlinkLabel;
 class FlatButton;
+class QLineEdit;
+class QWidget;
 
 namespace Look {
 
@@ -40,6 +52,15 @@ constexpr quint32 kPaleYellow = 11922940;   // RGB 252, 237, 181
 constexpr quint32 kCream = 13235453;        // RGB 253, 244, 201
 constexpr quint32 kWhite = 0xFFFFFF;
 constexpr quint32 kOutlineBrown = 0x003246; // outline of the outlined titles and logos: RGB 70, 50, 0
+constexpr quint32 kPlayerFrame = 48370;     // the player's picture frame: RGB 242, 188, 0
+constexpr quint32 kCaptionOrange = 550654;  // the directories' selection captions: RGB 254, 102, 8
+constexpr quint32 kOliveText = 0x00465A;    // Comic Sans text lines, taglines, copyright: RGB 90, 70, 0
+constexpr quint32 kDarkGreen = 0x006E28;    // version values, the icon's letter: RGB 40, 110, 0
+constexpr quint32 kBarText = 0x002D3C;      // the download bar's text: RGB 60, 45, 0
+constexpr quint32 kStatusGround = 0x082018; // the main window's status line ground: RGB 24, 32, 8
+constexpr quint32 kWaitShadow = 0x808080;   // the wait labels' 1-pixel shadow: RGB 128, 128, 128
+// The windows' titles' shadow, translucent: RGB 20, 60, 0 at alpha 170.
+constexpr QColor kTitleShadow(20, 60, 0, 170);
 
 // The header gradient's stops from top to bottom.
 QList<QColor> headerGradient();
@@ -61,5 +82,24 @@ void installFontSubstitutes();
 // window colour on white, framed in the window colour, green when focused,
 // cream while pressed.
 void styleFlatButton(FlatButton *button, int pixelHeight);
+
+// The text fields' look (the search box, the directories' filter): bold
+// "Lucida Console" 13 pixels in green on white, framed in the window colour.
+void styleTextField(QLineEdit *edit);
+
+// Where a logo stands, which sets its shadow.
+enum class LogoShadow {
+    Green, // on the welcome page and in the about window: 4 pixels of the header's dark green
+    Pale,  // on the advert covers: 3 pixels of pale yellow
+};
+
+// The product logo picture "ZIRKO!" (object name "img_logo"): bold Comic Sans
+// of the given height in the window colour, outlined in brown, centred.
+ArtLabel *makeLogo(QWidget *parent, int pixelHeight, LogoShadow shadow);
+
+// The blinking label of a content cover: "Lucida Console" 27 pixels on cream
+// with a 1-pixel shadow, text centred both ways, its colour flipping every
+// 300 ms between green and pale yellow.
+BlinkLabel *makeWaitLabel(const QString &name, const QString &text, QWidget *parent);
 
 } // namespace Look

@@ -2,6 +2,7 @@
 // which player events and which commands (load, stop, fetch, retry) each
 // sequence gives. No libmpv, no widget: the backend is a recorder.
 #include "core/playerstate.h"
+#include "support/playerevents.h"
 #include "support/testmain.h"
 
 #include <QRegularExpression>
@@ -11,11 +12,13 @@
 
 namespace {
 
-// Records the commands of the state machine; load() hands out growing entry
-// ids as libmpv does.
+using Recorder = PlayerEvents<PlayerState>;
+
+// Records the commands of the state machine among its events; load() hands
+// out growing entry ids as libmpv does.
 struct RecordingBackend : PlayerBackend
 {
-    QStringList *log = nullptr;
+    Recorder *rec = nullptr;
     qint64 lastId = 0;
     bool refuseLoad = false;
     bool drawable = true;
@@ -24,25 +27,25 @@ struct RecordingBackend : PlayerBackend
     bool usable() const override { return true; }
     qint64 load(const QString &url) override
     {
-        *log << QStringLiteral("load ") + url;
+        rec->add(QStringLiteral("load ") + url);
         if (refuseLoad)
             return -1;
         lastId += 10; // room for a playlist's entries behind it
         return lastId;
     }
-    void stopPlayback() override { *log << QStringLiteral("stop"); }
+    void stopPlayback() override { rec->add(QStringLiteral("stop")); }
     void fetchPlaylist(const QUrl &url) override
     {
-        *log << QStringLiteral("fetch ") + url.toString();
+        rec->add(QStringLiteral("fetch ") + url.toString());
         if (onFetch)
             onFetch();
     }
     void cancelPlaylistFetch() override {}
-    void scheduleRetry(int delayMs) override { *log << QStringLiteral("retry %1").arg(delayMs); }
+    void scheduleRetry(int delayMs) override { rec->add(QStringLiteral("retry %1").arg(delayMs)); }
     void cancelRetry() override {}
     bool canDraw() const override { return drawable; }
-    void selectVideo() override { *log << QStringLiteral("vid"); }
-    void reloadVideo() override { *log << QStringLiteral("video-reload"); }
+    void selectVideo() override { rec->add(QStringLiteral("vid")); }
+    void reloadVideo() override { rec->add(QStringLiteral("video-reload")); }
 };
 
 QByteArray asxWith(const QString &entry)
@@ -105,30 +108,11 @@ class TestPlayerState : public QObject
 {
     Q_OBJECT
 
-    QStringList m_log;
     RecordingBackend m_backend;
     std::unique_ptr<PlayerState> m_state;
+    std::unique_ptr<Recorder> m_rec;
 
-    void record()
-    {
-        PlayerState *s = m_state.get();
-        connect(s, &PlayerState::OnOpenStateChange, [this](int state) {
-            m_log << (state == PlayerState::MediaOpening ? QStringLiteral("opening")
-                                                         : QStringLiteral("open"));
-        });
-        connect(s, &PlayerState::OnBuffering, [this](bool start) {
-            m_log << (start ? QStringLiteral("buffering") : QStringLiteral("buffered"));
-        });
-        connect(s, &PlayerState::OnMediaChange, [this] { m_log << QStringLiteral("media"); });
-        connect(s, &PlayerState::OnPlayerReconnect, [this] { m_log << QStringLiteral("reconnect"); });
-        connect(s, &PlayerState::OnDisconnect, [this](int result) {
-            m_log << (result ? QStringLiteral("disconnect %1").arg(result) : QStringLiteral("disconnect"));
-        });
-        connect(s, &PlayerState::OnError, [this] { m_log << QStringLiteral("error"); });
-        connect(s, &PlayerState::OnMediaError, [this] { m_log << QStringLiteral("media error"); });
-        connect(s, &PlayerState::titleChanged,
-                [this](const QString &t) { m_log << QStringLiteral("title ") + t; });
-    }
+    const QStringList &log() const { return m_rec->events; }
 
     // Runs one step: an operation ("open URL", "stop", "retry", "fetched
     // URL", "fetch failed", "picture") or a batch of events read at once
@@ -136,10 +120,10 @@ class TestPlayerState : public QObject
     // call; what they post is delivered before the next batch or retry.
     void run(const QString &step)
     {
-        const qsizetype before = m_log.size();
+        const qsizetype before = log().size();
         auto noSignalInside = [&] {
-            for (qsizetype i = before; i < m_log.size(); ++i) {
-                const QString &e = m_log[i];
+            for (qsizetype i = before; i < log().size(); ++i) {
+                const QString &e = log()[i];
                 if (!e.startsWith(QLatin1String("load ")) && e != QLatin1String("stop") &&
                     !e.startsWith(QLatin1String("fetch ")))
                     QFAIL(qPrintable(QStringLiteral("%1 sent from inside %2").arg(e, step)));
@@ -186,16 +170,15 @@ class TestPlayerState : public QObject
 private slots:
     void init()
     {
-        m_log.clear();
         m_backend = RecordingBackend();
-        m_backend.log = &m_log;
         m_state = std::make_unique<PlayerState>(&m_backend);
+        m_rec = std::make_unique<Recorder>(m_state.get(), Recorder::Detail::Values);
+        m_backend.rec = m_rec.get();
         PlayerState::ReconnectPolicy policy;
         policy.attempts = 2;
         policy.firstDelayMs = 100;
         policy.maxDelayMs = 1000;
         m_state->setReconnectPolicy(policy);
-        record();
     }
 
     // Event sequences and what they give, in order: the player events, the
@@ -205,7 +188,7 @@ private slots:
     {
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QStringList>("expected");
-        const QStringList good = {"opening", "open", "buffering", "buffered", "media"};
+        const QStringList good = {"opening", "open", "buffering start", "buffering end", "media change"};
         const QString loadLive = "load " + kLive;
         const QString loadFile = "load " + kFile;
 
@@ -225,7 +208,7 @@ private slots:
             << QStringList{loadLive, "opening", "media error"};
         QTest::newRow("nothing playable in the file")
             << QStringList{"open " + kLive, "start, loaded", "eof, idle"}
-            << QStringList{loadLive, "opening", "open", "buffering", "media error"};
+            << QStringList{loadLive, "opening", "open", "buffering start", "media error"};
         QTest::newRow("finite file ends")
             << QStringList{"open " + kFile, "start, loaded", "restart", "eof", "idle"}
             << (QStringList{loadFile} + good + QStringList{"disconnect"});
@@ -258,30 +241,31 @@ private slots:
             << QStringList{"open " + kLive, "start, loaded live, restart", "eof, idle",
                            "retry",         "start, loaded live",          "eof, idle"}
             << (QStringList{loadLive} + good +
-                QStringList{"retry 100", "reconnect", loadLive, "opening", "open", "buffering", "retry 200",
-                            "reconnect"});
+                QStringList{"retry 100", "reconnect", loadLive, "opening", "open", "buffering start",
+                            "retry 200", "reconnect"});
         QTest::newRow("buffering stall and resume")
             << QStringList{"open " + kLive, "start, loaded live, restart", "stall", "stall", "resume",
                            "restart"}
-            << (QStringList{loadLive} + good + QStringList{"buffering", "buffered", "media"});
+            << (QStringList{loadLive} + good +
+                QStringList{"buffering start", "buffering end", "media change"});
         QTest::newRow("stall before playback began is no news")
             << QStringList{"open " + kLive, "start, loaded live", "stall", "resume", "restart"}
             << (QStringList{loadLive} + good);
         QTest::newRow("audio output missing at the start")
             << QStringList{"open " + kFile, "start, loaded, restart no-ao", "eof, idle"}
-            << QStringList{loadFile, "opening", "open", "buffering", "stop", "error"};
+            << QStringList{loadFile, "opening", "open", "buffering start", "stop", "error"};
         QTest::newRow("audio output fails, told in the same batch")
             << QStringList{"open " + kFile, "start, loaded, restart, ao-failed"}
-            << QStringList{loadFile, "opening", "open", "buffering", "stop", "error"};
+            << QStringList{loadFile, "opening", "open", "buffering start", "stop", "error"};
         QTest::newRow("output fails, told by the end")
             << QStringList{"open " + kFile, "start, loaded", "error output", "idle"}
-            << QStringList{loadFile, "opening", "open", "buffering", "error"};
+            << QStringList{loadFile, "opening", "open", "buffering start", "error"};
         QTest::newRow("titles") << QStringList{"open " + kLive, "start, loaded live, title One, restart",
                                                "title Two",     "title Two",
                                                "stall",         "title Three"}
-                                << (QStringList{loadLive, "opening", "open", "buffering", "title One",
-                                                "buffered", "media", "title Two", "media", "buffering",
-                                                "title Three"});
+                                << (QStringList{loadLive, "opening", "open", "buffering start", "title One",
+                                                "buffering end", "media change", "title Two", "media change",
+                                                "buffering start", "title Three"});
         QTest::newRow("pls playlist expands to its entry")
             << QStringList{"open " + kLive, "start", "redirect, start+1", "loaded live, restart"}
             << (QStringList{loadLive, "opening"} + good);
@@ -294,7 +278,7 @@ private slots:
             << QStringList{"load http://radio.test/live%20stream%7C1?q=%7Ba%7D%20100%25"};
         QTest::newRow("stop drops the stream's events")
             << QStringList{"open " + kLive, "start, loaded live", "stop", "restart", "eof, idle"}
-            << QStringList{loadLive, "opening", "open", "buffering", "stop"};
+            << QStringList{loadLive, "opening", "open", "buffering start", "stop"};
         QTest::newRow("new url drops the old stream's events")
             << QStringList{"open " + kLive, "start", "open " + kFile, "loaded live, restart, eof-10, start",
                            "loaded, restart"}
@@ -344,7 +328,7 @@ private slots:
             steps.removeFirst();
         }
         runAll(steps);
-        QCOMPARE(m_log, expected);
+        QCOMPARE(log(), expected);
     }
 
     // A playlist whose answer is queued before open() returns (a fast server,
@@ -356,7 +340,7 @@ private slots:
                 m_state.get(), [this] { m_state->playlistFetched(false, {}, {}); }, Qt::QueuedConnection);
         };
         runAll({QStringLiteral("open http://radio.test/station.asx")});
-        QCOMPARE(m_log,
+        QCOMPARE(log(),
                  (QStringList{"stop", "fetch http://radio.test/station.asx", "opening", "media error"}));
     }
 
@@ -399,8 +383,8 @@ private slots:
             }
         });
         runAll({"open " + kLive, "start, loaded live, restart, eof, idle", "start, loaded, restart"});
-        QCOMPARE(m_log, (QStringList{"load " + kLive, "opening", "open", "buffering", "load " + kFile,
-                                     "opening", "open", "buffering", "buffered", "media"}));
+        QCOMPARE(log(), (QStringList{"load " + kLive, "opening", "open", "buffering start", "load " + kFile,
+                                     "opening", "open", "buffering start", "buffering end", "media change"}));
     }
 };
 

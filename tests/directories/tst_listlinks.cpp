@@ -12,11 +12,11 @@
 #include "directories/win_db.h"
 #include "platform/failure.h"
 #include "player/panel_player.h"
-#include "player/testhost.h"
 #include "support/failurerecorder.h"
 #include "support/faultserver.h"
 #include "support/mediaserver.h"
 #include "support/programfixture.h"
+#include "support/testhost.h"
 #include "support/testmain.h"
 #include "widgets/artlabel.h"
 

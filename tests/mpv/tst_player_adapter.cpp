@@ -5,6 +5,7 @@
 #include "mpv/mediaplayer.h"
 #include "support/faultserver.h"
 #include "support/mediaserver.h"
+#include "support/playerevents.h"
 #include "support/testmain.h"
 
 #include <QDir>
@@ -29,6 +30,7 @@
 
 namespace {
 
+const QString kOpening = QStringLiteral("opening");
 const QString kOpen = QStringLiteral("open");
 const QString kBufStart = QStringLiteral("buffering start");
 const QString kBufEnd = QStringLiteral("buffering end");
@@ -37,42 +39,9 @@ const QString kMediaError = QStringLiteral("media error");
 const QString kError = QStringLiteral("error");
 const QString kDisconnect = QStringLiteral("disconnect");
 const QString kReconnect = QStringLiteral("reconnect");
-const QStringList kGood = {kOpen, kOpen, kBufStart, kBufEnd, kMedia};
+const QStringList kGood = {kOpening, kOpen, kBufStart, kBufEnd, kMedia};
 
-// Records the player's events by name, with the time each arrived.
-struct Recorder
-{
-    explicit Recorder(MediaPlayer *player)
-    {
-        clock.start();
-        QObject::connect(player, &MediaPlayer::OnOpenStateChange, [this](int) { add(kOpen); });
-        QObject::connect(player, &MediaPlayer::OnBuffering,
-                         [this](bool start) { add(start ? kBufStart : kBufEnd); });
-        QObject::connect(player, &MediaPlayer::OnMediaChange, [this] { add(kMedia); });
-        QObject::connect(player, &MediaPlayer::OnMediaError, [this] { add(kMediaError); });
-        QObject::connect(player, &MediaPlayer::OnError, [this] { add(kError); });
-        QObject::connect(player, &MediaPlayer::OnDisconnect, [this](int) { add(kDisconnect); });
-        QObject::connect(player, &MediaPlayer::OnPlayerReconnect, [this] { add(kReconnect); });
-        QObject::connect(player, &MediaPlayer::titleChanged, [this](const QString &t) { titles << t; });
-    }
-    void add(const QString &e)
-    {
-        events << e;
-        times << clock.elapsed();
-    }
-    bool waitForCount(int n, int ms = 15000)
-    {
-        return QTest::qWaitFor([&] { return events.size() >= n; }, ms);
-    }
-    bool waitFor(const QString &e, int ms = 15000)
-    {
-        return QTest::qWaitFor([&] { return events.contains(e); }, ms);
-    }
-    QStringList events;
-    QList<qint64> times;
-    QStringList titles;
-    QElapsedTimer clock;
-};
+using Recorder = PlayerEvents<MediaPlayer>;
 
 // Reads a WAV file as written by libmpv's pcm output: duration in seconds and
 // the RMS level of the samples (full scale 1.0).
@@ -221,26 +190,26 @@ private slots:
         QTest::newRow("hls test pattern") << "/hls/index.m3u8" << false << (kGood + QStringList{kDisconnect});
         QTest::newRow("mjpeg webcam") << "/cam/webcam.mjpg" << false << kGood;
         // The opening state shows while the program fetches the playlist.
-        QTest::newRow("asx playlist") << "/station.asx" << false << (QStringList{kOpen} + kGood);
-        QTest::newRow("asx under another name") << "/playlist" << false << (QStringList{kOpen} + kGood);
-        QTest::newRow("pls playlist") << "/station.pls" << false << (QStringList{kOpen} + kGood);
+        QTest::newRow("asx playlist") << "/station.asx" << false << (QStringList{kOpening} + kGood);
+        QTest::newRow("asx under another name") << "/playlist" << false << (QStringList{kOpening} + kGood);
+        QTest::newRow("pls playlist") << "/station.pls" << false << (QStringList{kOpening} + kGood);
         QTest::newRow("pls naming a local file")
-            << "/local.pls" << false << QStringList{kOpen, kOpen, kMediaError};
+            << "/local.pls" << false << QStringList{kOpening, kOpening, kMediaError};
         QTest::newRow("hls naming a local segment")
-            << "/local-segment.m3u8" << false << QStringList{kOpen, kOpen, kMediaError};
-        QTest::newRow("not found") << "/missing.mp3" << false << QStringList{kOpen, kMediaError};
-        QTest::newRow("refused port") << "" << false << QStringList{kOpen, kMediaError};
-        QTest::newRow("text file") << "/text.txt" << false << QStringList{kOpen, kMediaError};
+            << "/local-segment.m3u8" << false << QStringList{kOpening, kOpening, kMediaError};
+        QTest::newRow("not found") << "/missing.mp3" << false << QStringList{kOpening, kMediaError};
+        QTest::newRow("refused port") << "" << false << QStringList{kOpening, kMediaError};
+        QTest::newRow("text file") << "/text.txt" << false << QStringList{kOpening, kMediaError};
         QTest::newRow("asx without a playable entry")
-            << "/unsafe.asx" << false << QStringList{kOpen, kMediaError};
+            << "/unsafe.asx" << false << QStringList{kOpening, kMediaError};
         // Written as channel lists write it, escaped on the way to the server.
         QTest::newRow("path with blanks and signs")
             << "/speech copy 100% {1}|a.mp3" << false << (kGood + QStringList{kDisconnect});
         QTest::newRow("cut, back on air")
             << "/radio/cut.mp3" << false << (kGood + QStringList{kReconnect} + kGood);
-        QTest::newRow("cut, off the air")
-            << "/radio/cut.mp3" << true
-            << (kGood + QStringList{kReconnect, kOpen, kReconnect, kOpen, kReconnect, kOpen, kDisconnect});
+        QTest::newRow("cut, off the air") << "/radio/cut.mp3" << true
+                                          << (kGood + QStringList{kReconnect, kOpening, kReconnect, kOpening,
+                                                                  kReconnect, kOpening, kDisconnect});
     }
     void events()
     {
@@ -318,7 +287,7 @@ private slots:
             player->setURL(url);
             QVERIFY2(rec.waitFor(kMediaError),
                      qPrintable(QStringLiteral("attempt %1: %2").arg(i + 1).arg(rec.events.join(", "))));
-            QCOMPARE(rec.events, (QStringList{kOpen, kMediaError}));
+            QCOMPARE(rec.events, (QStringList{kOpening, kMediaError}));
         }
     }
 
@@ -452,12 +421,12 @@ private slots:
         auto player = makePlayer();
         Recorder rec(player.get());
         player->setURL(m_server->url("/station.asx"));
-        QVERIFY(rec.waitFor(kOpen));
+        QVERIFY(rec.waitFor(kOpening));
         player->stop();
         hold.release();
         QVERIFY(QTest::qWaitFor([] { return AsxPlaylist::Fetch::runningWorkers() == 0; }, 15000));
         QTest::qWait(300);
-        QCOMPARE(rec.events, QStringList{kOpen});
+        QCOMPARE(rec.events, QStringList{kOpening});
         QCOMPARE(player->mpvProperty("idle-active").toBool(), true);
     }
 

@@ -15,8 +15,8 @@
 #include "support/failurerecorder.h"
 #include "support/faultserver.h"
 #include "support/programfixture.h"
+#include "support/testhost.h"
 #include "support/testmain.h"
-#include "testhost.h"
 #include "widgets/artlabel.h"
 #include "widgets/blinklabel.h"
 #include "widgets/colorpanel.h"
@@ -31,7 +31,8 @@
 
 namespace {
 
-// A look of the player display, as the tests read it.
+// A look of the player display, as the tests read it; tables name every field
+// (designated initializers), in this order.
 struct PlayerLook
 {
     bool cover;
@@ -65,17 +66,17 @@ class TestPlayerDisplay : public QObject
 
     PlayerLook display() const
     {
-        return {!m_panel->panel_hide_wmp()->isHidden(),
-                !m_panel->info_status_panel_hide_wmp()->isHidden(),
-                m_panel->but_net_info()->isEnabled(),
-                m_panel->info_wmp()->text(),
-                m_panel->info_channel()->text(),
-                trayHint(),
-                m_main->pop_but_wmp_stop()->text(),
-                m_panel->but_wmp_stop()->isEnabled(),
-                m_panel->but_wmp_fullscreen()->isEnabled(),
-                WorkFolder::imBytes(),
-                m_main->but_exit()->isEnabled()};
+        return {.cover = !m_panel->panel_hide_wmp()->isHidden(),
+                .waitSign = !m_panel->info_status_panel_hide_wmp()->isHidden(),
+                .netInfo = m_panel->but_net_info()->isEnabled(),
+                .status = m_panel->info_wmp()->text(),
+                .channel = m_panel->info_channel()->text(),
+                .trayHint = trayHint(),
+                .stopCaption = m_main->pop_but_wmp_stop()->text(),
+                .stop = m_panel->but_wmp_stop()->isEnabled(),
+                .fullScreen = m_panel->but_wmp_fullscreen()->isEnabled(),
+                .im = WorkFolder::imBytes(),
+                .exit = m_main->but_exit()->isEnabled()};
     }
 
     // Sets every item of the display; the tray items follow their buttons and
@@ -192,92 +193,98 @@ private slots:
         auto row = [](const char *name) -> QTestData & { return QTest::newRow(name); };
 
         // connecting, buffering, reconnecting: cover with the wait sign, only STOP.
+        auto waiting = [&](const QString &status, const QByteArray &im) {
+            return PlayerLook{.cover = true,
+                              .waitSign = true,
+                              .netInfo = false,
+                              .status = status,
+                              .channel = chan,
+                              .trayHint = "ZIRKO! " + status,
+                              .stopCaption = caption,
+                              .stop = true,
+                              .fullScreen = false,
+                              .im = im,
+                              .exit = false};
+        };
+        // on air: uncovered, STOP, FULL SCREEN and ZEZ.ivaz; the wait sign stays as it was.
+        auto onAir = [&](const QString &station, const QByteArray &im, bool waitSign) {
+            return PlayerLook{.cover = false,
+                              .waitSign = waitSign,
+                              .netInfo = true,
+                              .status = "ON-AIR: " + station,
+                              .channel = chan,
+                              .trayHint = "ON-AIR: " + station,
+                              .stopCaption = "STOP: " + station,
+                              .stop = true,
+                              .fullScreen = true,
+                              .im = im,
+                              .exit = false};
+        };
+        // disconnected, error, media error: cover without the wait sign, exit available.
+        auto ended = [&](const QString &status, bool netInfo) {
+            return PlayerLook{.cover = true,
+                              .waitSign = false,
+                              .netInfo = netInfo,
+                              .status = status,
+                              .channel = chan,
+                              .trayHint = "ZIRKO! " + status,
+                              .stopCaption = caption,
+                              .stop = false,
+                              .fullScreen = false,
+                              .im = deflt,
+                              .exit = true};
+        };
+
         row("open state: opened") << "open"
-                                  << "Radio X" << -1 << -1
-                                  << PlayerLook{true,    true, false, "Connection", chan, "ZIRKO! Connection",
-                                                caption, true, false, earlier,      false};
+                                  << "Radio X" << -1 << -1 << waiting("Connection", earlier);
         row("open state: opening") << "opening"
-                                   << "Radio X" << -1 << -1
-                                   << PlayerLook{
-                                          true,    true, false, "Connection", chan, "ZIRKO! Connection",
-                                          caption, true, false, earlier,      false};
+                                   << "Radio X" << -1 << -1 << waiting("Connection", earlier);
         row("buffering start") << "buffering start"
-                               << "Radio X" << -1 << -1
-                               << PlayerLook{
-                                      true,    true, false, "Buffering",        chan, "ZIRKO! Buffering",
-                                      caption, true, false, "ZIRKO! Buffering", false};
+                               << "Radio X" << -1 << -1 << waiting("Buffering", "ZIRKO! Buffering");
         row("buffering end still buffering")
             << "buffering end"
-            << "Radio X" << -1 << -1
-            << PlayerLook{true,    true, false, "Buffering",        chan, "ZIRKO! Buffering",
-                          caption, true, false, "ZIRKO! Buffering", false};
+            << "Radio X" << -1 << -1 << waiting("Buffering", "ZIRKO! Buffering");
         row("reconnect") << "reconnect"
-                         << "Radio X" << -1 << -1
-                         << PlayerLook{true,    true, false, "Reconnect", chan, "ZIRKO! Reconnect",
-                                       caption, true, false, deflt,       false};
-        // on air: uncovered, STOP, FULL SCREEN and ZEZ.ivaz; the wait sign stays as it was.
+                         << "Radio X" << -1 << -1 << waiting("Reconnect", deflt);
         for (int wait : {0, 1}) {
             row(wait ? "media change, wait sign was shown" : "media change, wait sign was hidden")
                 << "media change"
-                << "Radio X" << wait << -1
-                << PlayerLook{false,           bool(wait), true, "ON-AIR: Radio X", chan, "ON-AIR: Radio X",
-                              "STOP: Radio X", true,       true, "ON-AIR: Radio X", false};
+                << "Radio X" << wait << -1 << onAir("Radio X", "ON-AIR: Radio X", wait);
         }
-        row("media change, empty station")
-            << "media change"
-            << "" << 0 << -1
-            << PlayerLook{
-                   false, false, true, "ON-AIR: ", chan, "ON-AIR: ", "STOP: ", true, true, "ON-AIR: ", false};
+        row("media change, empty station") << "media change"
+                                           << "" << 0 << -1 << onAir("", "ON-AIR: ", false);
         const QString fifty = QString(50, QLatin1Char('S'));
-        row("media change, station of 50 characters") << "media change" << fifty << 0 << -1
-                                                      << PlayerLook{false,
-                                                                    false,
-                                                                    true,
-                                                                    "ON-AIR: " + fifty,
-                                                                    chan,
-                                                                    "ON-AIR: " + fifty,
-                                                                    "STOP: " + fifty,
-                                                                    true,
-                                                                    true,
-                                                                    "ON-AIR: " + fifty.toLatin1(),
-                                                                    false};
+        row("media change, station of 50 characters")
+            << "media change" << fifty << 0 << -1 << onAir(fifty, "ON-AIR: " + fifty.toLatin1(), false);
         row("media change, station in the channel list's code page")
             << "media change" << QStringLiteral("Caf\u00e9 \u20ac") << 0 << -1
-            << PlayerLook{false,
-                          false,
-                          true,
-                          QStringLiteral("ON-AIR: Caf\u00e9 \u20ac"),
-                          chan,
-                          QStringLiteral("ON-AIR: Caf\u00e9 \u20ac"),
-                          QStringLiteral("STOP: Caf\u00e9 \u20ac"),
-                          true,
-                          true,
-                          "ON-AIR: Caf\xe9 \x80",
-                          false};
-        // disconnected, error, media error: cover without the wait sign, exit available.
+            << onAir(QStringLiteral("Caf\u00e9 \u20ac"), "ON-AIR: Caf\xe9 \x80", false);
         for (int zez : {0, 1}) {
             row(zez ? "disconnect, ZEZ.ivaz was enabled" : "disconnect, ZEZ.ivaz was disabled")
                 << "disconnect"
-                << "Radio X" << -1 << zez
-                << PlayerLook{true,    false, bool(zez), "Disconnect", chan, "ZIRKO! Disconnect",
-                              caption, false, false,     deflt,        true};
+                << "Radio X" << -1 << zez << ended("Disconnect", bool(zez));
         }
         row("error") << "error"
-                     << "Radio X" << -1 << -1
-                     << PlayerLook{true,    false, false, "Error", chan, "ZIRKO! Error",
-                                   caption, false, false, deflt,   true};
+                     << "Radio X" << -1 << -1 << ended("Error", false);
         row("media error") << "media error"
-                           << "Radio X" << -1 << -1
-                           << PlayerLook{true,    false, false, "Media Error", chan, "ZIRKO! Media Error",
-                                         caption, false, false, deflt,         true};
+                           << "Radio X" << -1 << -1 << ended("Media Error", false);
         // STOP: the idle look, the channel line emptied, the caption back.
         for (const char *stop : {"STOP button", "STOP tray item"}) {
             for (int zez : {0, 1}) {
                 const QByteArray name =
                     QByteArray(stop) + (zez ? ", ZEZ.ivaz was enabled" : ", ZEZ.ivaz was disabled");
                 row(name.constData()) << stop << "Radio X" << -1 << zez
-                                      << PlayerLook{true,   false, bool(zez), "<...>", "",  "ZIRKO!",
-                                                    "STOP", false, false,     deflt,   true};
+                                      << PlayerLook{.cover = true,
+                                                    .waitSign = false,
+                                                    .netInfo = bool(zez),
+                                                    .status = "<...>",
+                                                    .channel = "",
+                                                    .trayHint = "ZIRKO!",
+                                                    .stopCaption = "STOP",
+                                                    .stop = false,
+                                                    .fullScreen = false,
+                                                    .im = deflt,
+                                                    .exit = true};
             }
         }
     }
@@ -293,17 +300,17 @@ private slots:
         CurrentChannel channel = m_panel->channel();
         channel.station = station;
         m_panel->setChannel(channel);
-        PlayerLook before{!want.cover,
-                          keepWaitSign < 0 ? !want.waitSign : bool(keepWaitSign),
-                          keepNetInfo < 0 ? !want.netInfo : bool(keepNetInfo),
-                          QStringLiteral("earlier"),
-                          QStringLiteral("Chan 1"),
-                          QStringLiteral("earlier hint"),
-                          QStringLiteral("STOP: Earlier FM"),
-                          !want.stop,
-                          !want.fullScreen,
-                          "earlier text",
-                          !want.exit};
+        PlayerLook before{.cover = !want.cover,
+                          .waitSign = keepWaitSign < 0 ? !want.waitSign : bool(keepWaitSign),
+                          .netInfo = keepNetInfo < 0 ? !want.netInfo : bool(keepNetInfo),
+                          .status = QStringLiteral("earlier"),
+                          .channel = QStringLiteral("Chan 1"),
+                          .trayHint = QStringLiteral("earlier hint"),
+                          .stopCaption = QStringLiteral("STOP: Earlier FM"),
+                          .stop = !want.stop,
+                          .fullScreen = !want.fullScreen,
+                          .im = "earlier text",
+                          .exit = !want.exit};
         setDisplay(before);
         deliver(event);
         compareDisplay(want);

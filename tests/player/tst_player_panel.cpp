@@ -1,6 +1,7 @@
-// The player panel over a small host window: its controls at start, disabled
-// controls, a failing IM status file, PlayChannel, WEBSITE, ZEZ.ivaz, the
-// picture cover over the MUTE box and releasing the player. (The event table
+// The player panel over a small host window: its look at start and on air
+// (reference pictures), disabled controls, a failing IM status file,
+// PlayChannel, WEBSITE, ZEZ.ivaz, the picture cover over the MUTE box and
+// releasing the player. (The event table
 // runs over the real main window in tst_player_display.) The player's events
 // are the media player's own signals, emitted here as the player would.
 #include "core/settings.h"
@@ -12,19 +13,21 @@
 #include "support/failurerecorder.h"
 #include "support/faultserver.h"
 #include "support/openedurls.h"
+#include "support/testhost.h"
 #include "support/testmain.h"
-#include "testhost.h"
 #include "widgets/artlabel.h"
 #include "widgets/blinklabel.h"
 #include "widgets/flatbutton.h"
 #include "widgets/flatcheckbox.h"
 #include "widgets/gradientground.h"
 
+#include <QPainter>
 #include <QScopeGuard>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
 class TestPlayerPanel : public QObject
@@ -70,66 +73,64 @@ private slots:
         m_work.reset();
     }
 
-    void controlsAtStart_data()
+    // The panel's look, idle and on air, against reference pictures (in
+    // tests/player/reference): where each control sits, its colours and
+    // fonts. Pixels may differ a little (antialiasing); a control moved or
+    // recoloured changes many. The volume slider is the desktop style's and
+    // follows the sound server, so its place is left out. To refresh the
+    // references after a change of the look that is meant, run
+    //   ZIRKO_UPDATE_REFERENCES=1 scripts/with-test-env.sh build/tests/player/tst_player_panel
+    //   lookMatchesReference
+    // and look at the pictures before committing them.
+    void lookMatchesReference_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QRect>("geometry");
-        QTest::addColumn<QString>("parentName");
-        QTest::addColumn<bool>("shown");
-        QTest::addColumn<bool>("enabled");
-        QTest::addColumn<QString>("text");
-
-        QTest::newRow("ZEZ.ivaz") << "but_net_info" << QRect(10, 12, 185, 25) << "panel_palyer" << true
-                                  << false << "ZEZ.ivaz";
-        QTest::newRow("WEBSITE") << "but_url_www" << QRect(205, 12, 185, 25) << "panel_palyer" << true << true
-                                 << "WEBSITE";
-        QTest::newRow("frame") << "pod_playera" << QRect(25, 87, 350, 300) << "panel_palyer" << true << true
-                               << "";
-        QTest::newRow("CHANNEL:") << "txt_channel" << QRect(7, -1, 51, 13) << "pod_playera" << true << true
-                                  << "CHANNEL:";
-        QTest::newRow("channel line")
-            << "info_channel" << QRect(58, -1, 43, 13) << "pod_playera" << true << true << "<...>";
-        QTest::newRow("black panel") << "panel_black_wmp" << QRect(8, 10, 335, 281) << "pod_playera" << true
-                                     << true << "";
-        QTest::newRow("player") << "WMP" << QRect(0, 0, 335, 281) << "panel_black_wmp" << true << true << "";
-        QTest::newRow("MUTE") << "check_box_mute" << QRect(1, 264, 54, 17) << "panel_black_wmp" << true
-                              << true << "MUTE";
-        QTest::newRow("cover") << "panel_hide_wmp" << QRect(0, 0, 335, 281) << "panel_black_wmp" << true
-                               << true << "";
-        QTest::newRow("wait sign") << "info_status_panel_hide_wmp" << QRect(75, 128, 176, 27)
-                                   << "panel_hide_wmp" << false << true << "PLEASE WAIT";
-        QTest::newRow("status line") << "info_wmp" << QRect(8, 289, 335, 14) << "pod_playera" << true << true
-                                     << "< --- >";
-        QTest::newRow("volume") << "track_volume" << QRect(27, 391, 348, 19) << "panel_palyer" << true << true
-                                << "";
-        QTest::newRow("STOP") << "but_wmp_stop" << QRect(25, 414, 165, 25) << "panel_palyer" << true << false
-                              << "STOP";
-        QTest::newRow("FULL SCREEN") << "but_wmp_fullscreen" << QRect(210, 414, 165, 25) << "panel_palyer"
-                                     << true << false << "FULL SCREEN";
+        QTest::addColumn<bool>("onAir");
+        QTest::newRow("idle") << "panel-idle" << false;
+        QTest::newRow("on air") << "panel-on-air" << true;
     }
 
-    void controlsAtStart()
+    void lookMatchesReference()
     {
         QFETCH(QString, name);
-        QFETCH(QRect, geometry);
-        QFETCH(QString, parentName);
-        QFETCH(bool, shown);
-        QFETCH(bool, enabled);
-        QFETCH(QString, text);
+        QFETCH(bool, onAir);
+        if (onAir) {
+            m_panel->PlayChannel("http://127.0.0.1:9/s.mp3", "http://127.0.0.1:9/i.html", "Chan 1", "w",
+                                 "Radio X");
+            deliver("media change");
+        }
+        if (QWidget *focused = QApplication::focusWidget())
+            focused->clearFocus();
+        QImage shot = m_panel->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect slider = m_panel->track_volume()->geometry();
+        QPainter(&shot).fillRect(slider, Qt::magenta);
 
-        QCOMPARE(m_panel->objectName(), QStringLiteral("panel_palyer"));
-        QCOMPARE(m_panel->size(), QSize(400, 450));
-        QCOMPARE(m_panel->color(), QColor(253, 244, 201));
-        auto *w = m_panel->findChild<QWidget *>(name);
-        QVERIFY(w);
-        QCOMPARE(w->geometry(), geometry);
-        QCOMPARE(w->parentWidget()->objectName(), parentName);
-        QCOMPARE(!w->isHidden(), shown);
-        QCOMPARE(w->isEnabled(), enabled);
-        if (auto *b = qobject_cast<QAbstractButton *>(w))
-            QCOMPARE(b->text(), text);
-        else if (auto *l = qobject_cast<QLabel *>(w))
-            QCOMPARE(l->text(), text);
+        const QString path = QStringLiteral(ZIRKO_PANEL_REFERENCES "/") + name + QStringLiteral(".png");
+        if (qEnvironmentVariableIsSet("ZIRKO_UPDATE_REFERENCES")) {
+            QVERIFY(shot.save(path));
+            QSKIP(qPrintable("reference written: " + path));
+        }
+        const QImage reference = QImage(path).convertToFormat(QImage::Format_RGB32);
+        QVERIFY2(!reference.isNull(), qPrintable(path));
+        QCOMPARE(shot.size(), reference.size());
+        int differing = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            const auto *a = reinterpret_cast<const QRgb *>(shot.constScanLine(y));
+            const auto *b = reinterpret_cast<const QRgb *>(reference.constScanLine(y));
+            for (int x = 0; x < shot.width(); ++x) {
+                const int d =
+                    std::max({std::abs(qRed(a[x]) - qRed(b[x])), std::abs(qGreen(a[x]) - qGreen(b[x])),
+                              std::abs(qBlue(a[x]) - qBlue(b[x]))});
+                differing += d > 8;
+            }
+        }
+        const QString kept = QDir::temp().filePath(name + QStringLiteral("-actual.png"));
+        if (differing > 20)
+            shot.save(kept);
+        QVERIFY2(
+            differing <= 20,
+            qPrintable(
+                QStringLiteral("%1 pixels differ from %2; this look: %3").arg(differing).arg(path, kept)));
     }
 
     // What the rest of the display and the holders hold at start.
@@ -149,30 +150,11 @@ private slots:
         const QObjectList &layers = m_panel->panel_black_wmp()->children();
         QVERIFY(layers.indexOf(m_panel->panel_hide_wmp()) > layers.indexOf(m_panel->check_box_mute()));
         QVERIFY(layers.indexOf(m_panel->check_box_mute()) > layers.indexOf(m_panel->WMP()));
-        // The looks the buttons and labels are drawn with.
-        auto *stop = m_panel->but_wmp_stop();
-        QCOMPARE(stop->fontColor(), QColor(255, 199, 0));
-        QCOMPARE(stop->borderColor(), QColor(255, 199, 0));
-        QCOMPARE(stop->focusedColor(), QColor(140, 223, 0));
-        QCOMPARE(stop->downColor(), QColor(253, 244, 201));
-        QCOMPARE(stop->font().pixelSize(), 19);
-        QVERIFY(stop->font().bold());
-        QCOMPARE(stop->cursor().shape(), Qt::PointingHandCursor);
-        QVERIFY(m_panel->info_channel()->font().bold());
-        QVERIFY(!m_panel->info_wmp()->font().bold());
-        QCOMPARE(m_panel->info_wmp()->shadowColor(), QColor(255, 212, 0));
-        QCOMPARE(m_panel->info_wmp()->outlineColor(), QColor(252, 237, 181));
-        QCOMPARE(m_panel->info_wmp()->shadowLength(), 3);
-        auto *wait = m_panel->info_status_panel_hide_wmp();
-        QCOMPARE(wait->interval(), 300);
-        QCOMPARE(wait->firstColor(), QColor(140, 223, 0));
-        QCOMPARE(wait->secondColor(), QColor(252, 237, 181));
-        auto *mute = m_panel->check_box_mute();
-        QCOMPARE(mute->textColor(), QColor(253, 244, 201));
-        QCOMPARE(mute->checkColor(), QColor(140, 223, 0));
-        QCOMPARE(mute->borderColor(), QColor(255, 199, 0));
-        QVERIFY(mute->boxOnRight());
-        QVERIFY(mute->focusPolicy() & Qt::TabFocus);
+        // The wait sign blinks (its look is the reference pictures'); the
+        // buttons show the hand, MUTE takes the keyboard.
+        QCOMPARE(m_panel->info_status_panel_hide_wmp()->interval(), 300);
+        QCOMPARE(m_panel->but_wmp_stop()->cursor().shape(), Qt::PointingHandCursor);
+        QVERIFY(m_panel->check_box_mute()->focusPolicy() & Qt::TabFocus);
     }
 
     // The volume thumb is 15 pixels long across the groove, whatever the

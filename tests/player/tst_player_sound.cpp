@@ -8,8 +8,8 @@
 #include "player/volumebinder.h"
 #include "support/failurerecorder.h"
 #include "support/soundserver.h"
+#include "support/testhost.h"
 #include "support/testmain.h"
-#include "testhost.h"
 #include "widgets/flatcheckbox.h"
 
 #include <QProcess>

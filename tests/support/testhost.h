@@ -17,9 +17,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-// A small window around the player panel for the tests: real tray menu
-// actions, a real exit button, a real browser standing in for the ZEZ.ivaz
+// A fake of the main window for the player panel's tests (the real one
+// needs the whole program): a small window around the panel with real tray
+// menu actions, a real exit button, a real browser standing in for the ZEZ.ivaz
 // panel, and a record of the tray hints and pages the panel asked for.
+// Header only; needs the player library (zirko_player).
 class TestHost : public QWidget, public PlayerHost
 {
 public:

@@ -1,0 +1,516 @@
+// Settings, the code page, the URL checks and the connection test: the
+// widget-free pieces of the core (no Widgets, no Gui; CTest
+// core_links_no_widgets checks it).
+#include "core/ansi.h"
+#include "core/isconnected.h"
+#include "core/settings.h"
+#include "core/urls.h"
+#include "support/testmain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+class TestCoreBasics : public QObject
+{
+    Q_OBJECT
+
+    static void clearEnv()
+    {
+        for (const char *v : {"ZIRKO_HOSTS", "ZIRKO_CONFIG_HOST", "ZIRKO_LIST_HOST", "ZIRKO_DOWNLOAD_HOST",
+                              "ZIRKO_AD_HOST", "ZIRKO_PORTAL_HOST", "ZIRKO_WEBSITE_HOST", "ZIRKO_SEARCH_HOST",
+                              "ZIRKO_TAGLINE", "ZIRKO_IM_STATUS_DEFAULT"})
+            qunsetenv(v);
+    }
+
+    static QString writeSettingsFile(const QTemporaryDir &dir, const char *name, const QString &text)
+    {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        if (text.isNull())
+            return path; // not there: no file is no problem
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            qFatal("cannot write %s", qPrintable(path));
+        f.write(text.toUtf8());
+        return path;
+    }
+
+    static void checkProblem(const Settings &s, const QString &problem)
+    {
+        const QStringList problems = s.problems();
+        if (problem.isEmpty()) {
+            QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+        } else {
+            QCOMPARE(problems.size(), 1);
+            QVERIFY2(problems.first().contains(problem), qPrintable(problems.first()));
+        }
+    }
+
+private slots:
+    void cleanup() { clearEnv(); }
+
+    void settingsHosts()
+    {
+        clearEnv();
+        const Settings builtIn = Settings::fromEnvironment();
+        QCOMPARE(builtIn.url(Settings::Role::Config, "/cfg_net.ini"),
+                 "http://" + builtIn.host(Settings::Role::Config) + "/cfg_net.ini");
+        QCOMPARE(builtIn.imStatusDefaultText(), builtIn.tagline() + " / " + builtIn.websiteName());
+
+        qputenv("ZIRKO_HOSTS", "127.0.0.1:8080");
+        qputenv("ZIRKO_LIST_HOST", "lists.local");
+        const Settings s = Settings::fromEnvironment();
+        QCOMPARE(s.host(Settings::Role::Config), QStringLiteral("127.0.0.1:8080"));
+        QCOMPARE(s.host(Settings::Role::Search), QStringLiteral("127.0.0.1:8080"));
+        QCOMPARE(s.host(Settings::Role::List), QStringLiteral("lists.local"));
+        QCOMPARE(s.url(Settings::Role::Ad, "/ad_exe_main.html"),
+                 QStringLiteral("http://127.0.0.1:8080/ad_exe_main.html"));
+        QCOMPARE(s.websiteName(), QStringLiteral("127.0.0.1"));
+    }
+
+    void settingsTexts()
+    {
+        qputenv("ZIRKO_TAGLINE", "Tune in");
+        qputenv("ZIRKO_WEBSITE_HOST", "www.example.org");
+        QCOMPARE(Settings::fromEnvironment().imStatusDefaultText(),
+                 QStringLiteral("Tune in / www.example.org"));
+        qputenv("ZIRKO_IM_STATUS_DEFAULT", "Listening elsewhere");
+        QCOMPARE(Settings::fromEnvironment().imStatusDefaultText(), QStringLiteral("Listening elsewhere"));
+    }
+
+    void invalidHostsFallBack_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::newRow("empty") << QByteArray("");
+        QTest::newRow("port zero") << QByteArray("host:0");
+        QTest::newRow("port too large") << QByteArray("host:70000");
+        QTest::newRow("port not a number") << QByteArray("host:http");
+        QTest::newRow("empty port") << QByteArray("host:");
+        QTest::newRow("blank inside") << QByteArray("my host");
+        QTest::newRow("URL") << QByteArray("http://host/");
+        QTest::newRow("path") << QByteArray("host/x");
+        QTest::newRow("user info") << QByteArray("user@host");
+    }
+    void invalidHostsFallBack()
+    {
+        QFETCH(QByteArray, value);
+        clearEnv();
+        const QString builtIn = Settings::fromEnvironment().host(Settings::Role::Config);
+        qputenv("ZIRKO_CONFIG_HOST", value);
+        QCOMPARE(Settings::fromEnvironment().host(Settings::Role::Config), builtIn);
+        qputenv("ZIRKO_HOSTS", value);
+        QCOMPARE(Settings::fromEnvironment().host(Settings::Role::List),
+                 Settings::fromEnvironment().host(Settings::Role::List));
+        QVERIFY(!Settings::isValidHost(QString::fromLatin1(value)));
+    }
+
+    // Which source gives a setting: the environment over the user's file over
+    // the system's file over the built-in default; a bad value is passed over.
+    void settingsPrecedence_data()
+    {
+        QTest::addColumn<QStringList>("env");  // NAME=value
+        QTest::addColumn<QString>("user");     // file text; null: no file
+        QTest::addColumn<QString>("system");   // file text; null: no file
+        QTest::addColumn<QString>("setting");  // config, list, tagline or im
+        QTest::addColumn<QString>("expected"); // "default": the built-in default
+        QTest::addColumn<QString>("problem");  // part of the one problem reported; empty: none
+
+        const QString none;
+        QTest::newRow("nothing") << QStringList() << none << none << "config"
+                                 << "default"
+                                 << "";
+        QTest::newRow("system file") << QStringList() << none << "zirko_config_host = sys.example"
+                                     << "config"
+                                     << "sys.example"
+                                     << "";
+        QTest::newRow("user over system") << QStringList() << "zirko_config_host=user.example"
+                                          << "zirko_config_host=sys.example"
+                                          << "config"
+                                          << "user.example"
+                                          << "";
+        QTest::newRow("environment over user")
+            << QStringList{"ZIRKO_CONFIG_HOST=env.example"} << "zirko_config_host=user.example"
+            << "zirko_config_host=sys.example"
+            << "config"
+            << "env.example"
+            << "";
+        QTest::newRow("bad environment: the default")
+            << QStringList{"ZIRKO_CONFIG_HOST=http://env.example/"} << "zirko_config_host=user.example"
+            << "zirko_config_host=sys.example"
+            << "config"
+            << "default"
+            << "environment: ZIRKO_CONFIG_HOST=";
+        QTest::newRow("empty environment: the default")
+            << QStringList{"ZIRKO_CONFIG_HOST="} << none << "zirko_config_host=sys.example"
+            << "config"
+            << "default"
+            << "ZIRKO_CONFIG_HOST=\"\" ignored";
+        QTest::newRow("bad user file: the default") << QStringList() << "zirko_config_host=user host"
+                                                    << "zirko_config_host=sys.example"
+                                                    << "config"
+                                                    << "default"
+                                                    << "user.conf:1: zirko_config_host=\"user host\" ignored";
+        QTest::newRow("bad system falls to default") << QStringList() << none << "zirko_config_host=sys:0"
+                                                     << "config"
+                                                     << "default"
+                                                     << "system.conf:1";
+        QTest::newRow("environment hosts over user role")
+            << QStringList{"ZIRKO_HOSTS=127.0.0.1:8080"} << "zirko_config_host=user.example" << none
+            << "config"
+            << "127.0.0.1:8080"
+            << "";
+        QTest::newRow("role over hosts in one file") << QStringList()
+                                                     << "zirko_hosts=all.example\n"
+                                                        "zirko_list_host=lists.example"
+                                                     << none << "list"
+                                                     << "lists.example"
+                                                     << "";
+        QTest::newRow("hosts of a file for the other roles")
+            << QStringList() << "zirko_hosts=all.example\nzirko_list_host=lists.example" << none << "config"
+            << "all.example"
+            << "";
+        QTest::newRow("tagline from system") << QStringList() << none << "zirko_tagline = \" Tune in \""
+                                             << "tagline"
+                                             << " Tune in "
+                                             << "";
+        QTest::newRow("blank tagline in environment: the default")
+            << QStringList{"ZIRKO_TAGLINE=  "} << "zirko_tagline=Tune in" << none << "tagline"
+            << "Internet radio, TV and webcams"
+            << "ZIRKO_TAGLINE=\"  \" ignored: empty";
+        QTest::newRow("IM text follows the chosen tagline and web site")
+            << QStringList{"ZIRKO_TAGLINE=Tune in"} << "zirko_website_host=www.example.org:8080" << none
+            << "im"
+            << "Tune in / www.example.org"
+            << "";
+        QTest::newRow("IM text of a lower source over a derived one")
+            << QStringList{"ZIRKO_TAGLINE=Tune in"} << none << "zirko_im_status_default=Listening elsewhere"
+            << "im"
+            << "Listening elsewhere"
+            << "";
+    }
+    void settingsPrecedence()
+    {
+        QFETCH(QStringList, env);
+        QFETCH(QString, user);
+        QFETCH(QString, system);
+        QFETCH(QString, setting);
+        QFETCH(QString, expected);
+        QFETCH(QString, problem);
+        clearEnv();
+        for (const QString &e : env) {
+            const int eq = e.indexOf('=');
+            qputenv(e.left(eq).toLatin1().constData(), e.mid(eq + 1).toUtf8());
+        }
+        QTemporaryDir dir;
+        const QString userPath = writeSettingsFile(dir, "user.conf", user);
+        const QString systemPath = writeSettingsFile(dir, "system.conf", system);
+
+        const Settings s = Settings::load(userPath, systemPath);
+        const Settings builtIn = Settings::load(QString(), QString());
+        const QString actual = setting == "config"    ? s.host(Settings::Role::Config)
+                               : setting == "list"    ? s.host(Settings::Role::List)
+                               : setting == "tagline" ? s.tagline()
+                                                      : s.imStatusDefaultText();
+        QCOMPARE(actual, expected == "default" ? builtIn.host(Settings::Role::Config) : expected);
+        checkProblem(s, problem);
+    }
+
+    // The file's form: what is read, what is passed over and reported.
+    void settingsFileForm_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("tagline"); // "default": the built-in one
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("comments, blanks, CR LF")
+            << QByteArray("# hosts\r\n; texts\r\n\r\n  zirko_tagline =  On air  \r\n") << "On air"
+            << "";
+        QTest::newRow("General section") << QByteArray("[General]\nzirko_tagline=On air\n") << "On air"
+                                         << "";
+        QTest::newRow("names in any case") << QByteArray("ZIRKO_Tagline=On air") << "On air"
+                                           << "";
+        QTest::newRow("UTF-8 with byte order mark") << QByteArray("\xEF\xBB\xBFzirko_tagline=R\xC3\xA1"
+                                                                  "dio")
+                                                    << QString::fromUtf8("R\xC3\xA1"
+                                                                         "dio")
+                                                    << "";
+        QTest::newRow("other section not read") << QByteArray("[Other]\nzirko_tagline=On air\n") << "default"
+                                                << "section [Other] is not read";
+        QTest::newRow("unknown name") << QByteArray("zirko_tag_line=On air\nzirko_tagline=Yes") << "Yes"
+                                      << "unknown setting \"zirko_tag_line\"";
+        QTest::newRow("first of a repeated name")
+            << QByteArray("zirko_tagline=One\nzirko_tagline=Two") << "One"
+            << ":2: zirko_tagline given again; line 1 is used";
+        QTest::newRow("line without a value") << QByteArray("zirko_tagline\n") << "default"
+                                              << ":1: not a \"name = value\" line";
+        QTest::newRow("not UTF-8") << QByteArray("zirko_tagline=R\xE1"
+                                                 "dio")
+                                   << "default"
+                                   << "not UTF-8 text";
+        QTest::newRow("line break in IM text")
+            << QByteArray("zirko_im_status_default=\"\"\nzirko_tagline=x") << "x"
+            << "empty or holds a line break";
+        QTest::newRow("too large") << QByteArray("zirko_tagline=x\n" + QByteArray(70000, '#')) << "default"
+                                   << "larger than";
+    }
+    void settingsFileForm()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, tagline);
+        QFETCH(QString, problem);
+        clearEnv();
+        QTemporaryDir dir;
+        QFile f(dir.filePath("zirko.conf"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        f.close();
+        const Settings s = Settings::load(f.fileName(), QString());
+        QCOMPARE(s.tagline(), tagline == "default" ? Settings::fromEnvironment().tagline() : tagline);
+        checkProblem(s, problem);
+    }
+
+    void settingsFileThatCannotBeRead()
+    {
+        clearEnv();
+        QTemporaryDir dir;
+        // A folder in place of the file, and a missing file (no problem).
+        const Settings s = Settings::load(dir.path(), dir.filePath("missing.conf"));
+        checkProblem(s, dir.path() + ": cannot be read");
+        QCOMPARE(s.host(Settings::Role::Config), Settings::fromEnvironment().host(Settings::Role::Config));
+    }
+
+    void settingsUserFilePath()
+    {
+        const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", "/xdg/conf");
+        QCOMPARE(Settings::userFilePath(), QStringLiteral("/xdg/conf/zirko/zirko.conf"));
+        // Relative or empty: not used, the home folder's .config is.
+        for (const char *v : {"relative/conf", ""}) {
+            qputenv("XDG_CONFIG_HOME", v);
+            QCOMPARE(Settings::userFilePath(), QDir::homePath() + "/.config/zirko/zirko.conf");
+        }
+        qputenv("XDG_CONFIG_HOME", saved);
+        QCOMPARE(Settings::systemFilePath(), QStringLiteral("/etc/xdg/zirko/zirko.conf"));
+    }
+
+    void ansiRoundTripsEveryByte()
+    {
+        QByteArray all;
+        for (int b = 0; b < 256; ++b)
+            all.append(char(b));
+        const QString text = Ansi::decode(all);
+        QCOMPARE(text.size(), 256);
+        QCOMPARE(text.at(0x80), QChar(0x20AC));
+        QCOMPARE(text.at(0x81), QChar(0x81));
+        QCOMPARE(text.at(0x9F), QChar(0x178));
+        QCOMPARE(text.at(0xE9), QChar(0xE9));
+        bool ok = false;
+        QCOMPARE(Ansi::encode(text, &ok), all);
+        QVERIFY(ok);
+        QVERIFY(!Ansi::representable(QStringLiteral("\u4e2d")));
+        QCOMPARE(Ansi::encode(QStringLiteral("a\u4e2db"), &ok), QByteArray("a?b"));
+        QVERIFY(!ok);
+    }
+
+    void webSiteUrls_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("opened"); // what the shell is given; empty: refused
+        QTest::newRow("http") << "http://radio.example/x?a=1"
+                              << "http://radio.example/x?a=1";
+        QTest::newRow("https") << "HTTPS://radio.example"
+                               << "https://radio.example";
+        QTest::newRow("no scheme") << "www.radio.example"
+                                   << "http://www.radio.example";
+        QTest::newRow("no scheme with port") << "radio.example:8000/live"
+                                             << "http://radio.example:8000/live";
+        QTest::newRow("blanks around") << "  www.radio.example "
+                                       << "http://www.radio.example";
+        QTest::newRow("file") << "file:///etc/passwd"
+                              << "";
+        QTest::newRow("javascript") << "javascript:alert(1)"
+                                    << "";
+        QTest::newRow("data") << "data:text/html,hi"
+                              << "";
+        QTest::newRow("mailto") << "mailto:a@b.example"
+                                << "";
+        QTest::newRow("absolute path") << "/usr/bin/xterm"
+                                       << "";
+        QTest::newRow("relative path") << "./run.sh"
+                                       << "";
+        QTest::newRow("windows path") << "C:\\Windows\\calc.exe"
+                                      << "";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("line break") << "www.a.example\nfile:///x"
+                                    << "";
+        // Text that needs escaping is escaped and opened; escapes already
+        // there stay as they are.
+        QTest::newRow("blank") << "www.radio.example/live stream"
+                               << "http://www.radio.example/live%20stream";
+        QTest::newRow("pipe and braces") << "http://radio.example/a|b{c}"
+                                         << "http://radio.example/a%7Cb%7Bc%7D";
+        QTest::newRow("lone percent") << "http://radio.example/100%"
+                                      << "http://radio.example/100%25";
+        QTest::newRow("lone percent beside an escape") << "http://radio.example/a%20b%zz"
+                                                       << "http://radio.example/a%20b%25zz";
+        QTest::newRow("letters beyond ASCII") << "http://radio.example/Zürich"
+                                              << "http://radio.example/Z%C3%BCrich";
+        QTest::newRow("blank in the host") << "http://radio example/"
+                                           << "";
+    }
+    void webSiteUrls()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, opened);
+        const QUrl url = Urls::webSiteUrl(text);
+        QCOMPARE(url.isValid(), !opened.isEmpty());
+        if (url.isValid())
+            QCOMPARE(QString::fromLatin1(url.toEncoded()), opened);
+    }
+
+    void streamUrls_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("played"); // what libmpv is given; empty: refused
+        QTest::newRow("http") << "http://127.0.0.1:8000/live.mp3"
+                              << "http://127.0.0.1:8000/live.mp3";
+        QTest::newRow("https") << "https://radio.example/s"
+                               << "https://radio.example/s";
+        QTest::newRow("mms") << "mms://media.example/tv"
+                             << "mms://media.example/tv";
+        QTest::newRow("rtsp") << "rtsp://cam.example/1"
+                              << "rtsp://cam.example/1";
+        QTest::newRow("rtmp") << "rtmp://tv.example/live"
+                              << "rtmp://tv.example/live";
+        // Text that needs escaping is escaped and played; escapes already
+        // there stay as they are.
+        QTest::newRow("blank") << "http://host.example/live stream"
+                               << "http://host.example/live%20stream";
+        QTest::newRow("pipe") << "http://host.example/a|b"
+                              << "http://host.example/a%7Cb";
+        QTest::newRow("braces in the query") << "http://host.example/s?id={7}"
+                                             << "http://host.example/s?id=%7B7%7D";
+        QTest::newRow("lone percent") << "http://host.example/100%.mp3"
+                                      << "http://host.example/100%25.mp3";
+        QTest::newRow("percent with one hex digit") << "http://host.example/a%2"
+                                                    << "http://host.example/a%252";
+        QTest::newRow("escapes kept") << "http://host.example/a%20b%2Fc"
+                                      << "http://host.example/a%20b%2Fc";
+        QTest::newRow("file") << "file:///etc/passwd"
+                              << "";
+        QTest::newRow("bare path") << "/tmp/a.mp3"
+                                   << "";
+        QTest::newRow("bare path with a blank") << "/tmp/a b.mp3"
+                                                << "";
+        QTest::newRow("av") << "av://lavfi:sine"
+                            << "";
+        QTest::newRow("edl") << "edl://a.mp3"
+                             << "";
+        QTest::newRow("memory") << "memory://abc"
+                                << "";
+        QTest::newRow("fd") << "fd://0"
+                            << "";
+        QTest::newRow("ytdl") << "ytdl://x"
+                              << "";
+        QTest::newRow("concat") << "concat:a|b"
+                                << "";
+        QTest::newRow("leading dash") << "--script=/tmp/x.lua"
+                                      << "";
+        QTest::newRow("newline") << "http://a.example/\nfile:///x"
+                                 << "";
+        QTest::newRow("NUL") << QString::fromUtf8("http://a.example/\0x", 19) << "";
+        QTest::newRow("no host") << "http:///x"
+                                 << "";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void streamUrls()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, played);
+        QCOMPARE(Urls::isStreamUrl(url), !played.isEmpty());
+        QCOMPARE(QString::fromLatin1(Urls::streamUrl(url).toEncoded()), played);
+    }
+
+    void routeTable_data()
+    {
+        QTest::addColumn<QString>("v4");
+        QTest::addColumn<QString>("v6");
+        QTest::addColumn<bool>("connected");
+        QTest::newRow("IPv4 default route") << "v4-default"
+                                            << "v6-empty" << true;
+        QTest::newRow("IPv6 default route only") << "v4-empty"
+                                                 << "v6-default" << true;
+        QTest::newRow("LAN route only") << "v4-lan-only"
+                                        << "v6-empty" << false;
+        QTest::newRow("default route not up") << "v4-default-down"
+                                              << "v6-empty" << false;
+        QTest::newRow("IPv6 reject route on lo") << "v4-empty"
+                                                 << "v6-reject-only" << false;
+        QTest::newRow("missing files") << "no-such-file"
+                                       << "no-such-file" << false;
+        QTest::newRow("garbage") << "garbage"
+                                 << "garbage" << false;
+    }
+    void routeTable()
+    {
+        QFETCH(QString, v4);
+        QFETCH(QString, v6);
+        QFETCH(bool, connected);
+        const QString dir = QStringLiteral(ROUTE_FIXTURES "/");
+        TIsConnected test;
+        test.setRouteFiles(dir + v4, dir + v6);
+        QSignalSpy yes(&test, &TIsConnected::OnTrue), no(&test, &TIsConnected::OnFalse);
+        // The answer is given before check() returns.
+        QCOMPARE(test.check(), connected);
+        QCOMPARE(yes.count(), connected ? 1 : 0);
+        QCOMPARE(no.count(), connected ? 0 : 1);
+    }
+
+    // What the system's network information says, where a backend answers.
+    void reachability_data()
+    {
+        QTest::addColumn<QNetworkInformation::Reachability>("reachability");
+        QTest::addColumn<bool>("connected");
+        QTest::newRow("online") << QNetworkInformation::Reachability::Online << true;
+        QTest::newRow("site: proxy-only network, captive portal")
+            << QNetworkInformation::Reachability::Site << true;
+        QTest::newRow("local: no gateway") << QNetworkInformation::Reachability::Local << false;
+        QTest::newRow("disconnected") << QNetworkInformation::Reachability::Disconnected << false;
+        QTest::newRow("unknown") << QNetworkInformation::Reachability::Unknown << false;
+    }
+    void reachability()
+    {
+        QFETCH(QNetworkInformation::Reachability, reachability);
+        QFETCH(bool, connected);
+        QCOMPARE(TIsConnected::countsAsConnected(reachability), connected);
+    }
+
+    void noConnectionInEmptyNetworkNamespace()
+    {
+        const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+        if (unshare.isEmpty())
+            QSKIP("unshare is not installed");
+        QTemporaryDir dir;
+        QProcess p;
+        p.start(unshare, {"-rn", "sh", "-c",
+                          "cat /proc/net/route > '" + dir.path() + "/v4' && cat /proc/net/ipv6_route > '" +
+                              dir.path() + "/v6'"});
+        QVERIFY(p.waitForFinished(10000));
+        if (p.exitCode() != 0)
+            QSKIP(qPrintable("user namespaces are not allowed here: " +
+                             QString::fromLocal8Bit(p.readAllStandardError())));
+        TIsConnected::overrideRouteFiles(dir.path() + "/v4", dir.path() + "/v6");
+        TIsConnected test;
+        QSignalSpy no(&test, &TIsConnected::OnFalse);
+        QVERIFY(!test.check());
+        QCOMPARE(no.count(), 1);
+        TIsConnected::overrideRouteFiles({}, {});
+    }
+};
+
+ZIRKO_TEST_MAIN(TestCoreBasics)
+#include "tst_corebasics.moc"
