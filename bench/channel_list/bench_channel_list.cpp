@@ -17,6 +17,7 @@
 
 #include "browser/zirkoapplication.h"
 #include "core/ansi.h"
+#include "core/channelcomparator.h"
 #include "core/channellist.h"
 #include "directories/channellistview.h"
 #include "directories/win_db_radio.h"

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QCollator>
+#include <QLocale>
+#include <QString>
+#include <QStringView>
+#include <optional>
+
+// column, tried in this order:
+//  1. both read as a date, a time or both in the locale (a text is tried when it
+//     holds the locale's date separator twice or its time separator once): the
+//     earlier one first;
+//  2. both read as a number (the part before the first blank; if that does not
+//     read as a number, again with the locale's group separators removed and its
+//     decimal separator taken as a point): the smaller first;
+//  3. otherwise the texts compare as text in the locale, with case.
+//
+// A text is parsed once into a Key; keys then compare cheaply, which is what
+// makes sorting a hundred thousand rows fast.
+class ChannelComparator
+{
+public:
+    explicit ChannelComparator(const QLocale &locale = QLocale());
+
+    struct Key
+    {
+        QStringView text;
+        bool isDateTime = false;
+        bool isNumber = false;
+        qint64 when = 0; // milliseconds from 1899-12-30 00:00 (a bare time: on that day)
+        double number = 0;
+        // The text's collation key in the locale (none where texts compare by code).
+        std::optional<QCollatorSortKey> collation;
+    };
+
+    // text must outlive the key.
+    Key key(QStringView text) const;
+    // <0, 0 or >0.
+    int compare(const Key &a, const Key &b) const;
+    int compare(QStringView a, QStringView b) const { return compare(key(a), key(b)); }
+
+    // The parts of key(), for tests and diagnostics.
+    std::optional<qint64> dateTimeValue(QStringView text) const;
+    std::optional<double> numberValue(QStringView text) const;
+
+    QChar dateSeparator() const { return m_dateSep; }
+    QChar timeSeparator() const { return m_timeSep; }
+
+private:
+    std::optional<qint64> parseDate(QStringView text) const;
+    std::optional<int> parseTime(QStringView text, int ampm) const;
+    int monthFromName(QStringView text) const;
+
+    QLocale m_locale;
+    QCollator m_collator;
+    bool m_binaryText = false;
+    bool m_monthNameFirst = false;
+    QChar m_dateSep;
+    QChar m_timeSep;
+    // Positions of day, month and year in a short date (0, 1, 2).
+    int m_dayPos = 0;
+    int m_monthPos = 1;
+    int m_yearPos = 2;
+    QString m_groupSep;
+    QString m_decimal;
+    QString m_am;
+    QString m_pm;
+};
