@@ -1,7 +1,11 @@
 #include "core/channelcomparator.h"
 
 #include <QDate>
+#include <QHash>
+#include <QMutex>
 #include <QTime>
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -83,6 +87,24 @@ ChannelComparator::ChannelComparator(const QLocale &locale) : m_locale(locale), 
     // The C locale collates by code point; comparing the UTF-16 units directly
     // gives the same order without the collator's overhead.
     m_binaryText = locale.language() == QLocale::C;
+    // Languages whose collation leaves printable ASCII alone (no contraction
+    // such as a "ch" or "aa" letter, punctuation not ignored); the table is
+    // still checked against the collator before it is used.
+    static const QLocale::Language kAsciiByTable[] = {QLocale::English, QLocale::German,  QLocale::French,
+                                                      QLocale::Italian, QLocale::Spanish, QLocale::Portuguese,
+                                                      QLocale::Dutch};
+    if (!m_binaryText && std::find(std::begin(kAsciiByTable), std::end(kAsciiByTable), locale.language()) !=
+                             std::end(kAsciiByTable)) {
+        // Made once for each locale: it takes a few thousand comparisons.
+        static QMutex mutex;
+        static QHash<QString, std::optional<AsciiTable>> tables;
+        const QMutexLocker lock(&mutex);
+        const QString name = locale.name();
+        auto it = tables.constFind(name);
+        if (it == tables.constEnd())
+            it = tables.insert(name, asciiTableOf(m_collator));
+        m_ascii = *it;
+    }
 
     const QString dateFormat = locale.dateFormat(QLocale::ShortFormat);
     m_dateSep = separatorOf(dateFormat);
@@ -269,3 +291,225 @@ int ChannelComparator::compare(const Key &a, const Key &b) const
     return m_collator.compare(a.text, b.text);
 }
 
+// --- Sorting a column ------------------------------------------------------
+
+namespace {
+
+bool isTableChar(char16_t c)
+{
+    return c >= 0x20 && c <= 0x7E;
+}
+
+} // namespace
+
+bool ChannelComparator::asciiKey(const AsciiTable &table, QStringView text, std::vector<quint8> &out)
+{
+    for (QChar c : text) {
+        if (!isTableChar(c.unicode()))
+            return false;
+    }
+    // All primary weights (never zero), a zero ending them, then the case
+    // weights: a text that is a start of another sorts first, and case counts
+    // only where every primary weight is equal.
+    for (QChar c : text)
+        out.push_back(table.primary[c.unicode()]);
+    out.push_back(0);
+    for (QChar c : text)
+        out.push_back(table.tertiary[c.unicode()]);
+    return true;
+}
+
+std::optional<ChannelComparator::AsciiTable> ChannelComparator::asciiTableOf(const QCollator &collator)
+{
+    auto cmp = [&](QStringView a, QStringView b) { return collator.compare(a, b); };
+    std::vector<char16_t> chars;
+    for (char16_t c = 0x20; c <= 0x7E; ++c)
+        chars.push_back(c);
+    std::stable_sort(chars.begin(), chars.end(),
+                     [&](char16_t a, char16_t b) { return cmp(QStringView(&a, 1), QStringView(&b, 1)) < 0; });
+    AsciiTable table;
+    quint8 primary = 1;
+    quint8 tertiary = 1;
+    for (size_t i = 0; i < chars.size(); ++i) {
+        if (i > 0) {
+            const char16_t a[] = {chars[i - 1], u'b'};
+            const char16_t b[] = {chars[i], u'a'};
+            if (cmp(QStringView(a, 1), QStringView(b, 1)) == 0) {
+                // The same weights: tertiary stays.
+            } else if (cmp(QStringView(a, 2), QStringView(b, 2)) > 0) {
+                // Only the case differs: the next letter decides first.
+                ++tertiary;
+            } else {
+                ++primary;
+                tertiary = 1;
+            }
+        }
+        table.primary[chars[i]] = primary;
+        table.tertiary[chars[i]] = tertiary;
+    }
+
+    // The check: texts where a collation could part from the table (case,
+    // punctuation, digits, blanks, the empty text, the start of another), and
+    // every pair of letters against its neighbours, which shows a contraction.
+    QStringList texts{"",    " ",          "a",         "A",     "ab",    "aB",    "Ab",    "AB",   "a b",
+                      "a-b", "ab-",        "a_b",       "a.b",   "a1",    "a10",   "a2",    "1",    "10",
+                      "9",   "-1",         "co-op",     "coop",  "co op", "Co-op", "don't", "dont", "x y",
+                      "xy",  "http://a.b", "https://a", "www.a", "A1b",   "a1B",   "a  b",  "a!",   "a?",
+                      "a~",  "~a",         "_a",        "Z",     "z"};
+    for (char16_t c : chars)
+        texts << QString(QChar(c)) << QString(QChar(c)) + QLatin1Char('a');
+    for (char16_t x = u'a'; x <= u'z'; ++x) {
+        for (char16_t y = u'a'; y <= u'z'; ++y) {
+            const QString pair = QString(QChar(x)) + QChar(y);
+            texts << pair << QString(QChar(x)).toUpper() + QChar(y) << pair.toUpper();
+        }
+        texts << QString(QChar(x)) + QLatin1String("{");
+    }
+    std::vector<std::vector<quint8>> keys(size_t(texts.size()));
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (!asciiKey(table, texts[i], keys[size_t(i)]))
+            return std::nullopt;
+    }
+    // Sorted by table, each text must stand above the one before it in the
+    // collator's eyes too (equal only where the keys are equal).
+    std::vector<qsizetype> order(size_t(texts.size()));
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = qsizetype(i);
+    std::sort(order.begin(), order.end(),
+              [&](qsizetype a, qsizetype b) { return keys[size_t(a)] < keys[size_t(b)]; });
+    for (size_t i = 1; i < order.size(); ++i) {
+        const int byTable = keys[size_t(order[i - 1])] == keys[size_t(order[i])] ? 0 : -1;
+        const int byCollator = cmp(texts[order[i - 1]], texts[order[i]]);
+        if ((byCollator < 0 ? -1 : (byCollator > 0 ? 1 : 0)) != byTable)
+            return std::nullopt;
+    }
+    return table;
+}
+
+void ChannelComparator::sort(std::vector<int> &items, const std::function<QStringView(int)> &textOf) const
+{
+    std::vector<QStringView> texts;
+    texts.reserve(items.size());
+    bool plainTexts = true;
+    for (int item : items) {
+        texts.push_back(textOf(item));
+        plainTexts = plainTexts && !numberValue(texts.back()) && !dateTimeValue(texts.back());
+    }
+    if (plainTexts) {
+        sortTexts(items, texts);
+        return;
+    }
+    // Dates or numbers among texts may make the comparison intransitive: then
+    // only the merge sort itself says what the order is.
+    struct Item
+    {
+        Key key;
+        int item;
+    };
+    std::vector<Item> keyed;
+    keyed.reserve(items.size());
+    for (size_t i = 0; i < items.size(); ++i)
+        keyed.push_back({key(texts[i]), items[i]});
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [&](const Item &a, const Item &b) { return compare(a.key, b.key) < 0; });
+    for (size_t i = 0; i < items.size(); ++i)
+        items[i] = keyed[i].item;
+}
+
+void ChannelComparator::sortTexts(std::vector<int> &items, const std::vector<QStringView> &texts) const
+{
+    // Texts alone compare as a total order, so any sort that breaks ties by
+    // the place before gives what the stable merge sort gives. Each text gets
+    // a byte key where it can (its UTF-16 units high byte first in the C
+    // locale, its table key for printable ASCII elsewhere), all in one buffer;
+    // eight bytes of it past the part all keys share sit beside the item, so
+    // most comparisons read no further.
+    const size_t n = items.size();
+    std::vector<quint8> bytes;
+    std::vector<quint32> keyAt(n + 1);
+    std::vector<char> hasKey(n, 0);
+    for (size_t i = 0; i < n; ++i) {
+        keyAt[i] = quint32(bytes.size());
+        if (m_binaryText) {
+            for (QChar c : texts[i]) {
+                bytes.push_back(quint8(c.unicode() >> 8));
+                bytes.push_back(quint8(c.unicode()));
+            }
+            hasKey[i] = 1;
+        } else if (m_ascii) {
+            hasKey[i] = asciiKey(*m_ascii, texts[i], bytes) ? 1 : 0;
+            if (!hasKey[i])
+                bytes.resize(keyAt[i]);
+        }
+    }
+    keyAt[n] = quint32(bytes.size());
+    auto keyLength = [&](size_t i) { return size_t(keyAt[i + 1] - keyAt[i]); };
+
+    size_t shared = SIZE_MAX;
+    size_t first = SIZE_MAX;
+    for (size_t i = 0; i < n && shared > 0; ++i) {
+        if (!hasKey[i])
+            continue;
+        if (first == SIZE_MAX) {
+            first = i;
+            shared = keyLength(i);
+            continue;
+        }
+        const quint8 *a = bytes.data() + keyAt[first];
+        const quint8 *b = bytes.data() + keyAt[i];
+        shared = size_t(std::mismatch(a, a + std::min(shared, keyLength(i)), b).first - a);
+    }
+    if (shared == SIZE_MAX)
+        shared = 0;
+
+    // Texts without a key compare by the collator, by its sort key where both
+    // lack one.
+    std::vector<std::optional<QCollatorSortKey>> collation(n);
+    for (size_t i = 0; i < n; ++i) {
+        if (!hasKey[i])
+            collation[i] = m_collator.sortKey(texts[i].toString());
+    }
+
+    struct Item
+    {
+        quint64 head; // bytes shared..shared + 7 of the key, high first, zeros past its end
+        quint32 at;   // the item's place before the sort
+    };
+    std::vector<Item> order(n);
+    for (size_t i = 0; i < n; ++i) {
+        quint64 head = 0;
+        if (hasKey[i]) {
+            const size_t length = keyLength(i);
+            for (size_t k = shared; k < shared + 8; ++k)
+                head = (head << 8) | (k < length ? bytes[keyAt[i] + k] : 0);
+        }
+        order[i] = {head, quint32(i)};
+    }
+    std::sort(order.begin(), order.end(), [&](const Item &a, const Item &b) {
+        int c = 0;
+        if (hasKey[a.at] && hasKey[b.at]) {
+            if (a.head != b.head)
+                return a.head < b.head;
+            // Zeros past a key's end make a shorter key's head equal to a
+            // longer one's; the full keys settle it.
+            const size_t la = keyLength(a.at);
+            const size_t lb = keyLength(b.at);
+            const size_t from = std::min({shared, la, lb});
+            const size_t common = std::min(la, lb) - from;
+            c = common == 0 ? 0
+                            : std::memcmp(bytes.data() + keyAt[a.at] + from,
+                                          bytes.data() + keyAt[b.at] + from, common);
+            if (c == 0)
+                c = la < lb ? -1 : (la > lb ? 1 : 0);
+        } else if (!hasKey[a.at] && !hasKey[b.at]) {
+            c = collation[a.at]->compare(*collation[b.at]);
+        } else {
+            c = m_collator.compare(texts[a.at], texts[b.at]);
+        }
+        return c != 0 ? c < 0 : a.at < b.at;
+    });
+    std::vector<int> sorted(n);
+    for (size_t i = 0; i < n; ++i)
+        sorted[i] = items[order[i].at];
+    items = std::move(sorted);
+}

@@ -4,7 +4,10 @@
 #include <QLocale>
 #include <QString>
 #include <QStringView>
+#include <array>
+#include <functional>
 #include <optional>
+#include <vector>
 
 // column, tried in this order:
 //  1. both read as a date, a time or both in the locale (a text is tried when it
@@ -15,8 +18,8 @@
 //     decimal separator taken as a point): the smaller first;
 //  3. otherwise the texts compare as text in the locale, with case.
 //
-// A text is parsed once into a Key; keys then compare cheaply, which is what
-// makes sorting a hundred thousand rows fast.
+// A text is parsed once into a Key; keys then compare cheaply. sort() orders a
+// whole column at once, which is what makes a hundred thousand rows fast.
 class ChannelComparator
 {
 public:
@@ -39,6 +42,19 @@ public:
     int compare(const Key &a, const Key &b) const;
     int compare(QStringView a, QStringView b) const { return compare(key(a), key(b)); }
 
+    // Orders items as std::stable_sort by compare() of their texts would:
+    // textOf(item) gives an item's text (called once an item; the texts must
+    // stay while this runs). Where no text reads as a date or a number, texts
+    // compare as a total order and the sort takes shortcuts: code units in
+    // the C locale; elsewhere the texts of printable ASCII by a table made
+    // from the locale's collator and checked against it (see hasAsciiTable()),
+    // the others by the collator.
+    void sort(std::vector<int> &items, const std::function<QStringView(int)> &textOf) const;
+
+    // Whether texts of printable ASCII compare by table in this locale, with
+    // the collator's order.
+    bool hasAsciiTable() const { return m_ascii.has_value(); }
+
     // The parts of key(), for tests and diagnostics.
     std::optional<qint64> dateTimeValue(QStringView text) const;
     std::optional<double> numberValue(QStringView text) const;
@@ -47,12 +63,28 @@ public:
     QChar timeSeparator() const { return m_timeSep; }
 
 private:
+    // Where a text of printable ASCII (U+0020..U+007E) sorts, as the
+    // collator orders it: every such character is one collation element,
+    // first compared by its primary weight through the whole text, then, if
+    // all are equal, by its case weight (its place among the characters of the
+    // same primary weight).
+    struct AsciiTable
+    {
+        std::array<quint8, 128> primary{};
+        std::array<quint8, 128> tertiary{};
+    };
+    static std::optional<AsciiTable> asciiTableOf(const QCollator &collator);
+    // The text's table key, or false where a character is not in the table.
+    static bool asciiKey(const AsciiTable &table, QStringView text, std::vector<quint8> &out);
+    void sortTexts(std::vector<int> &items, const std::vector<QStringView> &texts) const;
+
     std::optional<qint64> parseDate(QStringView text) const;
     std::optional<int> parseTime(QStringView text, int ampm) const;
     int monthFromName(QStringView text) const;
 
     QLocale m_locale;
     QCollator m_collator;
+    std::optional<AsciiTable> m_ascii;
     bool m_binaryText = false;
     bool m_monthNameFirst = false;
     QChar m_dateSep;

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <numeric>
 
 ChannelListModel::ChannelListModel(QObject *parent) : QAbstractTableModel(parent)
@@ -44,8 +45,8 @@ int ChannelListModel::columnCount(const QModelIndex &parent) const
 
 QStringView ChannelListModel::cell(int id, int column) const
 {
-    const Row &r = m_rows[id];
-    return QStringView(r.texts).mid(r.start[column], r.start[column + 1] - r.start[column]);
+    const size_t at = size_t(id) * ChannelRecord::kFieldCount + size_t(column);
+    return QStringView(m_text.get() + m_cellAt[at], qsizetype(m_cellAt[at + 1] - m_cellAt[at]));
 }
 
 QStringView ChannelListModel::textView(int row, int column) const
@@ -82,22 +83,44 @@ Qt::ItemFlags ChannelListModel::flags(const QModelIndex &index) const
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
 
-ChannelListModel::Row ChannelListModel::decodeRow(const char *record)
+void ChannelListModel::decodeRecords(const char *data, qsizetype count)
 {
-    // Gather the 13 texts into one run of bytes and decode it in one go, so a
-    // row costs a single string.
-    char buffer[ChannelRecord::kFieldCount * ChannelRecord::kMaxTextBytes];
-    Row row;
-    int used = 0;
-    for (int f = 0; f < ChannelRecord::kFieldCount; ++f) {
-        const int n = ChannelRecord::textLength(record, f);
-        std::memcpy(buffer + used, ChannelRecord::textStart(record, f), size_t(n));
-        row.start[f] = quint16(used);
-        used += n;
+    constexpr int kFields = ChannelRecord::kFieldCount;
+    // Cell starts are four bytes: rows beyond what they can reach are left out.
+    const quint32 used = m_cellAt.empty() ? 0 : m_cellAt.back();
+    qsizetype length = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        qsizetype rowLength = 0;
+        for (int f = 0; f < kFields; ++f)
+            rowLength += ChannelRecord::textLength(data + i * ChannelRecord::kBytes, f);
+        if (used + length + rowLength > std::numeric_limits<quint32>::max() ||
+            m_rowCount + i >= std::numeric_limits<int>::max()) {
+            count = i;
+            break;
+        }
+        length += rowLength;
     }
-    row.start[ChannelRecord::kFieldCount] = quint16(used);
-    row.texts = Ansi::decode(QByteArrayView(buffer, used));
-    return row;
+    // One buffer for all texts, so a row costs no allocation of its own; the
+    // rows there are move over once.
+    std::unique_ptr<char16_t[]> text(new char16_t[size_t(used + length)]);
+    if (used > 0)
+        std::memcpy(text.get(), m_text.get(), used * sizeof(char16_t));
+    m_text = std::move(text);
+    if (!m_cellAt.empty())
+        m_cellAt.pop_back();
+    m_cellAt.reserve(size_t(m_rowCount + count) * kFields + 1);
+    char16_t *out = m_text.get() + used;
+    for (qsizetype i = 0; i < count; ++i) {
+        const char *record = data + i * ChannelRecord::kBytes;
+        for (int f = 0; f < kFields; ++f) {
+            const int n = ChannelRecord::textLength(record, f);
+            m_cellAt.push_back(quint32(out - m_text.get()));
+            Ansi::decode(QByteArrayView(ChannelRecord::textStart(record, f), n), out);
+            out += n;
+        }
+    }
+    m_cellAt.push_back(quint32(out - m_text.get()));
+    m_rowCount += int(count);
 }
 
 void ChannelListModel::appendRecords(const char *data, qsizetype size)
@@ -105,14 +128,12 @@ void ChannelListModel::appendRecords(const char *data, qsizetype size)
     const qsizetype count = size / ChannelRecord::kBytes;
     if (count <= 0)
         return;
-    const int first = int(m_rows.size());
+    const int first = m_rowCount;
     if (first == 0) {
         // The usual case, a fresh list: fill and sort before any view sees a row.
         beginResetModel();
-        m_rows.reserve(count);
-        for (qsizetype i = 0; i < count; ++i)
-            m_rows.append(decodeRow(data + i * ChannelRecord::kBytes));
-        m_order.resize(size_t(count));
+        decodeRecords(data, count);
+        m_order.resize(size_t(m_rowCount));
         std::iota(m_order.begin(), m_order.end(), 0);
         m_order = sortedOrder();
         if (isFiltered()) {
@@ -123,11 +144,11 @@ void ChannelListModel::appendRecords(const char *data, qsizetype size)
         emit countsChanged();
         return;
     }
-    m_rows.reserve(first + count);
-    for (qsizetype i = 0; i < count; ++i)
-        m_rows.append(decodeRow(data + i * ChannelRecord::kBytes));
+    decodeRecords(data, count);
+    if (m_rowCount == first)
+        return;
     // The new rows go to the end of the shown ones, then the list sorts.
-    int shownNew = int(count);
+    int shownNew = m_rowCount - first;
     if (isFiltered()) {
         matchRows(first);
         shownNew = int(std::count(m_match.begin() + first, m_match.end(), 1));
@@ -135,7 +156,7 @@ void ChannelListModel::appendRecords(const char *data, qsizetype size)
     const int end = rowCount();
     if (shownNew > 0)
         beginInsertRows(QModelIndex(), end, end + shownNew - 1);
-    for (int id = first; id < int(m_rows.size()); ++id) {
+    for (int id = first; id < m_rowCount; ++id) {
         m_order.push_back(id);
         if (isFiltered() && m_match[size_t(id)])
             m_shown.push_back(id);
@@ -148,11 +169,12 @@ void ChannelListModel::appendRecords(const char *data, qsizetype size)
 
 void ChannelListModel::clear()
 {
-    if (m_rows.isEmpty())
+    if (m_rowCount == 0)
         return;
     beginResetModel();
-    m_rows.clear();
-    m_rows.squeeze();
+    m_text.reset();
+    m_cellAt = {};
+    m_rowCount = 0;
     m_order = {};
     m_shown = {};
     m_match = {};
@@ -171,25 +193,8 @@ void ChannelListModel::sort(int column, Qt::SortOrder)
 
 std::vector<int> ChannelListModel::sortedOrder() const
 {
-    const ChannelComparator comparator(m_locale);
-    // Keys sit beside their ids, so the sort reads memory in order.
-    struct Item
-    {
-        ChannelComparator::Key key;
-        int id;
-    };
-    std::vector<Item> items;
-    items.reserve(m_order.size());
-    for (int id : m_order)
-        items.push_back({comparator.key(cell(id, m_sortColumn)), id});
-    // A merge sort stays safe and stable even where mixed dates, numbers and
-    // texts make the comparison intransitive.
-    std::stable_sort(items.begin(), items.end(),
-                     [&](const Item &a, const Item &b) { return comparator.compare(a.key, b.key) < 0; });
-    std::vector<int> order;
-    order.reserve(items.size());
-    for (const Item &item : items)
-        order.push_back(item.id);
+    std::vector<int> order = m_order;
+    ChannelComparator(m_locale).sort(order, [this](int id) { return cell(id, m_sortColumn); });
     return order;
 }
 
@@ -209,7 +214,7 @@ void ChannelListModel::relayout(QAbstractItemModel::LayoutChangeHint hint, Chang
 
     std::vector<int> rowOfId;
     if (!from.isEmpty()) {
-        rowOfId.assign(m_rows.size(), -1);
+        rowOfId.assign(size_t(m_rowCount), -1);
         const std::vector<int> &shown = isFiltered() ? m_shown : m_order;
         for (int row = 0; row < int(shown.size()); ++row)
             rowOfId[size_t(shown[size_t(row)])] = row;
@@ -247,7 +252,7 @@ constexpr int kFilterColumns[] = {ChannelRecord::channel, ChannelRecord::station
 
 void ChannelListModel::ensureIndexed()
 {
-    const int rows = int(m_rows.size());
+    const int rows = m_rowCount;
     if (m_index.rowCount() >= rows)
         return;
     for (int id = m_index.rowCount(); id < rows; ++id) {
@@ -261,7 +266,7 @@ void ChannelListModel::ensureIndexed()
 
 void ChannelListModel::matchRows(int from)
 {
-    m_match.resize(m_rows.size());
+    m_match.resize(size_t(m_rowCount));
     std::fill(m_match.begin() + from, m_match.end(), m_words.isEmpty() ? 0 : 1);
     if (m_words.isEmpty())
         return;

@@ -6,8 +6,8 @@
 #include <QAbstractTableModel>
 #include <QLocale>
 #include <QStringView>
-#include <QVector>
 #include <array>
+#include <memory>
 #include <vector>
 
 // The rows of one channel list: one row per record, 13 columns, column k holding
@@ -29,8 +29,9 @@
 // one layout change: persistent indexes follow their rows, those of rows no
 // longer shown become invalid.
 //
-// Memory: one string per row holds the row's 13 texts; a cell is cut from it
-// when asked for. The word index of the visible columns is kept beside them,
+// Memory: the texts of all rows lie in one buffer (UTF-16) with four bytes a
+// cell for where each starts; data() makes a cell's string only when a view
+// asks for it. The word index of the visible columns is kept beside them,
 // made when a filter first needs them (the first word typed, or
 // rows appended while a filter is set), so a list that is never filtered
 // neither pays for them at load nor holds them.
@@ -54,7 +55,7 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
     // All rows, shown or not.
-    int totalRowCount() const { return int(m_rows.size()); }
+    int totalRowCount() const { return m_rowCount; }
 
     // The text of one cell of a shown row; empty outside the list.
     QString text(int row, int column) const;
@@ -86,18 +87,14 @@ signals:
     void countsChanged();
 
 private:
-    struct Row
-    {
-        QString texts;
-        std::array<quint16, ChannelRecord::kFieldCount + 1> start{};
-    };
-    static Row decodeRow(const char *record);
-    // The row of id (its place in m_rows) shown at row, and one of its cells.
+    // Decodes count records at data after the rows there are.
+    void decodeRecords(const char *data, qsizetype count);
+    // The row of id (its place in the order appended) shown at row, and one of its cells.
     int idAt(int row) const { return isFiltered() ? m_shown[size_t(row)] : m_order[size_t(row)]; }
     QStringView cell(int id, int column) const;
     // Adds the rows not in the word index yet.
     void ensureIndexed();
-    // Sets m_match for the rows from..end of m_rows by the filter's words.
+    // Sets m_match for the rows from..end by the filter's words.
     void matchRows(int from);
     // The ids of m_order that match, in order.
     std::vector<int> matchingInOrder() const;
@@ -108,7 +105,12 @@ private:
     // The ids in m_order sorted by the sort column (stable).
     std::vector<int> sortedOrder() const;
 
-    QVector<Row> m_rows;      // in the order appended; a row's id is its place here
+    // The texts of all rows, in the order appended (a row's id is its place
+    // there), cell after cell, and where each cell starts in m_text: cell
+    // (id, column) is m_cellAt[id * 13 + column] up to the next start.
+    std::unique_ptr<char16_t[]> m_text;
+    std::vector<quint32> m_cellAt; // rows * 13 starts and the end of the last cell
+    int m_rowCount = 0;
     std::vector<int> m_order; // all ids, sorted
     int m_sortColumn = 0;
     std::array<QString, ChannelRecord::kFieldCount> m_captions;

@@ -4,11 +4,184 @@
 #include "core/channelcomparator.h"
 #include "support/testmain.h"
 
+#include <QRandomGenerator>
+#include <algorithm>
+
+namespace {
+
+// Texts where a sort by a table or by code units could part from the
+// collator: case, accents, digits, punctuation, blanks, the empty text, texts
+// that start others, twins.
+QStringList trickyTexts()
+{
+    QStringList texts{"",
+                      " ",
+                      "a",
+                      "A",
+                      "ab",
+                      "aB",
+                      "Ab",
+                      "AB",
+                      "a b",
+                      "a-b",
+                      "ab-",
+                      "a_b",
+                      "a.b",
+                      "a1",
+                      "a10",
+                      "a2",
+                      "co-op",
+                      "coop",
+                      "co op",
+                      "Co-op",
+                      "don't",
+                      "dont",
+                      "x",
+                      "X-ray",
+                      "http://b.example/1",
+                      "http://a.example:8000/",
+                      "https://a.example",
+                      "www.a",
+                      "~",
+                      "!",
+                      "#hash",
+                      "$",
+                      "(a)",
+                      "[a]",
+                      "{a}",
+                      "@",
+                      "^",
+                      "`",
+                      "|",
+                      "\\",
+                      "/",
+                      "*",
+                      "Radio",
+                      "radio",
+                      "RADIO",
+                      "radio ",
+                      " radio",
+                      "Jazz",
+                      "jazz",
+                      "jazz",
+                      "Zulu",
+                      "zulu",
+                      "ch",
+                      "ci",
+                      "cz",
+                      "aa",
+                      "az",
+                      "ll",
+                      "ij",
+                      "iz"};
+    texts << QString::fromUtf8("été") << QString::fromUtf8("ete") << QString::fromUtf8("Été")
+          << QString::fromUtf8("Zürich") << QString::fromUtf8("Zurich") << QString::fromUtf8("Kraków")
+          << QString::fromUtf8("São Paulo") << QString::fromUtf8("Sao Paulo") << QString::fromUtf8("Œuvre")
+          << QString::fromUtf8("“quoted”") << QString::fromUtf8("€uro") << QString::fromUtf8("ß")
+          << QString::fromUtf8("ss") << QString::fromUtf8("å") << QString::fromUtf8("æ");
+    return texts;
+}
+
+// The order of texts by a stable sort with compare(): what the list showed
+// before sort() took shortcuts.
+QStringList byCompare(const ChannelComparator &cmp, QStringList texts)
+{
+    std::stable_sort(texts.begin(), texts.end(),
+                     [&](const QString &a, const QString &b) { return cmp.compare(a, b) < 0; });
+    return texts;
+}
+
+QStringList bySort(const ChannelComparator &cmp, const QStringList &texts)
+{
+    std::vector<int> items(size_t(texts.size()));
+    for (size_t i = 0; i < items.size(); ++i)
+        items[i] = int(i);
+    cmp.sort(items, [&](int i) { return QStringView(texts[i]); });
+    QStringList out;
+    for (int i : items)
+        out << texts[i];
+    return out;
+}
+
+} // namespace
+
 class TestChannelComparator : public QObject
 {
     Q_OBJECT
 
 private slots:
+    // sort() gives the order of a stable sort by compare(), itself the plain
+    // collator's order where texts are only texts: tricky texts, shuffled and
+    // doubled, alone, and among dates and numbers (which take the merge sort).
+    void sortEqualsCollator_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<bool>("table"); // whether ASCII texts sort by table
+        QTest::newRow("C") << "C" << false;
+        QTest::newRow("English") << "en_US" << true;
+        QTest::newRow("German") << "de_DE" << true;
+        QTest::newRow("French") << "fr_FR" << true;
+        QTest::newRow("Czech (a ch letter)") << "cs_CZ" << false;
+        QTest::newRow("Danish (an aa letter)") << "da_DK" << false;
+    }
+    void sortEqualsCollator()
+    {
+        QFETCH(QString, locale);
+        QFETCH(bool, table);
+        const ChannelComparator cmp{QLocale(locale)};
+        QCOMPARE(cmp.hasAsciiTable(), table);
+
+        QStringList texts = trickyTexts();
+        texts += trickyTexts();
+        QRandomGenerator rng(7);
+        std::shuffle(texts.begin(), texts.end(), rng);
+        const QStringList expected = byCompare(cmp, texts);
+        QCOMPARE(bySort(cmp, texts), expected);
+        if (locale != QLatin1String("C")) {
+            QCollator collator{QLocale(locale)};
+            collator.setCaseSensitivity(Qt::CaseSensitive);
+            for (qsizetype i = 1; i < expected.size(); ++i)
+                QVERIFY2(collator.compare(expected[i - 1], expected[i]) <= 0,
+                         qPrintable(expected[i - 1] + " / " + expected[i]));
+        }
+
+        QStringList mixed = texts;
+        mixed << "64"
+              << "128 kbps"
+              << "1000"
+              << "9/1/2002"
+              << "10:00"
+              << "1,5"
+              << "-2";
+        std::shuffle(mixed.begin(), mixed.end(), rng);
+        QCOMPARE(bySort(cmp, mixed), byCompare(cmp, mixed));
+    }
+
+    // Many random texts of printable ASCII: the table's order is the
+    // collator's, ties keep their order.
+    void asciiTableFollowsCollator_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("English") << "en_US";
+        QTest::newRow("Dutch") << "nl_NL";
+    }
+    void asciiTableFollowsCollator()
+    {
+        QFETCH(QString, locale);
+        const ChannelComparator cmp{QLocale(locale)};
+        QVERIFY(cmp.hasAsciiTable());
+        const QString alphabet = QStringLiteral("aAbBzZ09 -_.,:/'!~@#()ijlc");
+        QRandomGenerator rng(11);
+        QStringList texts;
+        for (int i = 0; i < 3000; ++i) {
+            QString t;
+            for (int n = int(rng.bounded(6)); n > 0; --n)
+                t += alphabet[rng.bounded(int(alphabet.size()))];
+            texts << t;
+        }
+        QCOMPARE(bySort(cmp, texts), byCompare(cmp, texts));
+    }
+
     // Dates and times of the locale first, then numbers (the part before the
     // first blank, with the locale's separators as a second try), then text in
     // the locale with case. order: the sign of compare(a, b).

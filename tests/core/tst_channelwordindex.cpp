@@ -51,9 +51,11 @@ private slots:
         QTest::newRow("upper case") << "CAFE"
                                     << "cafe";
         QTest::newRow("combining mark typed apart") << QString::fromUtf8("e\u0301te\u0301") << "ete";
-        QTest::newRow("letter without decomposition") << QString::fromUtf8("TROMSØ") << QString::fromUtf8("tromsø");
+        QTest::newRow("letter without decomposition")
+            << QString::fromUtf8("TROMSØ") << QString::fromUtf8("tromsø");
         QTest::newRow("ligature") << QString::fromUtf8("ŒUVRE") << QString::fromUtf8("œuvre");
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void fold()
     {
@@ -68,12 +70,12 @@ private slots:
         QTest::addColumn<QList<QByteArray>>("words");
         QTest::newRow("empty") << "" << QList<QByteArray>{};
         QTest::newRow("blanks only") << " \t\n " << QList<QByteArray>{};
-        QTest::newRow("any blank separates") << QString::fromUtf8("Café\tNOIR  x")
-                                             << QList<QByteArray>{"cafe", "noir", "x"};
+        QTest::newRow("any blank separates")
+            << QString::fromUtf8("Café\tNOIR  x") << QList<QByteArray>{"cafe", "noir", "x"};
         QTest::newRow("each word once") << "Jazz jazz JAZZ paris" << QList<QByteArray>{"jazz", "paris"};
         QTest::newRow("UTF-8") << QString::fromUtf8("ZÜRICH Ø") << QList<QByteArray>{"zurich", "ø"};
-        QTest::newRow("a lone mark folds to nothing") << QString::fromUtf8("\u0301 a")
-                                                      << QList<QByteArray>{"a"};
+        QTest::newRow("a lone mark folds to nothing")
+            << QString::fromUtf8("\u0301 a") << QList<QByteArray>{"a"};
     }
     void words()
     {
