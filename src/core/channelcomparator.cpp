@@ -420,10 +420,10 @@ void ChannelComparator::sortTexts(std::vector<int> &items, const std::vector<QSt
 {
     // Texts alone compare as a total order, so any sort that breaks ties by
     // the place before gives what the stable merge sort gives. Each text gets
-    // a byte key where it can (its UTF-16 units high byte first in the C
-    // locale, its table key for printable ASCII elsewhere), all in one buffer;
-    // eight bytes of it past the part all keys share sit beside the item, so
-    // most comparisons read no further.
+    // a byte key where it can (its UTF-16 units in the C locale, its table
+    // key for printable ASCII elsewhere), all in one buffer; eight bytes of it
+    // past the part all keys share sit beside the item, so most comparisons
+    // read no further.
     const size_t n = items.size();
     std::vector<quint8> bytes;
     std::vector<quint32> keyAt(n + 1);
@@ -431,9 +431,20 @@ void ChannelComparator::sortTexts(std::vector<int> &items, const std::vector<QSt
     for (size_t i = 0; i < n; ++i) {
         keyAt[i] = quint32(bytes.size());
         if (m_binaryText) {
+            // Each unit as UTF-8 would write a character of its number: the
+            // bytes keep the units' order, and ASCII takes one byte.
             for (QChar c : texts[i]) {
-                bytes.push_back(quint8(c.unicode() >> 8));
-                bytes.push_back(quint8(c.unicode()));
+                const char16_t u = c.unicode();
+                if (u < 0x80) {
+                    bytes.push_back(quint8(u));
+                } else if (u < 0x800) {
+                    bytes.push_back(quint8(0xC0 | (u >> 6)));
+                    bytes.push_back(quint8(0x80 | (u & 0x3F)));
+                } else {
+                    bytes.push_back(quint8(0xE0 | (u >> 12)));
+                    bytes.push_back(quint8(0x80 | ((u >> 6) & 0x3F)));
+                    bytes.push_back(quint8(0x80 | (u & 0x3F)));
+                }
             }
             hasKey[i] = 1;
         } else if (m_ascii) {
