@@ -174,7 +174,9 @@ private slots:
         QRandomGenerator rng(11);
         QStringList texts;
         for (int i = 0; i < 3000; ++i) {
-            QString t;
+            // A letter first: no text reads as a number or a date, so the
+            // table does the sorting.
+            QString t = alphabet[rng.bounded(6)];
             for (int n = int(rng.bounded(6)); n > 0; --n)
                 t += alphabet[rng.bounded(int(alphabet.size()))];
             texts << t;

@@ -5,6 +5,7 @@
 #include "support/listfixture.h"
 #include "support/testmain.h"
 
+#include <QCollator>
 #include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -218,6 +219,56 @@ private slots:
         QCOMPARE(column(model, 0), shown);
         QCOMPARE(resets.size(), 1);
         QCOMPARE(inserts.size(), 0);
+    }
+
+    // A column of names, twins among them, sorts as a stable sort by the
+    // plain collator (by code units in the C locale): rows keep their texts,
+    // and twins keep the order they had.
+    void sortedLikeCollator_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("C") << "C";
+        QTest::newRow("English") << "en_US";
+        QTest::newRow("German") << "de_DE";
+        QTest::newRow("Czech") << "cs_CZ";
+    }
+    void sortedLikeCollator()
+    {
+        QFETCH(QString, locale);
+        QStringList names{"Radio",   "radio",   "RADIO",  "Jazz FM", "jazz-fm", "Jazz.FM", "",   " Jazz",
+                          "Café",    "Cafe",    "CAFE",   "Zürich",  "Zurich",  "Kraków",  "ch", "Chanson",
+                          "#1 Hits", "(Radio)", "“Best”", "€uro",    "Œuvre",   "ß",       "ss", "Ålesund",
+                          "Aalborg", "don't",   "dont",   "co-op",   "coop"};
+        names += names; // twins
+        QByteArray bytes;
+        for (int i = 0; i < names.size(); ++i) {
+            QStringList t(ChannelRecord::kFieldCount);
+            t[ChannelRecord::url_stream] = QStringLiteral("u%1").arg(i, 3, 10, QLatin1Char('0'));
+            t[ChannelRecord::station_name] = names[i];
+            bytes += record(t);
+        }
+        QVERIFY(writeFile(path("names.db"), bytes));
+        ChannelListModel model;
+        model.setLocale(QLocale(locale));
+        LoadChannelList(&model, path("names.db"));
+        model.sort(ChannelRecord::station_name);
+
+        QCollator collator{QLocale(locale)};
+        collator.setCaseSensitivity(Qt::CaseSensitive);
+        std::vector<int> expected(size_t(names.size()));
+        for (size_t i = 0; i < expected.size(); ++i)
+            expected[i] = int(i);
+        std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+            return locale == QLatin1String("C") ? names[a] < names[b]
+                                                : collator.compare(names[a], names[b]) < 0;
+        });
+        QStringList shown, wanted;
+        for (int r = 0; r < model.rowCount(); ++r)
+            shown << model.text(r, ChannelRecord::url_stream) + ' ' +
+                         model.text(r, ChannelRecord::station_name);
+        for (int i : expected)
+            wanted << QStringLiteral("u%1 ").arg(i, 3, 10, QLatin1Char('0')) + names[i];
+        QCOMPARE(shown, wanted);
     }
 
     void loadingTwiceDoubles()
