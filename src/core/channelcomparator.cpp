@@ -426,10 +426,10 @@ void ChannelComparator::sortTexts(std::vector<int> &items, const std::vector<QSt
     // read no further.
     const size_t n = items.size();
     std::vector<quint8> bytes;
-    std::vector<quint32> keyAt(n + 1);
+    std::vector<size_t> keyAt(n + 1);
     std::vector<char> hasKey(n, 0);
     for (size_t i = 0; i < n; ++i) {
-        keyAt[i] = quint32(bytes.size());
+        keyAt[i] = bytes.size();
         if (m_binaryText) {
             // Each unit as UTF-8 would write a character of its number: the
             // bytes keep the units' order, and ASCII takes one byte.
@@ -453,8 +453,8 @@ void ChannelComparator::sortTexts(std::vector<int> &items, const std::vector<QSt
                 bytes.resize(keyAt[i]);
         }
     }
-    keyAt[n] = quint32(bytes.size());
-    auto keyLength = [&](size_t i) { return size_t(keyAt[i + 1] - keyAt[i]); };
+    keyAt[n] = bytes.size();
+    auto keyLength = [&](size_t i) { return keyAt[i + 1] - keyAt[i]; };
 
     size_t shared = SIZE_MAX;
     size_t first = SIZE_MAX;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+// How two cells of the channel list compare when the list is sorted by a
 // column, tried in this order:
 //  1. both read as a date, a time or both in the locale (a text is tried when it
 //     holds the locale's date separator twice or its time separator once): the
@@ -20,6 +21,9 @@
 //
 // A text is parsed once into a Key; keys then compare cheaply. sort() orders a
 // whole column at once, which is what makes a hundred thousand rows fast.
+//
+// Any thread; an object is used by one thread at a time (its collator is not
+// shared). The ASCII tables of the locales are made once for the process.
 class ChannelComparator
 {
 public:
