@@ -6,6 +6,7 @@
 #include <QTime>
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 
 namespace {
 
@@ -388,15 +389,44 @@ std::optional<ChannelComparator::AsciiTable> ChannelComparator::asciiTableOf(con
 
 void ChannelComparator::sort(std::vector<int> &items, const std::function<QStringView(int)> &textOf) const
 {
+    const size_t n = items.size();
     std::vector<QStringView> texts;
-    texts.reserve(items.size());
-    bool plainTexts = true;
-    for (int item : items) {
-        texts.push_back(textOf(item));
-        plainTexts = plainTexts && !numberValue(texts.back()) && !dateTimeValue(texts.back());
+    texts.reserve(n);
+    std::vector<qint64> whens(n);
+    std::vector<double> numbers(n);
+    size_t dates = 0;
+    size_t plainNumbers = 0; // numbers that are no date
+    for (size_t i = 0; i < n; ++i) {
+        texts.push_back(textOf(items[i]));
+        if (const auto when = dateTimeValue(texts[i])) {
+            whens[i] = *when;
+            ++dates;
+        } else if (const auto number = numberValue(texts[i])) {
+            numbers[i] = *number;
+            ++plainNumbers;
+        }
     }
-    if (plainTexts) {
+    if (dates == 0 && plainNumbers == 0) {
         sortTexts(items, texts);
+        return;
+    }
+    // A column of dates alone, or of numbers alone, compares as a total
+    // order too: by value, ties in their place before.
+    if (dates == n || plainNumbers == n) {
+        std::vector<quint32> order(n);
+        std::iota(order.begin(), order.end(), quint32(0));
+        if (dates == n)
+            std::sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {
+                return whens[a] != whens[b] ? whens[a] < whens[b] : a < b;
+            });
+        else
+            std::sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {
+                return numbers[a] != numbers[b] ? numbers[a] < numbers[b] : a < b;
+            });
+        std::vector<int> sorted(n);
+        for (size_t i = 0; i < n; ++i)
+            sorted[i] = items[order[i]];
+        items = std::move(sorted);
         return;
     }
     // Dates or numbers among texts may make the comparison intransitive: then

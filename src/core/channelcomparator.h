@@ -48,11 +48,11 @@ public:
 
     // Orders items as std::stable_sort by compare() of their texts would:
     // textOf(item) gives an item's text (called once an item; the texts must
-    // stay while this runs). Where no text reads as a date or a number, texts
-    // compare as a total order and the sort takes shortcuts: code units in
-    // the C locale; elsewhere the texts of printable ASCII by a table made
-    // from the locale's collator and checked against it (see hasAsciiTable()),
-    // the others by the collator.
+    // stay while this runs). Where the texts are all plain texts, all dates
+    // or all numbers (no date), they compare as a total order and the sort
+    // takes shortcuts: values; code units in the C locale; elsewhere the
+    // texts of printable ASCII by a table made from the locale's collator and
+    // checked against it (see hasAsciiTable()), the others by the collator.
     void sort(std::vector<int> &items, const std::function<QStringView(int)> &textOf) const;
 
     // Whether texts of printable ASCII compare by table in this locale, with

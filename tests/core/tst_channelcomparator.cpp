@@ -157,6 +157,31 @@ private slots:
         QCOMPARE(bySort(cmp, mixed), byCompare(cmp, mixed));
     }
 
+    // Columns of numbers alone or dates alone sort by value; texts of equal
+    // value keep their order, as a stable sort by compare() keeps them.
+    void sortValues_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("speeds") << "en_US" << QStringList{"128 kbps", "64", "128", "1,000",   "32 kbps",
+                                                          "128 k",    "-1", "0.5", "64 kbps", "1e3",
+                                                          "999",      "0",  "128"};
+        QTest::newRow("German numbers")
+            << "de_DE" << QStringList{"2,5", "10", "1.000,5", "2,50", "999", "10"};
+        QTest::newRow("dates and times")
+            << "en_US" << QStringList{"1/1/2003 9:00", "12/31/2002", "10:00",    "1/1/2003",
+                                      "9:00 PM",       "1/1/03",     "10:00 AM", "12/31/2002"};
+    }
+    void sortValues()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QStringList, texts);
+        const ChannelComparator cmp{QLocale(locale)};
+        QStringList shuffled = texts + texts + texts;
+        std::shuffle(shuffled.begin(), shuffled.end(), QRandomGenerator(3));
+        QCOMPARE(bySort(cmp, shuffled), byCompare(cmp, shuffled));
+    }
+
     // Many random texts of printable ASCII: the table's order is the
     // collator's, ties keep their order.
     void asciiTableFollowsCollator_data()
