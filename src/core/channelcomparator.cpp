@@ -194,8 +194,15 @@ std::optional<int> ChannelComparator::parseTime(QStringView text, int ampm) cons
 
 std::optional<qint64> ChannelComparator::dateTimeValue(QStringView text) const
 {
-    // Only texts that look like a date or a time are tried at all.
-    if (text.count(m_dateSep) < 2 && !text.contains(m_timeSep))
+    // Only texts that look like a date or a time are tried at all. One pass
+    // over the text: every cell of a column is asked when it sorts.
+    int dateSeps = 0;
+    bool timeSep = false;
+    for (QChar c : text) {
+        dateSeps += c == m_dateSep;
+        timeSep = timeSep || c == m_timeSep;
+    }
+    if (dateSeps < 2 && !timeSep)
         return std::nullopt;
     // Every date and time starts with a digit, unless the locale writes the
     // month's name first; this spares the parse for URLs and names.
