@@ -1,7 +1,8 @@
 // Loading a channel list of N records from its file into a sorted list model,
 // beside (a) reading and decoding the same file into records (13 strings
-// each, and (a') one string each, as the model stores them), the floor any
-// loader must pay, and (b) inserting the rows one at a time and sorting the
+// each, and (a') one string each), what a loader pays that makes strings as
+// it reads (the model keeps all texts in one buffer and makes a cell's string
+// only when a view asks), and (b) inserting the rows one at a time and sorting the
 // whole list at every insertion, the way a self-sorting list view fills.
 //
 // Filtering: the time from a keystroke in a filter box to the repainted list,
@@ -17,6 +18,7 @@
 
 #include "browser/zirkoapplication.h"
 #include "core/ansi.h"
+#include "core/channelcomparator.h"
 #include "core/channellist.h"
 #include "directories/channellistview.h"
 #include "directories/win_db_radio.h"
@@ -119,8 +121,8 @@ void BM_RawReadAndDecode(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// (a') The same with a record's 13 texts decoded into one string, as the
-// list model keeps them: the floor for the model's own storage.
+// (a') The same with a record's 13 texts decoded into one string: the least
+// a loader pays that makes a string for each row.
 void BM_RawReadAndDecodePacked(benchmark::State &state)
 {
     const QString path = listFile(int(state.range(0)));

@@ -38,10 +38,22 @@ namespace Ansi {
 QString decode(QByteArrayView bytes)
 {
     QString s(bytes.size(), Qt::Uninitialized);
-    QChar *d = s.data();
-    for (qsizetype i = 0; i < bytes.size(); ++i)
-        d[i] = QChar(toUnicode(static_cast<unsigned char>(bytes[i])));
+    decode(bytes, reinterpret_cast<char16_t *>(s.data()));
     return s;
+}
+
+void decode(QByteArrayView bytes, char16_t *out)
+{
+    // By table: a list load decodes millions of bytes.
+    static const std::array<char16_t, 256> table = [] {
+        std::array<char16_t, 256> t{};
+        for (int b = 0; b < 256; ++b)
+            t[size_t(b)] = toUnicode(static_cast<unsigned char>(b));
+        return t;
+    }();
+    const auto *in = reinterpret_cast<const unsigned char *>(bytes.data());
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        out[i] = table[in[i]];
 }
 
 QByteArray encode(const QString &text, bool *ok)

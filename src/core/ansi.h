@@ -11,6 +11,9 @@
 namespace Ansi {
 
 QString decode(QByteArrayView bytes);
+// The same into out, which has room for bytes.size() characters: every byte
+// is one UTF-16 unit.
+void decode(QByteArrayView bytes, char16_t *out);
 
 // Encodes text; characters without a byte in the code page make *ok false
 // (when given) and come out as '?'.
