@@ -105,11 +105,11 @@ Tform_main::~Tform_main() = default;
 void Tform_main::setWindows(BorderlessWindow *about, BorderlessWindow *version, BorderlessWindow *dbWebcam,
                             BorderlessWindow *dbTv, BorderlessWindow *dbRadio)
 {
-    form_about = about;
-    form_version = version;
-    form_db_webcam = dbWebcam;
-    form_db_tv = dbTv;
-    form_db_radio = dbRadio;
+    m_form_about = about;
+    m_form_version = version;
+    m_form_db_webcam = dbWebcam;
+    m_form_db_tv = dbTv;
+    m_form_db_radio = dbRadio;
 }
 
 void Tform_main::buildHeader()
@@ -123,19 +123,19 @@ void Tform_main::buildHeader()
 
 void Tform_main::buildButtons()
 {
-    img_head = new GradientGround(Look::colors({Look::kCream, Look::kCream, Look::kWindowColor}), client());
-    img_head->setObjectName(QStringLiteral("img_head"));
-    img_head->setGeometry(0, 30, kClientWidth, 40);
+    m_img_head = new GradientGround(Look::colors({Look::kCream, Look::kCream, Look::kWindowColor}), client());
+    m_img_head->setObjectName(QStringLiteral("img_head"));
+    m_img_head->setGeometry(0, 30, kClientWidth, 40);
 
-    txt_tagline_head = new ArtLabel(Settings::instance().tagline(), img_head);
-    txt_tagline_head->setObjectName(QStringLiteral("txt_tagline_head"));
-    txt_tagline_head->setFont(Look::font(Look::Face::ComicSans, 17, true));
-    txt_tagline_head->setTextColor(Look::color(Look::kWindowColor));
-    txt_tagline_head->setOutlineColor(Look::color(Look::kOutlineBrown));
-    txt_tagline_head->setShadowColor(Look::color(Look::kGlowColor));
-    txt_tagline_head->setShadowLength(1);
-    txt_tagline_head->setAlignment(Qt::AlignCenter);
-    txt_tagline_head->setGeometry(0, 4, kClientWidth, 32);
+    m_txt_tagline_head = new ArtLabel(Settings::instance().tagline(), m_img_head);
+    m_txt_tagline_head->setObjectName(QStringLiteral("txt_tagline_head"));
+    m_txt_tagline_head->setFont(Look::font(Look::Face::ComicSans, 17, true));
+    m_txt_tagline_head->setTextColor(Look::color(Look::kWindowColor));
+    m_txt_tagline_head->setOutlineColor(Look::color(Look::kOutlineBrown));
+    m_txt_tagline_head->setShadowColor(Look::color(Look::kGlowColor));
+    m_txt_tagline_head->setShadowLength(1);
+    m_txt_tagline_head->setAlignment(Qt::AlignCenter);
+    m_txt_tagline_head->setGeometry(0, 4, kClientWidth, 32);
 
     const struct
     {
@@ -190,24 +190,24 @@ void Tform_main::buildContent()
     m_panel_ad_exe_welcome->setObjectName(QStringLiteral("panel_ad_exe_welcome"));
     m_panel_ad_exe_welcome->setGeometry(8, 10, 400, 450);
 
-    welcomePanel =
+    m_welcomePanel =
         new WebPanel(m_panel_ad_exe_welcome, QRect(0, 0, 400, 450), QStringLiteral("ad_exe_welcome"),
                      QStringLiteral("panel_hide_ad_exe_welcome"), Qt::white);
-    welcomePanel->setConnectionTest([this] { m_startUp->testConnection(); });
-    m_ad_exe_welcome = welcomePanel->browser();
-    m_panel_hide_ad_exe_welcome = welcomePanel->cover();
+    m_welcomePanel->setConnectionTest([this] { m_startUp->testConnection(); });
+    m_ad_exe_welcome = m_welcomePanel->browser();
+    m_panel_hide_ad_exe_welcome = m_welcomePanel->cover();
     // The web engine starts after the first picture of the window is on screen.
     WebPanel::holdNavigationsUntilPainted(this);
 
-    img_logo = new ArtLabel(QStringLiteral("ZIRKO!"), m_panel_hide_ad_exe_welcome);
-    img_logo->setObjectName(QStringLiteral("img_logo"));
-    img_logo->setFont(Look::font(Look::Face::ComicSans, 64, true));
-    img_logo->setTextColor(Look::color(Look::kWindowColor));
-    img_logo->setOutlineColor(Look::color(Look::kOutlineBrown));
-    img_logo->setShadowColor(Look::color(Look::kGradientDark));
-    img_logo->setShadowLength(4);
-    img_logo->setAlignment(Qt::AlignCenter);
-    img_logo->setGeometry(79, 150, 242, 83);
+    m_img_logo = new ArtLabel(QStringLiteral("ZIRKO!"), m_panel_hide_ad_exe_welcome);
+    m_img_logo->setObjectName(QStringLiteral("img_logo"));
+    m_img_logo->setFont(Look::font(Look::Face::ComicSans, 64, true));
+    m_img_logo->setTextColor(Look::color(Look::kWindowColor));
+    m_img_logo->setOutlineColor(Look::color(Look::kOutlineBrown));
+    m_img_logo->setShadowColor(Look::color(Look::kGradientDark));
+    m_img_logo->setShadowLength(4);
+    m_img_logo->setAlignment(Qt::AlignCenter);
+    m_img_logo->setGeometry(79, 150, 242, 83);
 
     m_txt_tagline = new QLabel(Settings::instance().tagline(), m_panel_hide_ad_exe_welcome);
     m_txt_tagline->setObjectName(QStringLiteral("txt_tagline"));
@@ -270,7 +270,7 @@ void Tform_main::buildTray()
 
 void Tform_main::WriteIMStatus(const QString &text)
 {
-    ::WriteIMStatus(text, &im_status_info);
+    ::WriteIMStatus(text, &m_im_status_info);
 }
 
 void Tform_main::setTrayHint(const QString &hint)
@@ -314,7 +314,7 @@ void Tform_main::showNetInfoPanel()
 void Tform_main::FormCreate()
 {
     runGuarded([this] {
-        welcomePanel->Navigate(
+        m_welcomePanel->Navigate(
             Settings::instance().url(Settings::Role::Ad, QStringLiteral("/ad_exe_welcome.html")));
         m_info_status->setText(kPleaseWait);
         m_info_status->show();
@@ -371,7 +371,7 @@ void Tform_main::test_versionDoneFile()
     }
     runGuarded([this] {
         m_info_status->hide();
-        if (StartUpChecks::newerReleaseAnnounced() && form_version) {
+        if (StartUpChecks::newerReleaseAnnounced() && m_form_version) {
             // The modal window's event loop must not run inside the download's
             // end event: it opens once this event has been handled, and the
             // buttons wait for it to close.
@@ -385,8 +385,8 @@ void Tform_main::test_versionDoneFile()
 
 void Tform_main::showVersionWindow()
 {
-    if (form_version && !m_closing && !m_ending)
-        runGuarded([this] { form_version->exec(); });
+    if (m_form_version && !m_closing && !m_ending)
+        runGuarded([this] { m_form_version->exec(); });
     m_versionWindowUp = false;
     runGuarded([this] { enableMainButtons(); });
     if (std::exchange(m_versionDoneWhileUp, false)) {
@@ -436,17 +436,17 @@ void Tform_main::openDirectory(BorderlessWindow *window)
 
 void Tform_main::but_radioClick()
 {
-    openDirectory(form_db_radio);
+    openDirectory(m_form_db_radio);
 }
 
 void Tform_main::but_tvClick()
 {
-    openDirectory(form_db_tv);
+    openDirectory(m_form_db_tv);
 }
 
 void Tform_main::but_webcamClick()
 {
-    openDirectory(form_db_webcam);
+    openDirectory(m_form_db_webcam);
 }
 
 void Tform_main::but_qdeckClick()
@@ -507,8 +507,8 @@ void Tform_main::txt_pop_maximizeClick()
 void Tform_main::but_aboutClick()
 {
     runGuarded([this] {
-        if (form_about)
-            form_about->exec();
+        if (m_form_about)
+            m_form_about->exec();
     });
 }
 

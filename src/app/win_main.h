@@ -259,18 +259,18 @@ private:
 
     // Look-only parts of the picture strip and the welcome cover, and the
     // welcome page's web panel.
-    GradientGround *img_head = nullptr;
-    ArtLabel *txt_tagline_head = nullptr;
-    WebPanel *welcomePanel = nullptr;
-    ArtLabel *img_logo = nullptr;
+    GradientGround *m_img_head = nullptr;
+    ArtLabel *m_txt_tagline_head = nullptr;
+    WebPanel *m_welcomePanel = nullptr;
+    ArtLabel *m_img_logo = nullptr;
     // The hidden text buffer of the IM status file.
-    QString im_status_info;
+    QString m_im_status_info;
 
-    QPointer<BorderlessWindow> form_about;
-    QPointer<BorderlessWindow> form_version;
-    QPointer<BorderlessWindow> form_db_webcam;
-    QPointer<BorderlessWindow> form_db_tv;
-    QPointer<BorderlessWindow> form_db_radio;
+    QPointer<BorderlessWindow> m_form_about;
+    QPointer<BorderlessWindow> m_form_version;
+    QPointer<BorderlessWindow> m_form_db_webcam;
+    QPointer<BorderlessWindow> m_form_db_tv;
+    QPointer<BorderlessWindow> m_form_db_radio;
 
     // The new-version window is open or about to open from test_versionDoneFile;
     // a configuration download ended meanwhile.
