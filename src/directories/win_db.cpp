@@ -108,28 +108,31 @@ void Tform_db::buildLayout()
     m_panel_down->setObjectName(QStringLiteral("panel_down"));
     m_panel_down->setGeometry(0, kHeaderHeight, kClientWidth, kClientHeight - kHeaderHeight);
 
-    m_img_head = new GradientGround(Look::colors({Look::kWhite, Look::kCream, Look::kPaleYellow}), m_panel_down);
+    m_img_head =
+        new GradientGround(Look::colors({Look::kWhite, Look::kCream, Look::kPaleYellow}), m_panel_down);
     m_img_head->setObjectName(QStringLiteral("img_head"));
     m_img_head->setGeometry(0, 0, kClientWidth, 58);
 
-    m_Background1 = new GradientGround(Look::colors({Look::kCream, Look::kCream, Look::kCream}), m_panel_down);
+    m_Background1 =
+        new GradientGround(Look::colors({Look::kCream, Look::kCream, Look::kCream}), m_panel_down);
     m_Background1->setObjectName(QStringLiteral("Background1"));
     m_Background1->setGeometry(0, 58, kClientWidth, 548);
 
     m_txt_channel = selectionLabel(QStringLiteral("txt_channel"), QStringLiteral("CHANNEL:"), true,
-                                 QRect(7, 2, 130, 20), m_panel_down);
+                                   QRect(7, 2, 130, 20), m_panel_down);
     m_info_channel =
         selectionLabel(QStringLiteral("info_channel"), kNoValue, false, QRect(143, 2, 130, 20), m_panel_down);
     m_txt_station_name = selectionLabel(QStringLiteral("txt_station_name"), QStringLiteral("STATION NAME:"),
-                                      true, QRect(7, 26, 130, 20), m_panel_down);
+                                        true, QRect(7, 26, 130, 20), m_panel_down);
     m_info_station_name = selectionLabel(QStringLiteral("info_station_name"), kNoValue, false,
-                                       QRect(143, 26, 250, 20), m_panel_down);
-    m_txt_stream_format = selectionLabel(QStringLiteral("txt_stream_format"), QStringLiteral("STREAM FORMAT:"),
-                                       true, QRect(391, 2, 130, 20), m_panel_down);
+                                         QRect(143, 26, 250, 20), m_panel_down);
+    m_txt_stream_format =
+        selectionLabel(QStringLiteral("txt_stream_format"), QStringLiteral("STREAM FORMAT:"), true,
+                       QRect(391, 2, 130, 20), m_panel_down);
     m_info_stream_format = selectionLabel(QStringLiteral("info_stream_format"), kNoValue, false,
-                                        QRect(527, 2, 242, 20), m_panel_down);
+                                          QRect(527, 2, 242, 20), m_panel_down);
     m_txt_url_www = selectionLabel(QStringLiteral("txt_url_www"), QStringLiteral("WWW:"), true,
-                                 QRect(391, 26, 130, 20), m_panel_down);
+                                   QRect(391, 26, 130, 20), m_panel_down);
     // The web site's host as set, port included, so that "Visit Website" reaches it.
     m_info_url_www =
         selectionLabel(QStringLiteral("info_url_www"), Settings::instance().host(Settings::Role::Website),
@@ -159,7 +162,8 @@ void Tform_db::buildLayout()
     m_db->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_db, &ChannelListView::listClicked, this, [this] { db2Click(); });
     connect(m_db, &ChannelListView::listDoubleClicked, this, [this] { db2DblClick(); });
-    connect(m_db->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { db2SelectItem(); });
+    connect(m_db->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { db2SelectItem(); });
     // The row with the focus mark is the selected row: a current row that the
     // view sets without selecting (the list taking the focus) is selected too.
     connect(m_db->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -431,14 +435,15 @@ void Tform_db::selectShownRow(int row)
     // Current in a column the user sees, so the arrows move on from it (they
     // do not from a hidden column).
     m_db->selectionModel()->setCurrentIndex(model()->index(row, ChannelRecord::channel),
-                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void Tform_db::playFromKeyboard()
 {
     // Enter: the selected row, or the first shown row when none is; the steps
     // of a double click on it (its click, then the hand-off).
-    if (m_db->selectedRow() < 0 && model()->rowCount() > 0 && m_db->isEnabled() && m_panel_hide_db->isHidden())
+    if (m_db->selectedRow() < 0 && model()->rowCount() > 0 && m_db->isEnabled() &&
+        m_panel_hide_db->isHidden())
         selectShownRow(0);
     if (m_db->selectedRow() < 0)
         return;
@@ -537,9 +542,9 @@ void Tform_db::updateFilterCount()
     const ChannelListModel *m = model();
     const QLocale locale;
     m_txt_filter_count->setText(m->totalRowCount() == 0
-                                  ? QString()
-                                  : QStringLiteral("%1 / %2").arg(locale.toString(m->rowCount()),
-                                                                  locale.toString(m->totalRowCount())));
+                                    ? QString()
+                                    : QStringLiteral("%1 / %2").arg(locale.toString(m->rowCount()),
+                                                                    locale.toString(m->totalRowCount())));
 }
 
 bool Tform_db::filterKeyPress(QObject *watched, QKeyEvent *event)

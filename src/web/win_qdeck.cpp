@@ -39,8 +39,7 @@ const struct
     {"pop_but_data", "DATA", "/q-deck_data.html"},
     {"pop_but_news", "NEWS", "/q-deck_news.html"},
     {"pop_but_auctions", "AUCTIONS", "/q-deck_auctions.html"},
-    {"pop_but_virtual_earth", "VIRTUAL EARTH",
-     "/q-deck_virtual_earth.html"},
+    {"pop_but_virtual_earth", "VIRTUAL EARTH", "/q-deck_virtual_earth.html"},
     {"pop_but_rss_channel", "RSS CHANNEL", "/q-deck_rss_channel.html"},
 };
 
@@ -64,7 +63,8 @@ Tform_qdeck::Tform_qdeck(QWidget *parent)
     m_panel_down->setObjectName(QStringLiteral("panel_down"));
     m_panel_down->setGeometry(0, headerHeight(), 785, 638 - headerHeight());
 
-    m_img_head = new GradientGround(Look::colors({Look::kWhite, Look::kCream, Look::kPaleYellow}), m_panel_down);
+    m_img_head =
+        new GradientGround(Look::colors({Look::kWhite, Look::kCream, Look::kPaleYellow}), m_panel_down);
     m_img_head->setObjectName(QStringLiteral("img_head"));
     m_img_head->setGeometry(0, 0, 785, 58);
 
@@ -74,18 +74,18 @@ Tform_qdeck::Tform_qdeck(QWidget *parent)
     m_panel_content->setObjectName(QStringLiteral("panel_content"));
     m_panel_content->setGeometry(10, 72, 765, 390);
     m_pagePanel = new WebPanel(m_panel_content, QRect(8, 10, 750, 370), QStringLiteral("web_qdeck"),
-                             QStringLiteral("panel_hide_qdeck"), Look::color(Look::kCream));
+                               QStringLiteral("panel_hide_qdeck"), Look::color(Look::kCream));
     m_web_qdeck = m_pagePanel->browser();
     m_panel_hide_qdeck = m_pagePanel->cover();
-    m_txt_net_info_no = WebLook::makeWaitLabel(QStringLiteral("txt_net_info_no"), QStringLiteral("PLEASE WAIT"),
-                                             m_panel_hide_qdeck);
+    m_txt_net_info_no = WebLook::makeWaitLabel(QStringLiteral("txt_net_info_no"),
+                                               QStringLiteral("PLEASE WAIT"), m_panel_hide_qdeck);
     m_txt_net_info_no->setGeometry(188, 174, 380, 32);
 
     m_pod_ad_exe_main = new ColorPanel(Look::color(Look::kWindowColor), m_panel_down);
     m_pod_ad_exe_main->setObjectName(QStringLiteral("pod_ad_exe_main"));
     m_pod_ad_exe_main->setGeometry(10, 475, 765, 120);
     m_advertPanel = new WebPanel(m_pod_ad_exe_main, QRect(8, 10, 750, 100), QStringLiteral("ad_exe_qdeck"),
-                               QStringLiteral("panel_hide_ad_exe_qdeck"), Look::color(Look::kCream));
+                                 QStringLiteral("panel_hide_ad_exe_qdeck"), Look::color(Look::kCream));
     m_ad_exe_qdeck = m_advertPanel->browser();
     m_panel_hide_ad_exe_qdeck = m_advertPanel->cover();
     WebLook::makeLogo(m_panel_hide_ad_exe_qdeck, 56)->setGeometry(254, 9, 242, 83);
@@ -137,8 +137,8 @@ void Tform_qdeck::buildMenu()
 {
     m_popmenu_but_qdeck = new QMenu(this);
     m_popmenu_but_qdeck->setObjectName(QStringLiteral("popmenu_but_qdeck"));
-    QAction **items[] = {&m_pop_but_add_channel, &m_pop_but_game,     &m_pop_but_chat,
-                         &m_pop_but_mail,        &m_pop_but_data,     &m_pop_but_news,
+    QAction **items[] = {&m_pop_but_add_channel, &m_pop_but_game,          &m_pop_but_chat,
+                         &m_pop_but_mail,        &m_pop_but_data,          &m_pop_but_news,
                          &m_pop_but_auctions,    &m_pop_but_virtual_earth, &m_pop_but_rss_channel};
     static_assert(std::size(items) == std::size(kMenuItems));
     for (std::size_t i = 0; i < std::size(kMenuItems); ++i) {

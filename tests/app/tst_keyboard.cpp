@@ -386,8 +386,8 @@ private slots:
                 return;
             }
             press(radio, Qt::Key_Return);
-            listed = QTest::qWaitFor([&] { return radio->model()->rowCount() == 2 && radio->db()->hasFocus(); },
-                                     20000);
+            listed = QTest::qWaitFor(
+                [&] { return radio->model()->rowCount() == 2 && radio->db()->hasFocus(); }, 20000);
             if (!listed) {
                 qWarning() << "list rows" << radio->model()->rowCount() << "focus" << focused();
                 return;

@@ -88,7 +88,10 @@ class TestDbWindow : public QObject
         QVERIFY(QTest::qWaitForWindowExposed(w));
     }
 
-    static void waitForTransferEnd(Tform_db *w) { QTRY_VERIFY_WITH_TIMEOUT(!w->get_db()->isRunning(), 20000); }
+    static void waitForTransferEnd(Tform_db *w)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!w->get_db()->isRunning(), 20000);
+    }
 
     // A shown radio window with the three channels loaded.
     std::unique_ptr<Tform_db_radio> loadedRadio()

@@ -60,7 +60,8 @@ class TestAboutWindow : public QObject
 
     static QStringList values(const Tform_about *w)
     {
-        return {w->info_ver_you()->text(), w->info_ver_stabile_online()->text(), w->info_ver_beta_online()->text()};
+        return {w->info_ver_you()->text(), w->info_ver_stabile_online()->text(),
+                w->info_ver_beta_online()->text()};
     }
 
 private slots:

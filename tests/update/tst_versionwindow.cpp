@@ -392,7 +392,8 @@ private slots:
             w.get_downloadProgress(events[i], events[i + 1]);
         QCOMPARE(w.progress()->text(), text);
         // The drawn bar agrees with the text.
-        QVERIFY(w.progress()->value() >= w.progress()->minimum() && w.progress()->value() <= w.progress()->maximum());
+        QVERIFY(w.progress()->value() >= w.progress()->minimum() &&
+                w.progress()->value() <= w.progress()->maximum());
         const int drawn = int(qint64(w.progress()->value()) * 100 / w.progress()->maximum());
         QVERIFY2(qAbs(drawn - w.progress()->percent()) <= 1, qPrintable(QString::number(drawn)));
     }

@@ -257,7 +257,8 @@ private slots:
         QTest::qWait(300);
         QVERIFY(!w->panel_hide_qdeck()->isVisible());
         QVERIFY(waitForLoadEnd(w->web_qdeck()));
-        QCOMPARE(w->web_qdeck()->url().query(), QStringLiteral("option=com_content&task=view&id=56&Itemid=51"));
+        QCOMPARE(w->web_qdeck()->url().query(),
+                 QStringLiteral("option=com_content&task=view&id=56&Itemid=51"));
         // A failed page covers the view with the wait sign.
         w->menuItemClick(w->pop_but_game());
         QVERIFY(waitForLoadEnd(w->web_qdeck()));
