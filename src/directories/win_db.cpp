@@ -77,15 +77,15 @@ Tform_db::Tform_db(const DirectoryParams &params, QWidget *parent)
     m_get_db->setUseCache(false);
     m_get_db->setWaitThread(false);
     m_get_db->setMaxSize(THTTPGet::kListCap);
-    connect(m_get_db, &THTTPGet::OnProgress, this,
-            [this](THTTPGet *, qint64 total, qint64 readed) { get_dbProgress(total, readed); });
-    connect(m_get_db, &THTTPGet::OnDoneFile, this,
-            [this](THTTPGet *, const QString &, qint64) { get_dbDoneFile(); });
-    connect(m_get_db, &THTTPGet::OnError, this, [this](THTTPGet *) { get_dbError(); });
+    connectGuarded(m_get_db, &THTTPGet::OnProgress, this,
+                   [this](THTTPGet *, qint64 total, qint64 readed) { get_dbProgress(total, readed); });
+    connectGuarded(m_get_db, &THTTPGet::OnDoneFile, this,
+                   [this](THTTPGet *, const QString &, qint64) { get_dbDoneFile(); });
+    connectGuarded(m_get_db, &THTTPGet::OnError, this, &Tform_db::get_dbError);
 
     m_test_connected = new TIsConnected(this);
     m_test_connected->setObjectName(QStringLiteral("test_connected"));
-    connect(m_test_connected, &TIsConnected::OnTrue, this, [this](TIsConnected *) { test_connectedTrue(); });
+    connectGuarded(m_test_connected, &TIsConnected::OnTrue, this, &Tform_db::test_connectedTrue);
 }
 
 Tform_db::~Tform_db() = default;
@@ -102,7 +102,7 @@ void Tform_db::buildLayout()
     m_but_refresh->setTextColor(Look::color(Look::kGlyphColor));
     m_but_refresh->setGlowColor(Look::color(Look::kGlowColor));
     m_but_refresh->move(723, -1);
-    connect(m_but_refresh, &QAbstractButton::clicked, this, [this] { but_refreshClick(); });
+    connectGuarded(m_but_refresh, &QAbstractButton::clicked, this, &Tform_db::but_refreshClick);
 
     m_panel_down = new ColorPanel(Look::color(Look::kCream), client());
     m_panel_down->setObjectName(QStringLiteral("panel_down"));
@@ -160,10 +160,10 @@ void Tform_db::buildLayout()
     m_db->setGeometry(8, 10, 750, 370);
     m_db->channelModel()->setColumnCaption(5, QString::fromLatin1(m_params.column5Caption));
     m_db->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_db, &ChannelListView::listClicked, this, [this] { db2Click(); });
-    connect(m_db, &ChannelListView::listDoubleClicked, this, [this] { db2DblClick(); });
-    connect(m_db->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { db2SelectItem(); });
+    connectGuarded(m_db, &ChannelListView::listClicked, this, &Tform_db::db2Click);
+    connectGuarded(m_db, &ChannelListView::listDoubleClicked, this, &Tform_db::db2DblClick);
+    connectGuarded(m_db->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                   [this] { db2SelectItem(); });
     // The row with the focus mark is the selected row: a current row that the
     // view sets without selecting (the list taking the focus) is selected too.
     connect(m_db->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -180,7 +180,7 @@ void Tform_db::buildLayout()
     m_info_download->setObjectName(QStringLiteral("info_download"));
     m_info_download->setGeometry(251, 170, 254, 25);
     Look::styleFlatButton(m_info_download, 19);
-    connect(m_info_download, &QAbstractButton::clicked, this, [this] {
+    connectGuarded(m_info_download, &QAbstractButton::clicked, this, [this] {
         // Pressed from the keyboard: the cover keeps the focus while the list
         // loads (the button is disabled), and the list takes it when it comes.
         if (m_info_download->hasFocus())
@@ -225,8 +225,8 @@ void Tform_db::buildLayout()
     m_but_pop_visit_website = m_popmenu_db->addAction(tr("Visit Website"));
     m_but_pop_visit_website->setObjectName(QStringLiteral("but_pop_visit_website"));
     m_but_pop_visit_website->setEnabled(false);
-    connect(m_but_pop_play_channel, &QAction::triggered, this, [this] { but_pop_play_channelClick(); });
-    connect(m_but_pop_visit_website, &QAction::triggered, this, [this] { but_pop_visit_websiteClick(); });
+    connectGuarded(m_but_pop_play_channel, &QAction::triggered, this, &Tform_db::but_pop_play_channelClick);
+    connectGuarded(m_but_pop_visit_website, &QAction::triggered, this, &Tform_db::but_pop_visit_websiteClick);
     connect(m_db, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { m_popmenu_db->popup(m_db->viewport()->mapToGlobal(pos)); });
 
@@ -252,7 +252,7 @@ void Tform_db::showEvent(QShowEvent *event)
 {
     BorderlessWindow::showEvent(event);
     if (!event->spontaneous()) {
-        FormShow();
+        runGuarded([this] { FormShow(); });
         // The keyboard starts in the filter box, unless it was left elsewhere.
         QWidget *focus = focusWidget();
         if (!focus || !focus->isVisibleTo(this) || !focus->isEnabled())
@@ -262,7 +262,7 @@ void Tform_db::showEvent(QShowEvent *event)
 
 void Tform_db::done(int result)
 {
-    FormClose();
+    runGuarded([this] { FormClose(); });
     BorderlessWindow::done(result);
 }
 
@@ -271,7 +271,7 @@ bool Tform_db::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_info_url_www && event->type() == QEvent::MouseButtonRelease) {
         auto *me = static_cast<QMouseEvent *>(event);
         if (me->button() == Qt::LeftButton && m_info_url_www->rect().contains(me->position().toPoint()))
-            info_url_wwwClick();
+            runGuarded([this] { info_url_wwwClick(); });
         return false;
     }
     if (watched == m_panel_hide_db && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
@@ -457,19 +457,14 @@ void Tform_db::playSelected()
     if (row < 0)
         return;
     const ChannelListModel *m = model();
-    const QString url_stream = m->text(row, ChannelRecord::url_stream);
-    const QString url_net_info = m->text(row, ChannelRecord::url_net_info);
-    const QString channel = m->text(row, ChannelRecord::channel);
-    const QString url_www = m->text(row, ChannelRecord::url_www);
-    const QString station_name = m->text(row, ChannelRecord::station_name);
+    const Channel channel{
+        m->text(row, ChannelRecord::url_stream),   m->text(row, ChannelRecord::url_net_info),
+        m->text(row, ChannelRecord::channel),      m->text(row, ChannelRecord::url_www),
+        m->text(row, ChannelRecord::station_name), m_params.kind};
     // A hand-off that raises a Failure ends the handler here; the window stays.
-    const bool handedOver = runGuarded([&] {
-        if (m_handOff)
-            m_handOff(url_stream, url_net_info, channel, url_www, station_name);
-    });
-    if (!handedOver)
-        return;
-    emit playChannel(url_stream, url_net_info, channel, url_www, station_name);
+    if (m_handOff)
+        m_handOff(channel);
+    emit playChannel(channel);
     close();
 }
 
@@ -504,7 +499,7 @@ void Tform_db::buildFilter()
                        " background: white; padding-left: 3px; }"));
     m_edit_filter->setGeometry(360, 5, 215, 22);
     m_edit_filter->installEventFilter(this);
-    connect(m_edit_filter, &QLineEdit::textChanged, this, [this] { edit_filterChange(); });
+    connectGuarded(m_edit_filter, &QLineEdit::textChanged, this, &Tform_db::edit_filterChange);
 
     m_txt_filter_count = new ArtLabel(header());
     m_txt_filter_count->setObjectName(QStringLiteral("txt_filter_count"));
@@ -517,7 +512,7 @@ void Tform_db::buildFilter()
     m_txt_filter_count->setGeometry(581, 5, 138, 22);
 
     m_db->installEventFilter(this);
-    connect(model(), &ChannelListModel::countsChanged, this, [this] { updateFilterCount(); });
+    connectGuarded(model(), &ChannelListModel::countsChanged, this, &Tform_db::updateFilterCount);
     updateFilterCount();
 }
 
@@ -561,7 +556,7 @@ bool Tform_db::filterKeyPress(QObject *watched, QKeyEvent *event)
         return true;
     }
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        playFromKeyboard();
+        runGuarded([this] { playFromKeyboard(); });
         return true;
     }
     if (watched == m_edit_filter) {

@@ -33,10 +33,10 @@
 // format and web site in the labels and makes it the "Visit Website" target;
 // any selection change enables "Play Channel". A double click, or "Play
 // Channel", hands the selected row to the player: the hand-off function
-// (setHandOff) is called with five of its texts, playChannel() is emitted with
-// the same texts, and then the window closes. If the hand-off raises a Failure
-// the handler ends there: the window stays open and the error box follows. "Visit Website" or a click
-// on the "WWW:" value opens the target web site (http and https only).
+// (setHandOff) is called with the row's Channel (five of its texts and the
+// window's kind), playChannel() is emitted with the same channel, and then the window closes. If the hand-off
+// raises a Failure the handler ends there: the window stays open and the error box follows. "Visit Website"
+// or a click on the "WWW:" value opens the target web site (http and https only).
 //
 // Filter. The box `edit_filter` in the header narrows the list to the rows
 // whose visible texts hold every typed word, ignoring case and accents (see
@@ -67,6 +67,7 @@
 // accessors named as the design names them let the program's other parts and
 // the tests read them.
 
+#include "core/channel.h"
 #include "widgets/borderlesswindow.h"
 
 #include <functional>
@@ -103,6 +104,7 @@ struct DirectoryParams
     const char *advertPage;     // on the advert server: "/ad_exe_db_radio.html"
     const char *advertSwitch;   // key of section "AD": "ad_exe_db_radio"
     const char *column5Caption; // "p5" or "url_net_info"
+    ChannelKind kind;           // the kind of the channels it hands over
 };
 
 class Tform_db : public BorderlessWindow
@@ -197,17 +199,15 @@ public:
     // The player's side of the hand-off (the main window's PlayChannel). It is
     // called directly, inside the window's guarded handler, so a Failure it
     // raises ends the handler without crossing a signal.
-    using HandOff =
-        std::function<void(const QString &url_stream, const QString &url_net_info, const QString &channel,
-                           const QString &url_www, const QString &station_name)>;
+    using HandOff = std::function<void(const Channel &channel)>;
     void setHandOff(HandOff handOff) { m_handOff = std::move(handOff); }
     const HandOff &handOff() const { return m_handOff; }
 
 signals:
-    // The play hand-off: the chosen channel's stream, ZEZ.ivaz page, channel,
-    // web site and station name. Emitted before the window closes itself.
-    void playChannel(const QString &url_stream, const QString &url_net_info, const QString &channel,
-                     const QString &url_www, const QString &station_name);
+    // The play hand-off: the chosen channel (stream, ZEZ.ivaz page, channel,
+    // web site, station name) with the window's kind. Emitted before the
+    // window closes itself.
+    void playChannel(const Channel &channel);
 
 protected:
     // The click on the "DOWNLOAD LIST ?" button, by the handler name of each window.

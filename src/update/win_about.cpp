@@ -95,44 +95,38 @@ Tform_about::Tform_about(QWidget *parent)
     m_txt_copyright->setFocusedColor(Look::color(Look::kCream));
     m_txt_copyright->setToolTip(Settings::instance().websiteName());
     m_txt_copyright->setGeometry(10, 176, m_panel_versions->width() - 20, 26);
-    connect(m_txt_copyright, &QAbstractButton::clicked, this, [this] { txt_copyrightClick(); });
+    connectGuarded(m_txt_copyright, &QAbstractButton::clicked, this, &Tform_about::txt_copyrightClick);
 
     m_test_version = newConfigDownload(this);
-    connect(m_test_version, &THTTPGet::OnDoneFile, this, [this] { test_versionDoneFile(); });
+    connectGuarded(m_test_version, &THTTPGet::OnDoneFile, this, &Tform_about::test_versionDoneFile);
 }
 
 Tform_about::~Tform_about() = default;
 
 void Tform_about::FormShow()
 {
-    runGuarded([this] {
-        m_test_version->start();
-        UpdateLook::setValue(m_info_ver_you, QString::fromLatin1(CfgNet::kRunningVersion));
-        UpdateLook::setValue(m_info_ver_wmp, PlayerVersion::versionInfo());
-    });
+    m_test_version->start();
+    UpdateLook::setValue(m_info_ver_you, QString::fromLatin1(CfgNet::kRunningVersion));
+    UpdateLook::setValue(m_info_ver_wmp, PlayerVersion::versionInfo());
 }
 
 void Tform_about::test_versionDoneFile()
 {
-    runGuarded([this] {
-        const QString system = QStringLiteral("SYSTEM");
-        UpdateLook::setValue(m_info_ver_stabile_online,
-                             CfgNet::text(system, QStringLiteral("v_stabile"), kNoVersion));
-        UpdateLook::setValue(m_info_ver_beta_online,
-                             CfgNet::text(system, QStringLiteral("v_beta"), kNoVersion));
-    });
+    const QString system = QStringLiteral("SYSTEM");
+    UpdateLook::setValue(m_info_ver_stabile_online,
+                         CfgNet::text(system, QStringLiteral("v_stabile"), kNoVersion));
+    UpdateLook::setValue(m_info_ver_beta_online, CfgNet::text(system, QStringLiteral("v_beta"), kNoVersion));
 }
 
 void Tform_about::txt_copyrightClick()
 {
     // Only http and https reach the browser; the result is not looked at.
-    runGuarded(
-        [] { Shell::openWebSite(Settings::instance().url(Settings::Role::Website, QStringLiteral("/"))); });
+    Shell::openWebSite(Settings::instance().url(Settings::Role::Website, QStringLiteral("/")));
 }
 
 void Tform_about::showEvent(QShowEvent *event)
 {
     BorderlessWindow::showEvent(event);
     if (!event->spontaneous())
-        FormShow();
+        runGuarded([this] { FormShow(); });
 }

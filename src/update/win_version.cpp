@@ -65,7 +65,7 @@ void Tform_version::buildTexts()
     m_but_download->setObjectName(QStringLiteral("but_download"));
     Look::styleFlatButton(m_but_download, 19);
     m_but_download->setGeometry(62, 22, 361, 38);
-    connect(m_but_download, &QAbstractButton::clicked, this, [this] { but_downloadClick(); });
+    connectGuarded(m_but_download, &QAbstractButton::clicked, this, &Tform_version::but_downloadClick);
 
     const struct
     {
@@ -122,7 +122,7 @@ void Tform_version::buildVersions()
 void Tform_version::buildComponents()
 {
     m_test_version = newConfigDownload(this);
-    connect(m_test_version, &THTTPGet::OnDoneFile, this, [this] { test_versionDoneFile(); });
+    connectGuarded(m_test_version, &THTTPGet::OnDoneFile, this, &Tform_version::test_versionDoneFile);
 
     m_get_download = new THTTPGet(this);
     m_get_download->setObjectName(QStringLiteral("get_download"));
@@ -134,10 +134,10 @@ void Tform_version::buildComponents()
     m_get_download->setUseCache(false);
     m_get_download->setWaitThread(false);
     m_get_download->setMaxSize(THTTPGet::kInstallerCap);
-    connect(m_get_download, &THTTPGet::OnProgress, this,
-            [this](THTTPGet *, qint64 total, qint64 readed) { get_downloadProgress(total, readed); });
-    connect(m_get_download, &THTTPGet::OnDoneFile, this, [this] { get_downloadDoneFile(); });
-    connect(m_get_download, &THTTPGet::OnError, this, [this] { get_downloadError(); });
+    connectGuarded(m_get_download, &THTTPGet::OnProgress, this,
+                   [this](THTTPGet *, qint64 total, qint64 readed) { get_downloadProgress(total, readed); });
+    connectGuarded(m_get_download, &THTTPGet::OnDoneFile, this, &Tform_version::get_downloadDoneFile);
+    connectGuarded(m_get_download, &THTTPGet::OnError, this, &Tform_version::get_downloadError);
 }
 
 void Tform_version::buildSaveDialog()
@@ -155,77 +155,67 @@ void Tform_version::buildSaveDialog()
     m_SaveDialog->setDirectory(QDir(downloads).exists() ? downloads : QDir::homePath());
     m_SaveDialog->selectFile(kInstallerName);
     // Runs as the dialog closes with a confirmed file, before exec() returns.
-    connect(m_SaveDialog, &QDialog::accepted, this, [this] { SaveDialogCanClose(); });
+    connectGuarded(m_SaveDialog, &QDialog::accepted, this, &Tform_version::SaveDialogCanClose);
 }
 
 void Tform_version::FormShow()
 {
-    runGuarded([this] { m_test_version->start(); });
+    m_test_version->start();
 }
 
 void Tform_version::test_versionDoneFile()
 {
-    runGuarded([this] {
-        UpdateLook::setValue(m_info_ver_you, QString::fromLatin1(CfgNet::kRunningVersion));
-        UpdateLook::setValue(m_info_ver_stabile_online,
-                             CfgNet::text(QStringLiteral("SYSTEM"), QStringLiteral("v_stabile"), kNoVersion));
-    });
+    UpdateLook::setValue(m_info_ver_you, QString::fromLatin1(CfgNet::kRunningVersion));
+    UpdateLook::setValue(m_info_ver_stabile_online,
+                         CfgNet::text(QStringLiteral("SYSTEM"), QStringLiteral("v_stabile"), kNoVersion));
 }
 
 void Tform_version::but_downloadClick()
 {
-    runGuarded([this] {
-        // Made at the first use: the dialog's file system model is not needed before.
-        if (!m_SaveDialog)
-            buildSaveDialog();
-        const SaveDialogRunner &runner = saveDialogRunner();
-        const int result = runner ? runner(*m_SaveDialog) : m_SaveDialog->exec();
-        if (result != QDialog::Accepted)
-            return;
-        const QString file = m_SaveDialog->selectedFiles().value(0);
-        m_get_download->setFileName(file);
-        m_get_download->start();
-    });
+    // Made at the first use: the dialog's file system model is not needed before.
+    if (!m_SaveDialog)
+        buildSaveDialog();
+    const SaveDialogRunner &runner = saveDialogRunner();
+    const int result = runner ? runner(*m_SaveDialog) : m_SaveDialog->exec();
+    if (result != QDialog::Accepted)
+        return;
+    const QString file = m_SaveDialog->selectedFiles().value(0);
+    m_get_download->setFileName(file);
+    m_get_download->start();
 }
 
 void Tform_version::SaveDialogCanClose()
 {
-    runGuarded([this] {
-        m_but_download->setEnabled(false);
-        m_but_exit->setEnabled(false);
-        m_but_download->setText(QStringLiteral("DOWNLOAD..."));
-    });
+    m_but_download->setEnabled(false);
+    m_but_exit->setEnabled(false);
+    m_but_download->setText(QStringLiteral("DOWNLOAD..."));
 }
 
 void Tform_version::get_downloadProgress(qint64 TotalSize, qint64 Readed)
 {
-    runGuarded([&] { m_progress->setBytes(TotalSize, Readed); });
+    m_progress->setBytes(TotalSize, Readed);
 }
 
 void Tform_version::get_downloadDoneFile()
 {
-    runGuarded([this] {
-        m_progress->hide();
-        m_but_download->setText(QStringLiteral("DONE"));
-        m_but_exit->setEnabled(true);
-    });
+    m_progress->hide();
+    m_but_download->setText(QStringLiteral("DONE"));
+    m_but_exit->setEnabled(true);
 }
 
 void Tform_version::get_downloadError()
 {
-    runGuarded([this] {
-        m_progress->hide();
-        m_but_download->setEnabled(false);
-        m_but_download->setText(QStringLiteral("ERROR SERVER"));
-        m_but_exit->setEnabled(true);
-    });
+    m_progress->hide();
+    m_but_download->setEnabled(false);
+    m_but_download->setText(QStringLiteral("ERROR SERVER"));
+    m_but_exit->setEnabled(true);
 }
 
 void Tform_version::showEvent(QShowEvent *event)
 {
     BorderlessWindow::showEvent(event);
     if (!event->spontaneous())
-        FormShow();
+        runGuarded([this] { FormShow(); });
 }
 
 void Tform_version::closeEvent(QCloseEvent *event)

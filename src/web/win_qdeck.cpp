@@ -94,14 +94,14 @@ Tform_qdeck::Tform_qdeck(QWidget *parent)
 
     m_test_connected = new TIsConnected(this);
     m_test_connected->setObjectName(QStringLiteral("test_connected"));
-    connect(m_test_connected, &TIsConnected::OnTrue, this, [this] { test_connectedTrue(); });
-    connect(m_test_connected, &TIsConnected::OnFalse, this, [this] { test_connectedFalse(); });
+    connectGuarded(m_test_connected, &TIsConnected::OnTrue, this, &Tform_qdeck::test_connectedTrue);
+    connectGuarded(m_test_connected, &TIsConnected::OnFalse, this, &Tform_qdeck::test_connectedFalse);
     m_pagePanel->setConnectionTest([this] { m_test_connected->check(); });
     m_advertPanel->setConnectionTest([this] { m_test_connected->check(); });
 
     // Both views before the window is first shown (the advert loads in FormShow).
     m_ad_exe_qdeck->prepareView();
-    FormCreate();
+    runGuarded([this] { FormCreate(); });
 }
 
 void Tform_qdeck::buildButtons()
@@ -128,7 +128,7 @@ void Tform_qdeck::buildButtons()
         button->setFaceColor(Look::color(Look::kCream));
         button->setGeometry(b.x, 11, 150, 25);
         button->hide();
-        connect(button, &QAbstractButton::clicked, this, [this, h = b.handler] { (this->*h)(); });
+        connectGuarded(button, &QAbstractButton::clicked, this, b.handler);
         this->*b.button = button;
     }
 }
@@ -147,7 +147,7 @@ void Tform_qdeck::buildMenu()
         a->setObjectName(QString::fromLatin1(m.name));
         a->setProperty(kPageProperty, QString::fromLatin1(m.page));
         a->setVisible(false);
-        connect(a, &QAction::triggered, this, [this, a] { menuItemClick(a); });
+        connectGuarded(a, &QAction::triggered, this, [this, a] { menuItemClick(a); });
         *items[i] = a;
     }
 }
@@ -161,7 +161,7 @@ void Tform_qdeck::showEvent(QShowEvent *event)
 {
     BorderlessWindow::showEvent(event);
     if (!event->spontaneous())
-        FormShow();
+        runGuarded([this] { FormShow(); });
 }
 
 void Tform_qdeck::FormCreate()
@@ -171,56 +171,50 @@ void Tform_qdeck::FormCreate()
 
 void Tform_qdeck::FormShow()
 {
-    runGuarded([this] {
-        m_advertPanel->Navigate(
-            Settings::instance().url(Settings::Role::Ad, QStringLiteral("/ad_exe_db_qdeck.html")));
-        // In this order, each read from the file as it is on disk now.
-        const struct
-        {
-            const char *key;
-            QObject *control;
-        } switches[] = {
-            {"but_mysettings", m_but_mysettings},
-            {"but_signin", m_but_signin},
-            {"but_signout", m_but_signout},
-            {"but_qdeck", m_but_qdeck},
-            {"pop_but_game", m_pop_but_game},
-            {"pop_but_chat", m_pop_but_chat},
-            {"pop_but_news", m_pop_but_news},
-            {"pop_but_auctions", m_pop_but_auctions},
-            {"pop_but_data", m_pop_but_data},
-            {"pop_but_mail", m_pop_but_mail},
-            {"pop_but_add_channel", m_pop_but_add_channel},
-            {"pop_but_virtual_earth", m_pop_but_virtual_earth},
-            {"pop_but_rss_channel", m_pop_but_rss_channel},
-        };
-        for (const auto &s : switches) {
-            if (!CfgNet::switchOn(QStringLiteral("WIN_QDECK"), QString::fromLatin1(s.key)))
-                continue;
-            if (auto *w = qobject_cast<QWidget *>(s.control))
-                w->show();
-            else if (auto *a = qobject_cast<QAction *>(s.control))
-                a->setVisible(true);
-        }
-    });
+    m_advertPanel->Navigate(
+        Settings::instance().url(Settings::Role::Ad, QStringLiteral("/ad_exe_db_qdeck.html")));
+    // In this order, each read from the file as it is on disk now.
+    const struct
+    {
+        const char *key;
+        QObject *control;
+    } switches[] = {
+        {"but_mysettings", m_but_mysettings},
+        {"but_signin", m_but_signin},
+        {"but_signout", m_but_signout},
+        {"but_qdeck", m_but_qdeck},
+        {"pop_but_game", m_pop_but_game},
+        {"pop_but_chat", m_pop_but_chat},
+        {"pop_but_news", m_pop_but_news},
+        {"pop_but_auctions", m_pop_but_auctions},
+        {"pop_but_data", m_pop_but_data},
+        {"pop_but_mail", m_pop_but_mail},
+        {"pop_but_add_channel", m_pop_but_add_channel},
+        {"pop_but_virtual_earth", m_pop_but_virtual_earth},
+        {"pop_but_rss_channel", m_pop_but_rss_channel},
+    };
+    for (const auto &s : switches) {
+        if (!CfgNet::switchOn(QStringLiteral("WIN_QDECK"), QString::fromLatin1(s.key)))
+            continue;
+        if (auto *w = qobject_cast<QWidget *>(s.control))
+            w->show();
+        else if (auto *a = qobject_cast<QAction *>(s.control))
+            a->setVisible(true);
+    }
 }
 
 void Tform_qdeck::but_qdeckClick()
 {
-    runGuarded([this] {
-        // Waits here until the menu has closed, chosen or not.
-        m_popmenu_but_qdeck->exec(QCursor::pos());
-        m_test_connected->check();
-    });
+    // Waits here until the menu has closed, chosen or not.
+    m_popmenu_but_qdeck->exec(QCursor::pos());
+    m_test_connected->check();
 }
 
 void Tform_qdeck::navigateAndTest(const char *path)
 {
-    runGuarded([this, path] {
-        // No cover: the current page stays in view while the new one loads.
-        m_pagePanel->Navigate(portalUrl(QString::fromLatin1(path)));
-        m_test_connected->check();
-    });
+    // No cover: the current page stays in view while the new one loads.
+    m_pagePanel->Navigate(portalUrl(QString::fromLatin1(path)));
+    m_test_connected->check();
 }
 
 void Tform_qdeck::but_signinClick()

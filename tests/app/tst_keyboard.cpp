@@ -288,7 +288,7 @@ private slots:
         QCOMPARE(w->db()->selectedRow(), -1);
         press(w.get(), Qt::Key_Return);
         QCOMPARE(spy.size(), 1);
-        QCOMPARE(spy[0][2].toString(), QStringLiteral("ch-b"));
+        QCOMPARE(spy[0][0].value<Channel>().name, QStringLiteral("ch-b"));
         QCOMPARE(w->info_channel()->text(), QStringLiteral("ch-b"));
         QVERIFY(w->isHidden());
     }

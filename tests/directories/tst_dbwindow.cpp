@@ -459,8 +459,9 @@ private slots:
         QSignalSpy spy(w.get(), &Tform_db::playChannel);
         doubleClickRow(w.get(), 2);
         QCOMPARE(spy.size(), 1);
-        QCOMPARE(spy[0], QVariantList({"http://streams.test/c.mp3", "http://info.test/c.html", "ch-c",
-                                       "http://www.test/c", "Station c"}));
+        QCOMPARE(spy[0][0].value<Channel>(),
+                 (Channel{"http://streams.test/c.mp3", "http://info.test/c.html", "ch-c", "http://www.test/c",
+                          "Station c", ChannelKind::Radio}));
         QVERIFY(w->isHidden());
         // The labels show the played row when the window opens again.
         showWindow(w.get());
@@ -515,8 +516,7 @@ private slots:
     void failingPlayerKeepsWindow()
     {
         auto w = loadedRadio();
-        w->setHandOff([](const QString &, const QString &, const QString &, const QString &,
-                         const QString &) { throw Failure("player failed"); });
+        w->setHandOff([](const Channel &) { throw Failure("player failed"); });
         doubleClickRow(w.get(), 0);
         QCOMPARE(m_failures.texts(), QStringList({"player failed"}));
         QVERIFY(w->isVisible());
@@ -665,7 +665,7 @@ private slots:
         QSignalSpy spy(w.get(), &Tform_db::playChannel);
         w->but_pop_play_channel()->trigger();
         QCOMPARE(spy.size(), 1);
-        QCOMPARE(spy[0][2].toString(), QStringLiteral("ch-c"));
+        QCOMPARE(spy[0][0].value<Channel>().name, QStringLiteral("ch-c"));
     }
 
     // A header click sorts the shown rows; the whole list is sorted when the

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/webbrowser.h"
+#include "platform/failure.h"
 #include "platform/mediaplayer.h"
 #include "player/imstatus.h"
 #include "player/panel_player.h"
@@ -41,8 +42,8 @@ public:
     TPlayerPanel *makePanel()
     {
         auto *panel = new TPlayerPanel(this, this);
-        QObject::connect(m_stop, &QAction::triggered, panel, &TPlayerPanel::trayStop);
-        QObject::connect(m_fullScreen, &QAction::triggered, panel, &TPlayerPanel::trayFullScreen);
+        connectGuarded(m_stop, &QAction::triggered, panel, &TPlayerPanel::trayStop);
+        connectGuarded(m_fullScreen, &QAction::triggered, panel, &TPlayerPanel::trayFullScreen);
         return panel;
     }
 
