@@ -233,7 +233,6 @@ private:
     HandOff m_handOff;
     QWidget *m_surfaceProbe = nullptr;
 
-private:
     ArtLabel *m_txt_logo = nullptr;
     GlowGlyph *m_but_refresh = nullptr;
     GlowGlyph *m_but_exit = nullptr;

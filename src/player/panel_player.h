@@ -44,7 +44,7 @@ class TPlayerPanel : public ColorPanel
     Q_OBJECT
 public:
     // host must outlive the panel; it wires its tray items STOP and FULL
-    // SCREEN to trayStop() and trayFullScreen().
+    // SCREEN to trayStop() and trayFullScreen() with connectGuarded().
     explicit TPlayerPanel(PlayerHost *host, QWidget *parent = nullptr);
     ~TPlayerPanel() override;
 
@@ -69,8 +69,8 @@ public:
     // The now-playing title changed.
     void WMPTitleChange();
 
-    // The tray items STOP and FULL SCREEN: their handlers, run guarded (a
-    // failing step goes to the standard error box).
+    // The tray items STOP and FULL SCREEN: their handlers (the host connects
+    // them guarded: a failing step goes to the standard error box).
     void trayStop();
     void trayFullScreen();
 

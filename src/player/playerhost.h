@@ -7,7 +7,7 @@
 // "exit.ZIRKO!", the header's exit glyph, the IM status file and the ZEZ.ivaz
 // panel. The panel tells the host what to show; the host owns those controls
 // and wires its tray items STOP and FULL SCREEN to the panel's trayStop() and
-// trayFullScreen().
+// trayFullScreen() with connectGuarded().
 //
 // Everything is called on the user-interface thread.
 class PlayerHost

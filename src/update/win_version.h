@@ -101,7 +101,6 @@ private:
     void buildComponents();
     void buildSaveDialog();
 
-private:
     GlowGlyph *m_but_exit = nullptr;
     ColorPanel *m_panel_down = nullptr;
     FlatButton *m_but_download = nullptr;

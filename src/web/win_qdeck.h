@@ -99,7 +99,6 @@ private:
     void buildMenu();
     void navigateAndTest(const char *path);
 
-private:
     ColorPanel *m_panel_down = nullptr;
     GradientGround *m_img_head = nullptr;
     FlatButton *m_but_qdeck = nullptr;

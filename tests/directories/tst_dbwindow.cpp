@@ -490,8 +490,8 @@ private slots:
 
         w->but_pop_play_channel()->trigger();
         QCOMPARE(spy.size(), 1);
-        QCOMPARE(spy[0][0].toString(), QStringLiteral("http://streams.test/c.mp3"));
-        QCOMPARE(spy[0][4].toString(), QStringLiteral("Station c"));
+        QCOMPARE(spy[0][0].value<Channel>().stream, QStringLiteral("http://streams.test/c.mp3"));
+        QCOMPARE(spy[0][0].value<Channel>().station, QStringLiteral("Station c"));
         QVERIFY(w->isHidden());
     }
 
@@ -626,8 +626,9 @@ private slots:
             }
         }
         QCOMPARE(spy.size(), 1);
-        QCOMPARE(spy[0], QVariantList({"http://streams.test/c.mp3", "http://info.test/c.html", "ch-c",
-                                       "http://www.test/c", "Station c"}));
+        QCOMPARE(spy[0][0].value<Channel>(),
+                 (Channel{"http://streams.test/c.mp3", "http://info.test/c.html", "ch-c", "http://www.test/c",
+                          "Station c", ChannelKind::Radio}));
         QVERIFY(w->isHidden());
         QCOMPARE(w->info_channel()->text(), QStringLiteral("ch-c"));
     }
