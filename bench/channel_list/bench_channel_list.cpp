@@ -263,10 +263,10 @@ public:
             m_window->show();
             LoadChannelList(m_window->model(), listFile(n));
             // As a completed download leaves it.
-            m_window->panel_hide_db->hide();
-            m_window->db->setEnabled(true);
-            m_edit = m_window->edit_filter;
-            m_view = m_window->db;
+            m_window->panel_hide_db()->hide();
+            m_window->db()->setEnabled(true);
+            m_edit = m_window->edit_filter();
+            m_view = m_window->db();
         } else {
             LoadChannelList(&m_source, listFile(n));
             m_proxy.setSourceModel(&m_source);

@@ -95,8 +95,8 @@ int main(int argc, char **argv)
     QList<qint64> pss;
     for (int i = 0; i < cycles; ++i) {
         QPointer<Tform_qdeck> portal = new Tform_qdeck(&host);
-        QSignalSpy page(portal->web_qdeck, &WebBrowser::OnDocumentComplete);
-        QSignalSpy advert(portal->ad_exe_qdeck, &WebBrowser::OnDocumentComplete);
+        QSignalSpy page(portal->web_qdeck(), &WebBrowser::OnDocumentComplete);
+        QSignalSpy advert(portal->ad_exe_qdeck(), &WebBrowser::OnDocumentComplete);
         portal->show();
         if (!QTest::qWaitFor([&] { return !page.isEmpty() && !advert.isEmpty(); }, 60000)) {
             fprintf(stderr, "bench_portal_memory: cycle %d: the portal's pages did not load\n", i + 1);

@@ -64,7 +64,7 @@
 
 namespace {
 
-struct Channel
+struct SoakChannel
 {
     QString kind; // "radio", "tv", "webcam"
     QString url;
@@ -114,34 +114,34 @@ double cpuSeconds()
            double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-QList<Channel> channelsIn(const QString &root, const MediaServer &server)
+QList<SoakChannel> channelsIn(const QString &root, const MediaServer &server)
 {
-    QList<Channel> radio, tv, webcam;
+    QList<SoakChannel> radio, tv, webcam;
     const QDir dir(root);
     for (const QString &f : dir.entryList({QStringLiteral("radio-*.mp3")}, QDir::Files, QDir::Name))
-        radio << Channel{QStringLiteral("radio"), server.url(QLatin1Char('/') + f),
-                         f.section(QLatin1Char('.'), 0, 0)};
+        radio << SoakChannel{QStringLiteral("radio"), server.url(QLatin1Char('/') + f),
+                             f.section(QLatin1Char('.'), 0, 0)};
     for (const QString &d : dir.entryList({QStringLiteral("tv-*")}, QDir::Dirs, QDir::Name)) {
         if (QFile::exists(dir.filePath(d + QStringLiteral("/index.m3u8"))))
-            tv << Channel{QStringLiteral("tv"),
-                          server.url(QLatin1Char('/') + d + QStringLiteral("/index.m3u8")), d};
+            tv << SoakChannel{QStringLiteral("tv"),
+                              server.url(QLatin1Char('/') + d + QStringLiteral("/index.m3u8")), d};
     }
     for (const QString &f : dir.entryList({QStringLiteral("webcam-*.mjpg")}, QDir::Files, QDir::Name))
-        webcam << Channel{QStringLiteral("webcam"), server.url(QLatin1Char('/') + f),
-                          f.section(QLatin1Char('.'), 0, 0)};
+        webcam << SoakChannel{QStringLiteral("webcam"), server.url(QLatin1Char('/') + f),
+                              f.section(QLatin1Char('.'), 0, 0)};
     if (QFile::exists(dir.filePath(QStringLiteral("live.mp3"))))
-        radio << Channel{QStringLiteral("radio"), server.url(QStringLiteral("/radio/live.mp3")),
-                         QStringLiteral("live")};
+        radio << SoakChannel{QStringLiteral("radio"), server.url(QStringLiteral("/radio/live.mp3")),
+                             QStringLiteral("live")};
     if (QFile::exists(dir.filePath(QStringLiteral("hls/index.m3u8"))))
-        tv << Channel{QStringLiteral("tv"), server.url(QStringLiteral("/hls/index.m3u8")),
-                      QStringLiteral("hls")};
+        tv << SoakChannel{QStringLiteral("tv"), server.url(QStringLiteral("/hls/index.m3u8")),
+                          QStringLiteral("hls")};
     if (QFile::exists(dir.filePath(QStringLiteral("webcam.mjpeg"))))
-        webcam << Channel{QStringLiteral("webcam"), server.url(QStringLiteral("/cam/webcam.mjpg")),
-                          QStringLiteral("cam")};
+        webcam << SoakChannel{QStringLiteral("webcam"), server.url(QStringLiteral("/cam/webcam.mjpg")),
+                              QStringLiteral("cam")};
     // Interleave the kinds, so every switch changes what the player does.
-    QList<Channel> all;
+    QList<SoakChannel> all;
     for (int i = 0; i < qMax(radio.size(), qMax(tv.size(), webcam.size())); ++i) {
-        for (const QList<Channel> *kind : {&radio, &tv, &webcam}) {
+        for (const QList<SoakChannel> *kind : {&radio, &tv, &webcam}) {
             if (i < kind->size())
                 all << kind->at(i);
         }
@@ -203,7 +203,7 @@ int main(int argc, char **argv)
         out() << "soak: the media server could not listen\n";
         return 2;
     }
-    const QList<Channel> channels = channelsIn(mediaDir, media);
+    const QList<SoakChannel> channels = channelsIn(mediaDir, media);
     if (channels.isEmpty()) {
         out() << "soak: no streams in " << mediaDir << "\n";
         return 2;
@@ -266,7 +266,7 @@ int main(int argc, char **argv)
             out() << "soak: warm-up done after " << i << " switches, " << memoryLine() << "\n";
             out().flush();
         }
-        const Channel &c = channels[i % channels.size()];
+        const SoakChannel &c = channels[i % channels.size()];
         const QString station = QStringLiteral("Soak %1 %2").arg(c.kind, c.name);
         const QString onAirText = QStringLiteral("ON-AIR: ") + station;
         // As a directory window hands a channel over; the main window then

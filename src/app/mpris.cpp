@@ -111,13 +111,11 @@ Mpris::Mpris(Tform_main *window, QObject *parent) : QObject(parent), m_window(wi
     m_refresh.setInterval(0);
     connect(&m_refresh, &QTimer::timeout, this, &Mpris::refresh);
 
-    connect(window, &Tform_main::channelHandedOver, this,
-            [this](const QString &urlStream, const QString &urlNetInfo, const QString &channel,
-                   const QString &urlWww, const QString &stationName) {
-                m_last = {urlStream, urlNetInfo, channel, urlWww, stationName};
-                ++m_track;
-                scheduleRefresh();
-            });
+    connect(window, &Tform_main::channelHandedOver, this, [this](const Channel &channel) {
+        m_last = channel;
+        ++m_track;
+        scheduleRefresh();
+    });
     // Every change of the player display comes from one of these. The
     // display's own handlers run first (they were connected first), and the
     // refresh runs after the event has been handled, however it ended.
@@ -249,7 +247,7 @@ void Mpris::play()
         return;
     // As a double click in the channel's directory window hands it over.
     const Channel c = m_last;
-    runGuarded([&] { m_window->PlayChannel(c.urlStream, c.urlNetInfo, c.channel, c.urlWww, c.stationName); });
+    runGuarded([&] { m_window->PlayChannel(c); });
 }
 
 void Mpris::playPause()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/channel.h"
+
 #include <QDBusObjectPath>
 #include <QObject>
 #include <QPointer>
@@ -56,7 +58,7 @@ public:
 
     QString playbackStatus() const;
     QVariantMap metadata() const;
-    bool canPlay() const { return !m_last.urlStream.isEmpty(); }
+    bool canPlay() const { return !m_last.stream.isEmpty(); }
 
     void raise();
     void quit();
@@ -65,11 +67,6 @@ public:
     void stop();
 
 private:
-    struct Channel
-    {
-        QString urlStream, urlNetInfo, channel, urlWww, stationName;
-    };
-
     void scheduleRefresh();
     void refresh();
     bool playing() const;

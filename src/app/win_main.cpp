@@ -93,10 +93,10 @@ Tform_main::Tform_main(QWidget *parent)
     m_startUp = new StartUpChecks(this);
     m_test_connected = m_startUp->connectionTest();
     m_test_version = m_startUp->configDownload();
-    connect(m_startUp, &StartUpChecks::connected, this, &Tform_main::test_connectedTrue);
-    connect(m_startUp, &StartUpChecks::notConnected, this, &Tform_main::test_connectedFalse);
-    connect(m_startUp, &StartUpChecks::configDownloaded, this, &Tform_main::test_versionDoneFile);
-    connect(m_startUp, &StartUpChecks::configFailed, this, &Tform_main::test_versionError);
+    connectGuarded(m_startUp, &StartUpChecks::connected, this, &Tform_main::test_connectedTrue);
+    connectGuarded(m_startUp, &StartUpChecks::notConnected, this, &Tform_main::test_connectedFalse);
+    connectGuarded(m_startUp, &StartUpChecks::configDownloaded, this, &Tform_main::test_versionDoneFile);
+    connectGuarded(m_startUp, &StartUpChecks::configFailed, this, &Tform_main::test_versionError);
     // FormCreate runs once the entry has built and wired every window.
 }
 
@@ -105,11 +105,11 @@ Tform_main::~Tform_main() = default;
 void Tform_main::setWindows(BorderlessWindow *about, BorderlessWindow *version, BorderlessWindow *dbWebcam,
                             BorderlessWindow *dbTv, BorderlessWindow *dbRadio)
 {
-    form_about = about;
-    form_version = version;
-    form_db_webcam = dbWebcam;
-    form_db_tv = dbTv;
-    form_db_radio = dbRadio;
+    m_form_about = about;
+    m_form_version = version;
+    m_form_db_webcam = dbWebcam;
+    m_form_db_tv = dbTv;
+    m_form_db_radio = dbRadio;
 }
 
 void Tform_main::buildHeader()
@@ -117,25 +117,25 @@ void Tform_main::buildHeader()
     m_but_about = header()->aboutGlyph();
     m_but_minimize = header()->minimizeGlyph();
     m_but_exit = header()->exitGlyph();
-    connect(m_but_about, &QAbstractButton::clicked, this, [this] { but_aboutClick(); });
-    connect(m_but_minimize, &QAbstractButton::clicked, this, [this] { but_minimizeClick(); });
+    connectGuarded(m_but_about, &QAbstractButton::clicked, this, &Tform_main::but_aboutClick);
+    connectGuarded(m_but_minimize, &QAbstractButton::clicked, this, &Tform_main::but_minimizeClick);
 }
 
 void Tform_main::buildButtons()
 {
-    img_head = new GradientGround(Look::colors({Look::kCream, Look::kCream, Look::kWindowColor}), client());
-    img_head->setObjectName(QStringLiteral("img_head"));
-    img_head->setGeometry(0, 30, kClientWidth, 40);
+    m_img_head = new GradientGround(Look::colors({Look::kCream, Look::kCream, Look::kWindowColor}), client());
+    m_img_head->setObjectName(QStringLiteral("img_head"));
+    m_img_head->setGeometry(0, 30, kClientWidth, 40);
 
-    txt_tagline_head = new ArtLabel(Settings::instance().tagline(), img_head);
-    txt_tagline_head->setObjectName(QStringLiteral("txt_tagline_head"));
-    txt_tagline_head->setFont(Look::font(Look::Face::ComicSans, 17, true));
-    txt_tagline_head->setTextColor(Look::color(Look::kWindowColor));
-    txt_tagline_head->setOutlineColor(Look::color(Look::kOutlineBrown));
-    txt_tagline_head->setShadowColor(Look::color(Look::kGlowColor));
-    txt_tagline_head->setShadowLength(1);
-    txt_tagline_head->setAlignment(Qt::AlignCenter);
-    txt_tagline_head->setGeometry(0, 4, kClientWidth, 32);
+    m_txt_tagline_head = new ArtLabel(Settings::instance().tagline(), m_img_head);
+    m_txt_tagline_head->setObjectName(QStringLiteral("txt_tagline_head"));
+    m_txt_tagline_head->setFont(Look::font(Look::Face::ComicSans, 17, true));
+    m_txt_tagline_head->setTextColor(Look::color(Look::kWindowColor));
+    m_txt_tagline_head->setOutlineColor(Look::color(Look::kOutlineBrown));
+    m_txt_tagline_head->setShadowColor(Look::color(Look::kGlowColor));
+    m_txt_tagline_head->setShadowLength(1);
+    m_txt_tagline_head->setAlignment(Qt::AlignCenter);
+    m_txt_tagline_head->setGeometry(0, 4, kClientWidth, 32);
 
     const struct
     {
@@ -156,7 +156,7 @@ void Tform_main::buildButtons()
         Look::styleFlatButton(button, 19);
         button->setGeometry(x, 74, 98, 25);
         button->setEnabled(false);
-        connect(button, &QAbstractButton::clicked, this, [this, h = b.handler] { (this->*h)(); });
+        connectGuarded(button, &QAbstractButton::clicked, this, b.handler);
         *b.button = button;
         x += 98 + 8;
     }
@@ -183,24 +183,25 @@ void Tform_main::buildContent()
     m_panel_palyer->setGeometry(8, 10, 400, 450);
     m_panel_palyer->hide();
     m_info_channel = m_panel_palyer->info_channel();
-    connect(m_pop_but_wmp_stop, &QAction::triggered, m_panel_palyer, &TPlayerPanel::trayStop);
-    connect(m_pop_but_wmp_fullscreen, &QAction::triggered, m_panel_palyer, &TPlayerPanel::trayFullScreen);
+    connectGuarded(m_pop_but_wmp_stop, &QAction::triggered, m_panel_palyer, &TPlayerPanel::trayStop);
+    connectGuarded(m_pop_but_wmp_fullscreen, &QAction::triggered, m_panel_palyer,
+                   &TPlayerPanel::trayFullScreen);
 
     m_panel_ad_exe_welcome = new ColorPanel(Qt::white, m_panel_all);
     m_panel_ad_exe_welcome->setObjectName(QStringLiteral("panel_ad_exe_welcome"));
     m_panel_ad_exe_welcome->setGeometry(8, 10, 400, 450);
 
-    welcomePanel =
+    m_welcomePanel =
         new WebPanel(m_panel_ad_exe_welcome, QRect(0, 0, 400, 450), QStringLiteral("ad_exe_welcome"),
                      QStringLiteral("panel_hide_ad_exe_welcome"), Qt::white);
-    welcomePanel->setConnectionTest([this] { m_startUp->testConnection(); });
-    m_ad_exe_welcome = welcomePanel->browser();
-    m_panel_hide_ad_exe_welcome = welcomePanel->cover();
+    m_welcomePanel->setConnectionTest([this] { m_startUp->testConnection(); });
+    m_ad_exe_welcome = m_welcomePanel->browser();
+    m_panel_hide_ad_exe_welcome = m_welcomePanel->cover();
     // The web engine starts after the first picture of the window is on screen.
     WebPanel::holdNavigationsUntilPainted(this);
 
-    img_logo = Look::makeLogo(m_panel_hide_ad_exe_welcome, 64, Look::LogoShadow::Green);
-    img_logo->setGeometry(79, 150, 242, 83);
+    m_img_logo = Look::makeLogo(m_panel_hide_ad_exe_welcome, 64, Look::LogoShadow::Green);
+    m_img_logo->setGeometry(79, 150, 242, 83);
 
     m_txt_tagline = new QLabel(Settings::instance().tagline(), m_panel_hide_ad_exe_welcome);
     m_txt_tagline->setObjectName(QStringLiteral("txt_tagline"));
@@ -247,9 +248,9 @@ void Tform_main::buildTray()
     m_txt_pop_maximize = addItem("txt_pop_maximize", "show.ZIRKO!");
     m_txt_pop_about = addItem("txt_pop_about", "about.ZIRKO!");
     m_txt_pop_close = addItem("txt_pop_close", "exit.ZIRKO!");
-    connect(m_txt_pop_maximize, &QAction::triggered, this, [this] { txt_pop_maximizeClick(); });
-    connect(m_txt_pop_about, &QAction::triggered, this, [this] { txt_pop_aboutClick(); });
-    connect(m_txt_pop_close, &QAction::triggered, this, [this] { txt_pop_closeClick(); });
+    connectGuarded(m_txt_pop_maximize, &QAction::triggered, this, &Tform_main::txt_pop_maximizeClick);
+    connectGuarded(m_txt_pop_about, &QAction::triggered, this, &Tform_main::txt_pop_aboutClick);
+    connectGuarded(m_txt_pop_close, &QAction::triggered, this, &Tform_main::txt_pop_closeClick);
 
     m_tray_icon = new TCoolTrayIcon(this);
     m_tray_icon->setObjectName(QStringLiteral("tray_icon"));
@@ -258,12 +259,12 @@ void Tform_main::buildTray()
     m_tray_icon->setPopupMenu(m_pop_menu_tray);
     m_tray_icon->setEnabled(false);
     m_tray_icon->show();
-    connect(m_tray_icon, &TCoolTrayIcon::OnClick, this, [this] { tray_iconClick(); });
+    connectGuarded(m_tray_icon, &TCoolTrayIcon::OnClick, this, &Tform_main::tray_iconClick);
 }
 
 void Tform_main::WriteIMStatus(const QString &text)
 {
-    ::WriteIMStatus(text, &im_status_info);
+    ::WriteIMStatus(text, &m_im_status_info);
 }
 
 void Tform_main::setTrayHint(const QString &hint)
@@ -306,51 +307,42 @@ void Tform_main::showNetInfoPanel()
 
 void Tform_main::FormCreate()
 {
-    runGuarded([this] {
-        welcomePanel->Navigate(
-            Settings::instance().url(Settings::Role::Ad, QStringLiteral("/ad_exe_welcome.html")));
-        m_info_status->setText(kPleaseWait);
-        m_info_status->show();
-        m_startUp->testConnection();
-        m_startUp->downloadConfig();
-        WriteIMStatus(IMStatusDefaultText());
-    });
+    m_welcomePanel->Navigate(
+        Settings::instance().url(Settings::Role::Ad, QStringLiteral("/ad_exe_welcome.html")));
+    m_info_status->setText(kPleaseWait);
+    m_info_status->show();
+    m_startUp->testConnection();
+    m_startUp->downloadConfig();
+    WriteIMStatus(IMStatusDefaultText());
 }
 
 void Tform_main::FormShow()
 {
-    runGuarded([this] {
-        m_pod_ad_exe_main->panel()->Navigate(
-            Settings::instance().url(Settings::Role::Ad, QStringLiteral("/ad_exe_main.html")));
-        m_info_status->setText(kPleaseWait);
-        m_info_status->show();
-        m_startUp->testConnection();
-    });
+    m_pod_ad_exe_main->panel()->Navigate(
+        Settings::instance().url(Settings::Role::Ad, QStringLiteral("/ad_exe_main.html")));
+    m_info_status->setText(kPleaseWait);
+    m_info_status->show();
+    m_startUp->testConnection();
 }
 
 void Tform_main::test_connectedTrue()
 {
-    runGuarded([this] {
-        m_info_status->setText(kPleaseWait);
-        m_info_status->hide();
-        // The file as it is on disk now; at the first test after start it is
-        // normally absent, which covers both adverts and empties the box.
-        if (CfgNet::advertOff(QStringLiteral("ad_exe_main")))
-            m_panel_hide_ad_exe_main->show();
-        if (CfgNet::advertOff(QStringLiteral("ad_exe_welcome")))
-            m_panel_hide_ad_exe_welcome->show();
-        m_edit_search->setText(
-            CfgNet::text(QStringLiteral("AD"), QStringLiteral("ad_txt_search"), QString()));
-    });
+    m_info_status->setText(kPleaseWait);
+    m_info_status->hide();
+    // The file as it is on disk now; at the first test after start it is
+    // normally absent, which covers both adverts and empties the box.
+    if (CfgNet::advertOff(QStringLiteral("ad_exe_main")))
+        m_panel_hide_ad_exe_main->show();
+    if (CfgNet::advertOff(QStringLiteral("ad_exe_welcome")))
+        m_panel_hide_ad_exe_welcome->show();
+    m_edit_search->setText(CfgNet::text(QStringLiteral("AD"), QStringLiteral("ad_txt_search"), QString()));
 }
 
 void Tform_main::test_connectedFalse()
 {
-    runGuarded([this] {
-        m_info_status->setText(kNotConnected);
-        m_info_status->show();
-        QFile::remove(CfgNet::path());
-    });
+    m_info_status->setText(kNotConnected);
+    m_info_status->show();
+    QFile::remove(CfgNet::path());
 }
 
 void Tform_main::test_versionDoneFile()
@@ -362,24 +354,22 @@ void Tform_main::test_versionDoneFile()
         m_versionDoneWhileUp = true;
         return;
     }
-    runGuarded([this] {
-        m_info_status->hide();
-        if (StartUpChecks::newerReleaseAnnounced() && form_version) {
-            // The modal window's event loop must not run inside the download's
-            // end event: it opens once this event has been handled, and the
-            // buttons wait for it to close.
-            m_versionWindowUp = true;
-            QTimer::singleShot(0, this, &Tform_main::showVersionWindow);
-            return;
-        }
-        enableMainButtons();
-    });
+    m_info_status->hide();
+    if (StartUpChecks::newerReleaseAnnounced() && m_form_version) {
+        // The modal window's event loop must not run inside the download's
+        // end event: it opens once this event has been handled, and the
+        // buttons wait for it to close.
+        m_versionWindowUp = true;
+        QTimer::singleShot(0, this, &Tform_main::showVersionWindow);
+        return;
+    }
+    enableMainButtons();
 }
 
 void Tform_main::showVersionWindow()
 {
-    if (form_version && !m_closing && !m_ending)
-        runGuarded([this] { form_version->exec(); });
+    if (m_form_version && !m_closing && !m_ending)
+        runGuarded([this] { m_form_version->exec(); });
     m_versionWindowUp = false;
     runGuarded([this] { enableMainButtons(); });
     if (std::exchange(m_versionDoneWhileUp, false)) {
@@ -409,60 +399,52 @@ void Tform_main::enableMainButtons()
 
 void Tform_main::test_versionError()
 {
-    runGuarded([this] {
-        m_info_status->setText(kNotConnected);
-        m_info_status->show();
-    });
+    m_info_status->setText(kNotConnected);
+    m_info_status->show();
 }
 
 void Tform_main::openDirectory(BorderlessWindow *window)
 {
-    runGuarded([this, window] {
-        m_panel_net_info->hide();
-        // A chosen channel reaches PlayChannel before the window closes.
-        if (window)
-            window->exec();
-        m_panel_palyer->show();
-        m_panel_ad_exe_welcome->hide();
-    });
+    m_panel_net_info->hide();
+    // A chosen channel reaches PlayChannel before the window closes.
+    if (window)
+        window->exec();
+    m_panel_palyer->show();
+    m_panel_ad_exe_welcome->hide();
 }
 
 void Tform_main::but_radioClick()
 {
-    openDirectory(form_db_radio);
+    openDirectory(m_form_db_radio);
 }
 
 void Tform_main::but_tvClick()
 {
-    openDirectory(form_db_tv);
+    openDirectory(m_form_db_tv);
 }
 
 void Tform_main::but_webcamClick()
 {
-    openDirectory(form_db_webcam);
+    openDirectory(m_form_db_webcam);
 }
 
 void Tform_main::but_qdeckClick()
 {
-    runGuarded([this] {
-        // A new portal window each time; earlier ones stay as they are.
-        auto *form_qdeck = new Tform_qdeck(this);
-        form_qdeck->show();
-        m_panel_palyer->show();
-        m_panel_ad_exe_welcome->hide();
-    });
+    // A new portal window each time; earlier ones stay as they are.
+    auto *form_qdeck = new Tform_qdeck(this);
+    form_qdeck->show();
+    m_panel_palyer->show();
+    m_panel_ad_exe_welcome->hide();
 }
 
 void Tform_main::but_minimizeClick()
 {
-    runGuarded([this] {
-        QFile::remove(CfgNet::path());
-        if (TCoolTrayIcon::isAvailable())
-            TCoolTrayIcon::hideMainWindow(this);
-        else
-            showMinimized(); // nothing could bring a hidden window back without a tray
-        m_tray_icon->setEnabled(true);
-    });
+    QFile::remove(CfgNet::path());
+    if (TCoolTrayIcon::isAvailable())
+        TCoolTrayIcon::hideMainWindow(this);
+    else
+        showMinimized(); // nothing could bring a hidden window back without a tray
+    m_tray_icon->setEnabled(true);
 }
 
 void Tform_main::showFromTray()
@@ -477,32 +459,26 @@ void Tform_main::showFromTray()
 
 void Tform_main::tray_iconClick()
 {
-    runGuarded([this] {
-        m_info_status->setText(kPleaseWait);
-        m_info_status->show();
-        m_startUp->testConnection();
-        m_startUp->downloadConfig();
-        showFromTray();
-        m_tray_icon->setEnabled(false);
-    });
+    m_info_status->setText(kPleaseWait);
+    m_info_status->show();
+    m_startUp->testConnection();
+    m_startUp->downloadConfig();
+    showFromTray();
+    m_tray_icon->setEnabled(false);
 }
 
 void Tform_main::txt_pop_maximizeClick()
 {
-    runGuarded([this] {
-        m_startUp->testConnection();
-        m_startUp->downloadConfig();
-        showFromTray();
-        m_tray_icon->setEnabled(false);
-    });
+    m_startUp->testConnection();
+    m_startUp->downloadConfig();
+    showFromTray();
+    m_tray_icon->setEnabled(false);
 }
 
 void Tform_main::but_aboutClick()
 {
-    runGuarded([this] {
-        if (form_about)
-            form_about->exec();
-    });
+    if (m_form_about)
+        m_form_about->exec();
 }
 
 void Tform_main::txt_pop_aboutClick()
@@ -544,14 +520,14 @@ void Tform_main::exitSteps()
 
 void Tform_main::txt_pop_closeClick()
 {
-    runGuarded([this] {
-        WriteIMStatus(IMStatusDefaultText());
-        exitSteps();
-    });
+    WriteIMStatus(IMStatusDefaultText());
+    exitSteps();
 }
 
 void Tform_main::but_exitClick()
 {
+    // The base window runs this from its own connection, which cannot guard
+    // (widgets lie below platform): this override is the entry and guards it.
     runGuarded([this] { exitSteps(); });
 }
 
@@ -583,11 +559,16 @@ void Tform_main::endSession()
     runGuarded([this] { exitSteps(); });
 }
 
-void Tform_main::PlayChannel(const QString &url_stream, const QString &url_net_info, const QString &channel,
-                             const QString &url_www, const QString &station_name)
+void Tform_main::PlayChannel(const Channel &channel)
 {
-    m_panel_palyer->PlayChannel(url_stream, url_net_info, channel, url_www, station_name);
-    emit channelHandedOver(url_stream, url_net_info, channel, url_www, station_name);
+    m_panel_palyer->PlayChannel(channel);
+    emit channelHandedOver(channel);
+}
+
+void Tform_main::PlayChannel(const QString &url_stream, const QString &url_net_info, const QString &channel,
+                             const QString &url_www, const QString &station_name, ChannelKind kind)
+{
+    PlayChannel(Channel{url_stream, url_net_info, channel, url_www, station_name, kind});
 }
 
 void Tform_main::activateFromOtherCopy(const QString &token)
@@ -609,7 +590,7 @@ void Tform_main::showEvent(QShowEvent *event)
     // Only the program's own show, not the window system mapping the window
     // again after a minimise.
     if (!event->spontaneous())
-        FormShow();
+        runGuarded([this] { FormShow(); });
 }
 
 void Tform_main::closeEvent(QCloseEvent *event)
@@ -635,5 +616,5 @@ void Tform_main::changeEvent(QEvent *event)
     // Restored from the taskbar after "_" minimised it in place of hiding:
     // the same return as a tray click.
     if ((e->oldState() & Qt::WindowMinimized) && !isMinimized() && m_tray_icon->Enabled())
-        tray_iconClick();
+        runGuarded([this] { tray_iconClick(); });
 }

@@ -49,6 +49,7 @@
 // of them runs the connection test. The first navigations wait until the
 // window has been painted once (WebPanel::holdNavigationsUntilPainted).
 
+#include "core/channel.h"
 #include "player/panel_player.h"
 #include "player/playerhost.h"
 #include "web/advertstrip.h"
@@ -152,8 +153,11 @@ public:
     // A directory window hands over the chosen channel. Raises Failure when a
     // step fails (the directory window then stays open); call it directly,
     // never through a signal.
+    void PlayChannel(const Channel &channel);
+    // The same with the channel's texts; kind says which directory it comes from.
     void PlayChannel(const QString &url_stream, const QString &url_net_info, const QString &channel,
-                     const QString &url_www, const QString &station_name);
+                     const QString &url_www, const QString &station_name,
+                     ChannelKind kind = ChannelKind::Radio);
 
     // Whether a stream is opening or playing: the exit controls are disabled
     // then, and an ending runs the STOP steps first.
@@ -195,8 +199,7 @@ signals:
     // The window has closed: the program ends.
     void ended();
     // PlayChannel handed this channel to the player.
-    void channelHandedOver(const QString &url_stream, const QString &url_net_info, const QString &channel,
-                           const QString &url_www, const QString &station_name);
+    void channelHandedOver(const Channel &channel);
 
 protected:
     // Exit sequence B.
@@ -259,18 +262,18 @@ private:
 
     // Look-only parts of the picture strip and the welcome cover, and the
     // welcome page's web panel.
-    GradientGround *img_head = nullptr;
-    ArtLabel *txt_tagline_head = nullptr;
-    WebPanel *welcomePanel = nullptr;
-    ArtLabel *img_logo = nullptr;
+    GradientGround *m_img_head = nullptr;
+    ArtLabel *m_txt_tagline_head = nullptr;
+    WebPanel *m_welcomePanel = nullptr;
+    ArtLabel *m_img_logo = nullptr;
     // The hidden text buffer of the IM status file.
-    QString im_status_info;
+    QString m_im_status_info;
 
-    QPointer<BorderlessWindow> form_about;
-    QPointer<BorderlessWindow> form_version;
-    QPointer<BorderlessWindow> form_db_webcam;
-    QPointer<BorderlessWindow> form_db_tv;
-    QPointer<BorderlessWindow> form_db_radio;
+    QPointer<BorderlessWindow> m_form_about;
+    QPointer<BorderlessWindow> m_form_version;
+    QPointer<BorderlessWindow> m_form_db_webcam;
+    QPointer<BorderlessWindow> m_form_db_tv;
+    QPointer<BorderlessWindow> m_form_db_radio;
 
     // The new-version window is open or about to open from test_versionDoneFile;
     // a configuration download ended meanwhile.

@@ -1,6 +1,7 @@
 #include "app/windows.h"
 
 #include "app/win_main.h"
+#include "platform/failure.h"
 #include "platform/singleinstance.h"
 #include "platform/unixsignals.h"
 #include "update/win_about.h"
@@ -23,10 +24,7 @@ template <typename Window> Window *createDirectory(Tform_main *main)
     auto *w = new Window(main);
     // A direct call inside the directory window's handler: a failing step of
     // PlayChannel ends that handler and the window stays open.
-    w->setHandOff([main](const QString &url_stream, const QString &url_net_info, const QString &channel,
-                         const QString &url_www, const QString &station_name) {
-        main->PlayChannel(url_stream, url_net_info, channel, url_www, station_name);
-    });
+    w->setHandOff([main](const Channel &channel) { main->PlayChannel(channel); });
     return w;
 }
 
@@ -42,11 +40,11 @@ ZirkoWindows::ZirkoWindows(SingleInstance *single)
     form_db_radio = createDirectory<Tform_db_radio>(form_main);
     form_main->setWindows(form_about, form_version, form_db_webcam, form_db_tv, form_db_radio);
     if (single)
-        QObject::connect(single, &SingleInstance::activateRequested, form_main,
-                         &Tform_main::activateFromOtherCopy);
+        connectGuarded(single, &SingleInstance::activateRequested, form_main,
+                       &Tform_main::activateFromOtherCopy);
     // Only now may a handler run: every window it could open or hand over to
     // exists and is wired.
-    form_main->FormCreate();
+    runGuarded([this] { form_main->FormCreate(); });
 }
 
 ZirkoWindows::~ZirkoWindows()

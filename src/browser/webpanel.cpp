@@ -102,10 +102,10 @@ WebPanel::WebPanel(QWidget *parent, const QRect &place, const QString &browserNa
     m_cover->setObjectName(coverName);
     m_cover->setGeometry(place);
 
-    connect(m_browser, &WebBrowser::OnCommandStateChange, this, [this] { CommandStateChange(); });
-    connect(m_browser, &WebBrowser::OnDocumentComplete, this, [this] { DocumentComplete(); });
-    connect(m_browser, &WebBrowser::OnNavigateError, this, [this] { NavigateError(); });
-    connect(m_browser, &WebBrowser::OnFileDownload, this, [this] { FileDownload(); });
+    connectGuarded(m_browser, &WebBrowser::OnCommandStateChange, this, &WebPanel::CommandStateChange);
+    connectGuarded(m_browser, &WebBrowser::OnDocumentComplete, this, &WebPanel::DocumentComplete);
+    connectGuarded(m_browser, &WebBrowser::OnNavigateError, this, &WebPanel::NavigateError);
+    connectGuarded(m_browser, &WebBrowser::OnFileDownload, this, &WebPanel::FileDownload);
 }
 
 void WebPanel::Navigate(const QString &url)
@@ -137,24 +137,20 @@ void WebPanel::CommandStateChange()
 
 void WebPanel::DocumentComplete()
 {
-    runGuarded([this] {
-        // A document without a body keeps its look; the steps go on.
-        m_browser->applyPageStyle();
-        m_cover->hide();
-        m_browser->setVisibleFlag(true);
-        if (m_connectionTest)
-            m_connectionTest();
-    });
+    // A document without a body keeps its look; the steps go on.
+    m_browser->applyPageStyle();
+    m_cover->hide();
+    m_browser->setVisibleFlag(true);
+    if (m_connectionTest)
+        m_connectionTest();
 }
 
 void WebPanel::NavigateError()
 {
-    runGuarded([this] {
-        if (m_errorPreStep)
-            m_errorPreStep();
-        m_browser->setVisibleFlag(false);
-        m_cover->show();
-    });
+    if (m_errorPreStep)
+        m_errorPreStep();
+    m_browser->setVisibleFlag(false);
+    m_cover->show();
 }
 
 void WebPanel::FileDownload()

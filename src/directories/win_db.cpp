@@ -66,164 +66,168 @@ Tform_db::Tform_db(const DirectoryParams &params, QWidget *parent)
     setEscapeCloses(true);
     buildLayout();
 
-    get_db = new THTTPGet(this);
-    get_db->setObjectName(QStringLiteral("get_db"));
-    get_db->setURL(Settings::instance().url(Settings::Role::List, QString::fromLatin1(params.serverPath)));
-    get_db->setFileName(listFilePath());
-    get_db->setAcceptTypes(QString::fromLatin1(params.acceptTypes));
-    get_db->setAgent(QStringLiteral("UtilMind HTTPGet"));
-    get_db->setBinaryData(false);
-    get_db->setUseCache(false);
-    get_db->setWaitThread(false);
-    get_db->setMaxSize(THTTPGet::kListCap);
-    connect(get_db, &THTTPGet::OnProgress, this,
-            [this](THTTPGet *, qint64 total, qint64 readed) { get_dbProgress(total, readed); });
-    connect(get_db, &THTTPGet::OnDoneFile, this,
-            [this](THTTPGet *, const QString &, qint64) { get_dbDoneFile(); });
-    connect(get_db, &THTTPGet::OnError, this, [this](THTTPGet *) { get_dbError(); });
+    m_get_db = new THTTPGet(this);
+    m_get_db->setObjectName(QStringLiteral("get_db"));
+    m_get_db->setURL(Settings::instance().url(Settings::Role::List, QString::fromLatin1(params.serverPath)));
+    m_get_db->setFileName(listFilePath());
+    m_get_db->setAcceptTypes(QString::fromLatin1(params.acceptTypes));
+    m_get_db->setAgent(QStringLiteral("UtilMind HTTPGet"));
+    m_get_db->setBinaryData(false);
+    m_get_db->setUseCache(false);
+    m_get_db->setWaitThread(false);
+    m_get_db->setMaxSize(THTTPGet::kListCap);
+    connectGuarded(m_get_db, &THTTPGet::OnProgress, this,
+                   [this](THTTPGet *, qint64 total, qint64 readed) { get_dbProgress(total, readed); });
+    connectGuarded(m_get_db, &THTTPGet::OnDoneFile, this,
+                   [this](THTTPGet *, const QString &, qint64) { get_dbDoneFile(); });
+    connectGuarded(m_get_db, &THTTPGet::OnError, this, &Tform_db::get_dbError);
 
-    test_connected = new TIsConnected(this);
-    test_connected->setObjectName(QStringLiteral("test_connected"));
-    connect(test_connected, &TIsConnected::OnTrue, this, [this](TIsConnected *) { test_connectedTrue(); });
+    m_test_connected = new TIsConnected(this);
+    m_test_connected->setObjectName(QStringLiteral("test_connected"));
+    connectGuarded(m_test_connected, &TIsConnected::OnTrue, this, &Tform_db::test_connectedTrue);
 }
 
 Tform_db::~Tform_db() = default;
 
 void Tform_db::buildLayout()
 {
-    txt_logo = header()->title();
-    txt_logo->setObjectName(QStringLiteral("txt_logo"));
-    but_exit = exitGlyph();
+    m_txt_logo = header()->title();
+    m_txt_logo->setObjectName(QStringLiteral("txt_logo"));
+    m_but_exit = exitGlyph();
 
-    but_refresh = new GlowGlyph(QStringLiteral("R"), tr("Refresh List"), header());
-    but_refresh->setObjectName(QStringLiteral("but_refresh"));
-    but_refresh->setFont(Look::font(Look::Face::LucidaConsole, 16, true));
-    but_refresh->setTextColor(Look::color(Look::kGlyphColor));
-    but_refresh->setGlowColor(Look::color(Look::kGlowColor));
-    but_refresh->move(723, -1);
-    connect(but_refresh, &QAbstractButton::clicked, this, [this] { but_refreshClick(); });
+    m_but_refresh = new GlowGlyph(QStringLiteral("R"), tr("Refresh List"), header());
+    m_but_refresh->setObjectName(QStringLiteral("but_refresh"));
+    m_but_refresh->setFont(Look::font(Look::Face::LucidaConsole, 16, true));
+    m_but_refresh->setTextColor(Look::color(Look::kGlyphColor));
+    m_but_refresh->setGlowColor(Look::color(Look::kGlowColor));
+    m_but_refresh->move(723, -1);
+    connectGuarded(m_but_refresh, &QAbstractButton::clicked, this, &Tform_db::but_refreshClick);
 
-    panel_down = new ColorPanel(Look::color(Look::kCream), client());
-    panel_down->setObjectName(QStringLiteral("panel_down"));
-    panel_down->setGeometry(0, kHeaderHeight, kClientWidth, kClientHeight - kHeaderHeight);
+    m_panel_down = new ColorPanel(Look::color(Look::kCream), client());
+    m_panel_down->setObjectName(QStringLiteral("panel_down"));
+    m_panel_down->setGeometry(0, kHeaderHeight, kClientWidth, kClientHeight - kHeaderHeight);
 
-    img_head = new GradientGround(Look::colors({Look::kWhite, Look::kCream, Look::kPaleYellow}), panel_down);
-    img_head->setObjectName(QStringLiteral("img_head"));
-    img_head->setGeometry(0, 0, kClientWidth, 58);
+    m_img_head =
+        new GradientGround(Look::colors({Look::kWhite, Look::kCream, Look::kPaleYellow}), m_panel_down);
+    m_img_head->setObjectName(QStringLiteral("img_head"));
+    m_img_head->setGeometry(0, 0, kClientWidth, 58);
 
-    Background1 = new GradientGround(Look::colors({Look::kCream, Look::kCream, Look::kCream}), panel_down);
-    Background1->setObjectName(QStringLiteral("Background1"));
-    Background1->setGeometry(0, 58, kClientWidth, 548);
+    m_Background1 =
+        new GradientGround(Look::colors({Look::kCream, Look::kCream, Look::kCream}), m_panel_down);
+    m_Background1->setObjectName(QStringLiteral("Background1"));
+    m_Background1->setGeometry(0, 58, kClientWidth, 548);
 
-    txt_channel = selectionLabel(QStringLiteral("txt_channel"), QStringLiteral("CHANNEL:"), true,
-                                 QRect(7, 2, 130, 20), panel_down);
-    info_channel =
-        selectionLabel(QStringLiteral("info_channel"), kNoValue, false, QRect(143, 2, 130, 20), panel_down);
-    txt_station_name = selectionLabel(QStringLiteral("txt_station_name"), QStringLiteral("STATION NAME:"),
-                                      true, QRect(7, 26, 130, 20), panel_down);
-    info_station_name = selectionLabel(QStringLiteral("info_station_name"), kNoValue, false,
-                                       QRect(143, 26, 250, 20), panel_down);
-    txt_stream_format = selectionLabel(QStringLiteral("txt_stream_format"), QStringLiteral("STREAM FORMAT:"),
-                                       true, QRect(391, 2, 130, 20), panel_down);
-    info_stream_format = selectionLabel(QStringLiteral("info_stream_format"), kNoValue, false,
-                                        QRect(527, 2, 242, 20), panel_down);
-    txt_url_www = selectionLabel(QStringLiteral("txt_url_www"), QStringLiteral("WWW:"), true,
-                                 QRect(391, 26, 130, 20), panel_down);
+    m_txt_channel = selectionLabel(QStringLiteral("txt_channel"), QStringLiteral("CHANNEL:"), true,
+                                   QRect(7, 2, 130, 20), m_panel_down);
+    m_info_channel =
+        selectionLabel(QStringLiteral("info_channel"), kNoValue, false, QRect(143, 2, 130, 20), m_panel_down);
+    m_txt_station_name = selectionLabel(QStringLiteral("txt_station_name"), QStringLiteral("STATION NAME:"),
+                                        true, QRect(7, 26, 130, 20), m_panel_down);
+    m_info_station_name = selectionLabel(QStringLiteral("info_station_name"), kNoValue, false,
+                                         QRect(143, 26, 250, 20), m_panel_down);
+    m_txt_stream_format =
+        selectionLabel(QStringLiteral("txt_stream_format"), QStringLiteral("STREAM FORMAT:"), true,
+                       QRect(391, 2, 130, 20), m_panel_down);
+    m_info_stream_format = selectionLabel(QStringLiteral("info_stream_format"), kNoValue, false,
+                                          QRect(527, 2, 242, 20), m_panel_down);
+    m_txt_url_www = selectionLabel(QStringLiteral("txt_url_www"), QStringLiteral("WWW:"), true,
+                                   QRect(391, 26, 130, 20), m_panel_down);
     // The web site's host as set, port included, so that "Visit Website" reaches it.
-    info_url_www =
+    m_info_url_www =
         selectionLabel(QStringLiteral("info_url_www"), Settings::instance().host(Settings::Role::Website),
-                       false, QRect(527, 26, 242, 20), panel_down);
-    info_url_www->setCursor(Qt::PointingHandCursor);
-    info_url_www->installEventFilter(this);
+                       false, QRect(527, 26, 242, 20), m_panel_down);
+    m_info_url_www->setCursor(Qt::PointingHandCursor);
+    m_info_url_www->installEventFilter(this);
 
-    panel_content = new ColorPanel(Look::color(Look::kWindowColor), panel_down);
-    panel_content->setObjectName(QStringLiteral("panel_content"));
-    panel_content->setGeometry(10, 72, 765, 390);
+    m_panel_content = new ColorPanel(Look::color(Look::kWindowColor), m_panel_down);
+    m_panel_content->setObjectName(QStringLiteral("panel_content"));
+    m_panel_content->setGeometry(10, 72, 765, 390);
 
     // The bar lies beneath the list and its cover; only the frame around them
     // shows the progress.
-    progress = new PercentBar(panel_content);
-    progress->setObjectName(QStringLiteral("progress"));
-    progress->setGeometry(0, 0, 765, 390);
-    progress->setGrowDown(true);
-    progress->setFillColors(Look::colors({Look::kWindowColor, Look::kCream, Look::kWhite}));
-    progress->setEmptyColor(Look::color(Look::kWindowColor));
-    progress->setRange(0, 100);
-    progress->setValue(0);
-    progress->hide();
+    m_progress = new PercentBar(m_panel_content);
+    m_progress->setObjectName(QStringLiteral("progress"));
+    m_progress->setGeometry(0, 0, 765, 390);
+    m_progress->setGrowDown(true);
+    m_progress->setFillColors(Look::colors({Look::kWindowColor, Look::kCream, Look::kWhite}));
+    m_progress->setEmptyColor(Look::color(Look::kWindowColor));
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+    m_progress->hide();
 
-    db = new ChannelListView(panel_content);
-    db->setGeometry(8, 10, 750, 370);
-    db->channelModel()->setColumnCaption(5, QString::fromLatin1(m_params.column5Caption));
-    db->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(db, &ChannelListView::listClicked, this, [this] { db2Click(); });
-    connect(db, &ChannelListView::listDoubleClicked, this, [this] { db2DblClick(); });
-    connect(db->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { db2SelectItem(); });
+    m_db = new ChannelListView(m_panel_content);
+    m_db->setGeometry(8, 10, 750, 370);
+    m_db->channelModel()->setColumnCaption(5, QString::fromLatin1(m_params.column5Caption));
+    m_db->setContextMenuPolicy(Qt::CustomContextMenu);
+    connectGuarded(m_db, &ChannelListView::listClicked, this, &Tform_db::db2Click);
+    connectGuarded(m_db, &ChannelListView::listDoubleClicked, this, &Tform_db::db2DblClick);
+    connectGuarded(m_db->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                   [this] { db2SelectItem(); });
     // The row with the focus mark is the selected row: a current row that the
     // view sets without selecting (the list taking the focus) is selected too.
-    connect(db->selectionModel(), &QItemSelectionModel::currentChanged, this,
+    connect(m_db->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) {
-                if (current.isValid() && db->selectedRow() != current.row())
+                if (current.isValid() && m_db->selectedRow() != current.row())
                     selectShownRow(current.row());
             });
 
-    panel_hide_db = new ColorPanel(Look::color(Look::kCream), panel_content);
-    panel_hide_db->setObjectName(QStringLiteral("panel_hide_db"));
-    panel_hide_db->setGeometry(8, 10, 750, 370);
+    m_panel_hide_db = new ColorPanel(Look::color(Look::kCream), m_panel_content);
+    m_panel_hide_db->setObjectName(QStringLiteral("panel_hide_db"));
+    m_panel_hide_db->setGeometry(8, 10, 750, 370);
 
-    info_download = new FlatButton(kDownloadCaption, panel_hide_db);
-    info_download->setObjectName(QStringLiteral("info_download"));
-    info_download->setGeometry(251, 170, 254, 25);
-    Look::styleFlatButton(info_download, 19);
-    connect(info_download, &QAbstractButton::clicked, this, [this] {
+    m_info_download = new FlatButton(kDownloadCaption, m_panel_hide_db);
+    m_info_download->setObjectName(QStringLiteral("info_download"));
+    m_info_download->setGeometry(251, 170, 254, 25);
+    Look::styleFlatButton(m_info_download, 19);
+    connectGuarded(m_info_download, &QAbstractButton::clicked, this, [this] {
         // Pressed from the keyboard: the cover keeps the focus while the list
         // loads (the button is disabled), and the list takes it when it comes.
-        if (info_download->hasFocus())
-            panel_hide_db->setFocus(Qt::OtherFocusReason);
+        if (m_info_download->hasFocus())
+            m_panel_hide_db->setFocus(Qt::OtherFocusReason);
         downloadButtonClicked();
     });
 
     // The list under its cover is out of the keyboard's reach.
-    db->setFocusPolicy(Qt::NoFocus);
-    panel_hide_db->installEventFilter(this);
+    m_db->setFocusPolicy(Qt::NoFocus);
+    m_panel_hide_db->installEventFilter(this);
 
-    help_url_www = new QLabel(Settings::instance().host(Settings::Role::Website), panel_hide_db);
-    help_url_www->setObjectName(QStringLiteral("help_url_www"));
-    help_url_www->hide();
+    m_help_url_www = new QLabel(Settings::instance().host(Settings::Role::Website), m_panel_hide_db);
+    m_help_url_www->setObjectName(QStringLiteral("help_url_www"));
+    m_help_url_www->hide();
 
-    pod_ad_exe_main = new ColorPanel(Look::color(Look::kWindowColor), panel_down);
-    pod_ad_exe_main->setObjectName(QStringLiteral("pod_ad_exe_main"));
-    pod_ad_exe_main->setGeometry(10, 475, 765, 120);
+    m_pod_ad_exe_main = new ColorPanel(Look::color(Look::kWindowColor), m_panel_down);
+    m_pod_ad_exe_main->setObjectName(QStringLiteral("pod_ad_exe_main"));
+    m_pod_ad_exe_main->setGeometry(10, 475, 765, 120);
 
-    advertPanel =
-        new WebPanel(pod_ad_exe_main, QRect(8, 10, 750, 100), QString::fromLatin1(m_params.advertBrowser),
+    m_advertPanel =
+        new WebPanel(m_pod_ad_exe_main, QRect(8, 10, 750, 100), QString::fromLatin1(m_params.advertBrowser),
                      QStringLiteral("panel_hide_ad_exe_db"), Look::color(Look::kCream));
-    advertPanel->setConnectionTest([this] { test_connected->check(); });
-    ad_exe_db = advertPanel->browser();
-    panel_hide_ad_exe_db = advertPanel->cover();
+    m_advertPanel->setConnectionTest([this] { m_test_connected->check(); });
+    m_ad_exe_db = m_advertPanel->browser();
+    m_panel_hide_ad_exe_db = m_advertPanel->cover();
 
-    img_logo = Look::makeLogo(panel_hide_ad_exe_db, 56, Look::LogoShadow::Pale);
-    img_logo->setGeometry(254, 9, 242, 83);
+    m_img_logo = Look::makeLogo(m_panel_hide_ad_exe_db, 56, Look::LogoShadow::Pale);
+    m_img_logo->setGeometry(254, 9, 242, 83);
 
-    popmenu_db = new QMenu(this);
-    popmenu_db->setObjectName(QStringLiteral("popmenu_db"));
-    but_pop_play_channel = popmenu_db->addAction(tr("Play Channel"));
-    but_pop_play_channel->setObjectName(QStringLiteral("but_pop_play_channel"));
-    but_pop_play_channel->setEnabled(false);
-    but_pop_visit_website = popmenu_db->addAction(tr("Visit Website"));
-    but_pop_visit_website->setObjectName(QStringLiteral("but_pop_visit_website"));
-    but_pop_visit_website->setEnabled(false);
-    connect(but_pop_play_channel, &QAction::triggered, this, [this] { but_pop_play_channelClick(); });
-    connect(but_pop_visit_website, &QAction::triggered, this, [this] { but_pop_visit_websiteClick(); });
-    connect(db, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &pos) { popmenu_db->popup(db->viewport()->mapToGlobal(pos)); });
+    m_popmenu_db = new QMenu(this);
+    m_popmenu_db->setObjectName(QStringLiteral("popmenu_db"));
+    m_but_pop_play_channel = m_popmenu_db->addAction(tr("Play Channel"));
+    m_but_pop_play_channel->setObjectName(QStringLiteral("but_pop_play_channel"));
+    m_but_pop_play_channel->setEnabled(false);
+    m_but_pop_visit_website = m_popmenu_db->addAction(tr("Visit Website"));
+    m_but_pop_visit_website->setObjectName(QStringLiteral("but_pop_visit_website"));
+    m_but_pop_visit_website->setEnabled(false);
+    connectGuarded(m_but_pop_play_channel, &QAction::triggered, this, &Tform_db::but_pop_play_channelClick);
+    connectGuarded(m_but_pop_visit_website, &QAction::triggered, this, &Tform_db::but_pop_visit_websiteClick);
+    connect(m_db, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { m_popmenu_db->popup(m_db->viewport()->mapToGlobal(pos)); });
 
     buildFilter();
 }
 
 ChannelListModel *Tform_db::model() const
 {
-    return db->channelModel();
+    return m_db->channelModel();
 }
 
 QString Tform_db::listFilePath() const
@@ -240,30 +244,30 @@ void Tform_db::showEvent(QShowEvent *event)
 {
     BorderlessWindow::showEvent(event);
     if (!event->spontaneous()) {
-        FormShow();
+        runGuarded([this] { FormShow(); });
         // The keyboard starts in the filter box, unless it was left elsewhere.
         QWidget *focus = focusWidget();
         if (!focus || !focus->isVisibleTo(this) || !focus->isEnabled())
-            edit_filter->setFocus(Qt::OtherFocusReason);
+            m_edit_filter->setFocus(Qt::OtherFocusReason);
     }
 }
 
 void Tform_db::done(int result)
 {
-    FormClose();
+    runGuarded([this] { FormClose(); });
     BorderlessWindow::done(result);
 }
 
 bool Tform_db::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == info_url_www && event->type() == QEvent::MouseButtonRelease) {
+    if (watched == m_info_url_www && event->type() == QEvent::MouseButtonRelease) {
         auto *me = static_cast<QMouseEvent *>(event);
-        if (me->button() == Qt::LeftButton && info_url_www->rect().contains(me->position().toPoint()))
-            info_url_wwwClick();
+        if (me->button() == Qt::LeftButton && m_info_url_www->rect().contains(me->position().toPoint()))
+            runGuarded([this] { info_url_wwwClick(); });
         return false;
     }
-    if (watched == panel_hide_db && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
-        db->setFocusPolicy(panel_hide_db->isHidden() ? Qt::StrongFocus : Qt::NoFocus);
+    if (watched == m_panel_hide_db && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        m_db->setFocusPolicy(m_panel_hide_db->isHidden() ? Qt::StrongFocus : Qt::NoFocus);
     if (event->type() == QEvent::KeyPress && filterKeyPress(watched, static_cast<QKeyEvent *>(event)))
         return true;
     return BorderlessWindow::eventFilter(watched, event);
@@ -301,72 +305,72 @@ void Tform_db::setVisible(bool visible)
 
 void Tform_db::FormShow()
 {
-    advertPanel->Navigate(advertUrl());
+    m_advertPanel->Navigate(advertUrl());
     // The connection test applies the advert switch to the cover.
-    test_connected->check();
+    m_test_connected->check();
 }
 
 void Tform_db::FormClose()
 {
     // A running transfer keeps its file and goes on into the hidden window.
-    if (!get_db->isRunning())
+    if (!m_get_db->isRunning())
         deleteListFile();
 }
 
 void Tform_db::test_connectedTrue()
 {
-    advertPanel->applyAdvertSwitch(QString::fromLatin1(m_params.advertSwitch));
+    m_advertPanel->applyAdvertSwitch(QString::fromLatin1(m_params.advertSwitch));
 }
 
 void Tform_db::but_refreshClick()
 {
-    panel_hide_db->show();
-    info_download->setText(kWaitCaption);
+    m_panel_hide_db->show();
+    m_info_download->setText(kWaitCaption);
     StartListDownload();
 }
 
 void Tform_db::info_downloadClick()
 {
-    info_download->setText(kWaitCaption);
-    info_download->setEnabled(false);
+    m_info_download->setText(kWaitCaption);
+    m_info_download->setEnabled(false);
     StartListDownload();
 }
 
 void Tform_db::StartListDownload()
 {
     clearFilter();
-    db->setEnabled(false);
-    if (!get_db->isRunning())
+    m_db->setEnabled(false);
+    if (!m_get_db->isRunning())
         deleteListFile();
     model()->clear();
-    progress->setValue(0);
-    progress->show();
-    get_db->setFileName(listFilePath());
-    get_db->start(); // ignored while a transfer runs: that one goes on
+    m_progress->setValue(0);
+    m_progress->show();
+    m_get_db->setFileName(listFilePath());
+    m_get_db->start(); // ignored while a transfer runs: that one goes on
 }
 
 void Tform_db::get_dbProgress(qint64 TotalSize, qint64 Readed)
 {
     const int maximum = int(std::clamp<qint64>(TotalSize, 0, INT_MAX));
-    progress->setMaximum(maximum);
+    m_progress->setMaximum(maximum);
     // A position outside the range changes nothing; without an announced
     // length the maximum is 0 and the bar stays empty.
-    if (Readed >= progress->minimum() && Readed <= progress->maximum() && maximum > 0)
-        progress->setValue(int(Readed));
+    if (Readed >= m_progress->minimum() && Readed <= m_progress->maximum() && maximum > 0)
+        m_progress->setValue(int(Readed));
 }
 
 void Tform_db::get_dbDoneFile()
 {
     // Still waiting on the cover after a press of the button from the keyboard.
-    const bool keyboardWaits = panel_hide_db->hasFocus();
+    const bool keyboardWaits = m_panel_hide_db->hasFocus();
     LoadChannelList(model(), listFilePath());
-    progress->hide();
-    db->setEnabled(true);
-    panel_hide_db->hide();
+    m_progress->hide();
+    m_db->setEnabled(true);
+    m_panel_hide_db->hide();
     deleteListFile();
     if (keyboardWaits && isVisible()) {
-        db->setFocusPolicy(Qt::StrongFocus);
-        db->setFocus(Qt::OtherFocusReason);
+        m_db->setFocusPolicy(Qt::StrongFocus);
+        m_db->setFocus(Qt::OtherFocusReason);
         if (model()->rowCount() > 0) {
             // The first row, selected and shown in the labels as a click shows it.
             selectShownRow(0);
@@ -377,30 +381,30 @@ void Tform_db::get_dbDoneFile()
 
 void Tform_db::get_dbError()
 {
-    progress->hide();
-    db->setEnabled(false);
+    m_progress->hide();
+    m_db->setEnabled(false);
     // The button offers the retry, so a failure never looks like a download
     // still running.
-    info_download->setText(kErrorCaption);
-    info_download->setEnabled(true);
-    if (panel_hide_db->hasFocus())
-        info_download->setFocus(Qt::OtherFocusReason);
+    m_info_download->setText(kErrorCaption);
+    m_info_download->setEnabled(true);
+    if (m_panel_hide_db->hasFocus())
+        m_info_download->setFocus(Qt::OtherFocusReason);
 }
 
 // --- List -------------------------------------------------------------------
 
 void Tform_db::db2Click()
 {
-    const int row = db->selectedRow();
+    const int row = m_db->selectedRow();
     if (row < 0)
         return;
     const ChannelListModel *m = model();
-    help_url_www->setText(m->text(row, ChannelRecord::url_www));
-    but_pop_visit_website->setEnabled(true);
-    info_channel->setText(m->text(row, ChannelRecord::channel));
-    info_station_name->setText(m->text(row, ChannelRecord::station_name));
-    info_stream_format->setText(m->text(row, ChannelRecord::stream_format));
-    info_url_www->setText(m->text(row, ChannelRecord::url_www));
+    m_help_url_www->setText(m->text(row, ChannelRecord::url_www));
+    m_but_pop_visit_website->setEnabled(true);
+    m_info_channel->setText(m->text(row, ChannelRecord::channel));
+    m_info_station_name->setText(m->text(row, ChannelRecord::station_name));
+    m_info_stream_format->setText(m->text(row, ChannelRecord::stream_format));
+    m_info_url_www->setText(m->text(row, ChannelRecord::url_www));
 }
 
 void Tform_db::db2DblClick()
@@ -410,7 +414,7 @@ void Tform_db::db2DblClick()
 
 void Tform_db::db2SelectItem()
 {
-    but_pop_play_channel->setEnabled(true);
+    m_but_pop_play_channel->setEnabled(true);
 }
 
 void Tform_db::but_pop_play_channelClick()
@@ -422,17 +426,18 @@ void Tform_db::selectShownRow(int row)
 {
     // Current in a column the user sees, so the arrows move on from it (they
     // do not from a hidden column).
-    db->selectionModel()->setCurrentIndex(model()->index(row, ChannelRecord::channel),
-                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_db->selectionModel()->setCurrentIndex(model()->index(row, ChannelRecord::channel),
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void Tform_db::playFromKeyboard()
 {
     // Enter: the selected row, or the first shown row when none is; the steps
     // of a double click on it (its click, then the hand-off).
-    if (db->selectedRow() < 0 && model()->rowCount() > 0 && db->isEnabled() && panel_hide_db->isHidden())
+    if (m_db->selectedRow() < 0 && model()->rowCount() > 0 && m_db->isEnabled() &&
+        m_panel_hide_db->isHidden())
         selectShownRow(0);
-    if (db->selectedRow() < 0)
+    if (m_db->selectedRow() < 0)
         return;
     db2Click();
     db2DblClick();
@@ -440,23 +445,18 @@ void Tform_db::playFromKeyboard()
 
 void Tform_db::playSelected()
 {
-    const int row = db->selectedRow();
+    const int row = m_db->selectedRow();
     if (row < 0)
         return;
     const ChannelListModel *m = model();
-    const QString url_stream = m->text(row, ChannelRecord::url_stream);
-    const QString url_net_info = m->text(row, ChannelRecord::url_net_info);
-    const QString channel = m->text(row, ChannelRecord::channel);
-    const QString url_www = m->text(row, ChannelRecord::url_www);
-    const QString station_name = m->text(row, ChannelRecord::station_name);
+    const Channel channel{
+        m->text(row, ChannelRecord::url_stream),   m->text(row, ChannelRecord::url_net_info),
+        m->text(row, ChannelRecord::channel),      m->text(row, ChannelRecord::url_www),
+        m->text(row, ChannelRecord::station_name), m_params.kind};
     // A hand-off that raises a Failure ends the handler here; the window stays.
-    const bool handedOver = runGuarded([&] {
-        if (m_handOff)
-            m_handOff(url_stream, url_net_info, channel, url_www, station_name);
-    });
-    if (!handedOver)
-        return;
-    emit playChannel(url_stream, url_net_info, channel, url_www, station_name);
+    if (m_handOff)
+        m_handOff(channel);
+    emit playChannel(channel);
     close();
 }
 
@@ -472,8 +472,8 @@ void Tform_db::info_url_wwwClick()
 
 void Tform_db::visitWebsite()
 {
-    but_pop_visit_website->setEnabled(false);
-    Shell::openWebSite(help_url_www->text());
+    m_but_pop_visit_website->setEnabled(false);
+    Shell::openWebSite(m_help_url_www->text());
 }
 
 // --- Filter -----------------------------------------------------------------
@@ -481,85 +481,85 @@ void Tform_db::visitWebsite()
 void Tform_db::buildFilter()
 {
     // Beside the title, in the look of the program's other text fields.
-    edit_filter = new QLineEdit(header());
-    edit_filter->setObjectName(QStringLiteral("edit_filter"));
-    edit_filter->setAccessibleName(tr("Filter"));
-    edit_filter->setPlaceholderText(tr("FILTER"));
-    Look::styleTextField(edit_filter);
-    edit_filter->setGeometry(360, 5, 215, 22);
-    edit_filter->installEventFilter(this);
-    connect(edit_filter, &QLineEdit::textChanged, this, [this] { edit_filterChange(); });
+    m_edit_filter = new QLineEdit(header());
+    m_edit_filter->setObjectName(QStringLiteral("edit_filter"));
+    m_edit_filter->setAccessibleName(tr("Filter"));
+    m_edit_filter->setPlaceholderText(tr("FILTER"));
+    Look::styleTextField(m_edit_filter);
+    m_edit_filter->setGeometry(360, 5, 215, 22);
+    m_edit_filter->installEventFilter(this);
+    connectGuarded(m_edit_filter, &QLineEdit::textChanged, this, &Tform_db::edit_filterChange);
 
-    txt_filter_count = new ArtLabel(header());
-    txt_filter_count->setObjectName(QStringLiteral("txt_filter_count"));
-    txt_filter_count->setFont(Look::font(Look::Face::LucidaConsole, 13, true));
-    txt_filter_count->setTextColor(Look::color(Look::kWindowColor));
-    txt_filter_count->setOutlineColor(Look::color(Look::kOutlineBrown));
-    txt_filter_count->setShadowColor(Look::kTitleShadow);
-    txt_filter_count->setShadowLength(1);
-    txt_filter_count->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    txt_filter_count->setGeometry(581, 5, 138, 22);
+    m_txt_filter_count = new ArtLabel(header());
+    m_txt_filter_count->setObjectName(QStringLiteral("txt_filter_count"));
+    m_txt_filter_count->setFont(Look::font(Look::Face::LucidaConsole, 13, true));
+    m_txt_filter_count->setTextColor(Look::color(Look::kWindowColor));
+    m_txt_filter_count->setOutlineColor(Look::color(Look::kOutlineBrown));
+    m_txt_filter_count->setShadowColor(Look::kTitleShadow);
+    m_txt_filter_count->setShadowLength(1);
+    m_txt_filter_count->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_txt_filter_count->setGeometry(581, 5, 138, 22);
 
-    db->installEventFilter(this);
-    connect(model(), &ChannelListModel::countsChanged, this, [this] { updateFilterCount(); });
+    m_db->installEventFilter(this);
+    connectGuarded(model(), &ChannelListModel::countsChanged, this, &Tform_db::updateFilterCount);
     updateFilterCount();
 }
 
 void Tform_db::edit_filterChange()
 {
-    model()->setFilter(edit_filter->text());
+    model()->setFilter(m_edit_filter->text());
     // The selected row stays in sight; without one the shown rows start at the top.
-    const int row = db->selectedRow();
+    const int row = m_db->selectedRow();
     if (row >= 0)
-        db->scrollTo(model()->index(row, ChannelRecord::channel));
+        m_db->scrollTo(model()->index(row, ChannelRecord::channel));
     else
-        db->scrollToTop();
+        m_db->scrollToTop();
 }
 
 void Tform_db::clearFilter()
 {
-    edit_filter->clear();
+    m_edit_filter->clear();
 }
 
 void Tform_db::updateFilterCount()
 {
     const ChannelListModel *m = model();
     const QLocale locale;
-    txt_filter_count->setText(m->totalRowCount() == 0
-                                  ? QString()
-                                  : QStringLiteral("%1 / %2").arg(locale.toString(m->rowCount()),
-                                                                  locale.toString(m->totalRowCount())));
+    m_txt_filter_count->setText(m->totalRowCount() == 0
+                                    ? QString()
+                                    : QStringLiteral("%1 / %2").arg(locale.toString(m->rowCount()),
+                                                                    locale.toString(m->totalRowCount())));
 }
 
 bool Tform_db::filterKeyPress(QObject *watched, QKeyEvent *event)
 {
-    if (watched != db && watched != edit_filter)
+    if (watched != m_db && watched != m_edit_filter)
         return false;
     const int key = event->key();
     if (key == Qt::Key_Escape) {
         // An empty box leaves Escape to the window, which closes.
-        if (edit_filter->text().isEmpty())
+        if (m_edit_filter->text().isEmpty())
             escapePressed();
         else
             clearFilter();
         return true;
     }
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        playFromKeyboard();
+        runGuarded([this] { playFromKeyboard(); });
         return true;
     }
-    if (watched == edit_filter) {
-        const bool listReady = db->isEnabled() && panel_hide_db->isHidden() && model()->rowCount() > 0;
+    if (watched == m_edit_filter) {
+        const bool listReady = m_db->isEnabled() && m_panel_hide_db->isHidden() && model()->rowCount() > 0;
         if ((key == Qt::Key_Down || key == Qt::Key_Up) && listReady) {
             // Into the list, on the first or the last shown row.
-            db->setFocus(Qt::OtherFocusReason);
+            m_db->setFocus(Qt::OtherFocusReason);
             selectShownRow(key == Qt::Key_Down ? 0 : model()->rowCount() - 1);
-            db->scrollTo(db->currentIndex());
+            m_db->scrollTo(m_db->currentIndex());
             return true;
         }
         if (key == Qt::Key_PageUp || key == Qt::Key_PageDown) {
-            db->setFocus(Qt::OtherFocusReason);
-            QCoreApplication::sendEvent(db, event);
+            m_db->setFocus(Qt::OtherFocusReason);
+            QCoreApplication::sendEvent(m_db, event);
             return true;
         }
         return false;
@@ -568,7 +568,7 @@ bool Tform_db::filterKeyPress(QObject *watched, QKeyEvent *event)
     const bool command = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     const QString text = event->text();
     if (!command && (key == Qt::Key_Backspace || (!text.isEmpty() && text.at(0).isPrint()))) {
-        QCoreApplication::sendEvent(edit_filter, event);
+        QCoreApplication::sendEvent(m_edit_filter, event);
         return true;
     }
     return false;

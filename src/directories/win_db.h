@@ -33,10 +33,10 @@
 // format and web site in the labels and makes it the "Visit Website" target;
 // any selection change enables "Play Channel". A double click, or "Play
 // Channel", hands the selected row to the player: the hand-off function
-// (setHandOff) is called with five of its texts, playChannel() is emitted with
-// the same texts, and then the window closes. If the hand-off raises a Failure
-// the handler ends there: the window stays open and the error box follows. "Visit Website" or a click
-// on the "WWW:" value opens the target web site (http and https only).
+// (setHandOff) is called with the row's Channel (five of its texts and the
+// window's kind), playChannel() is emitted with the same channel, and then the window closes. If the hand-off
+// raises a Failure the handler ends there: the window stays open and the error box follows. "Visit Website"
+// or a click on the "WWW:" value opens the target web site (http and https only).
 //
 // Filter. The box `edit_filter` in the header narrows the list to the rows
 // whose visible texts hold every typed word, ignoring case and accents (see
@@ -63,10 +63,11 @@
 // the focus with its first row selected and shown in the labels, as a click
 // would show it (after a failure the button takes the focus back).
 //
-// Every handler runs on the user-interface thread. The controls are public
-// members named as the design names them; the web panel code and tests use
-// them directly.
+// Every handler runs on the user-interface thread. The controls are private;
+// accessors named as the design names them let the program's other parts and
+// the tests read them.
 
+#include "core/channel.h"
 #include "widgets/borderlesswindow.h"
 
 #include <functional>
@@ -103,6 +104,7 @@ struct DirectoryParams
     const char *advertPage;     // on the advert server: "/ad_exe_db_radio.html"
     const char *advertSwitch;   // key of section "AD": "ad_exe_db_radio"
     const char *column5Caption; // "p5" or "url_net_info"
+    ChannelKind kind;           // the kind of the channels it hands over
 };
 
 class Tform_db : public BorderlessWindow
@@ -148,67 +150,64 @@ public:
     void clearFilter();
 
     // Header.
-    ArtLabel *txt_logo = nullptr;
-    GlowGlyph *but_refresh = nullptr;
-    GlowGlyph *but_exit = nullptr;
+    ArtLabel *txt_logo() const { return m_txt_logo; }
+    GlowGlyph *but_refresh() const { return m_but_refresh; }
+    GlowGlyph *but_exit() const { return m_but_exit; }
 
     // Lower panel and the selection labels.
-    ColorPanel *panel_down = nullptr;
-    GradientGround *img_head = nullptr;
-    ArtLabel *txt_channel = nullptr;
-    ArtLabel *info_channel = nullptr;
-    ArtLabel *txt_station_name = nullptr;
-    ArtLabel *info_station_name = nullptr;
-    ArtLabel *txt_stream_format = nullptr;
-    ArtLabel *info_stream_format = nullptr;
-    ArtLabel *txt_url_www = nullptr;
-    ArtLabel *info_url_www = nullptr;
-    GradientGround *Background1 = nullptr;
+    ColorPanel *panel_down() const { return m_panel_down; }
+    GradientGround *img_head() const { return m_img_head; }
+    ArtLabel *txt_channel() const { return m_txt_channel; }
+    ArtLabel *info_channel() const { return m_info_channel; }
+    ArtLabel *txt_station_name() const { return m_txt_station_name; }
+    ArtLabel *info_station_name() const { return m_info_station_name; }
+    ArtLabel *txt_stream_format() const { return m_txt_stream_format; }
+    ArtLabel *info_stream_format() const { return m_info_stream_format; }
+    ArtLabel *txt_url_www() const { return m_txt_url_www; }
+    ArtLabel *info_url_www() const { return m_info_url_www; }
+    GradientGround *Background1() const { return m_Background1; }
 
     // The list frame: progress beneath, the list and its cover above.
-    ColorPanel *panel_content = nullptr;
-    PercentBar *progress = nullptr;
-    ChannelListView *db = nullptr;
-    ColorPanel *panel_hide_db = nullptr;
-    FlatButton *info_download = nullptr;
-    QLabel *help_url_www = nullptr;
+    ColorPanel *panel_content() const { return m_panel_content; }
+    PercentBar *progress() const { return m_progress; }
+    ChannelListView *db() const { return m_db; }
+    ColorPanel *panel_hide_db() const { return m_panel_hide_db; }
+    FlatButton *info_download() const { return m_info_download; }
+    QLabel *help_url_www() const { return m_help_url_www; }
 
     // The filter box and its count, in the header.
-    QLineEdit *edit_filter = nullptr;
-    ArtLabel *txt_filter_count = nullptr;
+    QLineEdit *edit_filter() const { return m_edit_filter; }
+    ArtLabel *txt_filter_count() const { return m_txt_filter_count; }
 
     // The advert frame, its web panel (browser named by the parameters) and cover.
-    ColorPanel *pod_ad_exe_main = nullptr;
-    WebPanel *advertPanel = nullptr;
-    WebBrowser *ad_exe_db = nullptr;
-    ColorPanel *panel_hide_ad_exe_db = nullptr;
-    ArtLabel *img_logo = nullptr;
+    ColorPanel *pod_ad_exe_main() const { return m_pod_ad_exe_main; }
+    WebBrowser *ad_exe_db() const { return m_ad_exe_db; }
+    ColorPanel *panel_hide_ad_exe_db() const { return m_panel_hide_ad_exe_db; }
+    ArtLabel *img_logo() const { return m_img_logo; }
 
     // Popup menu of the list.
-    QMenu *popmenu_db = nullptr;
-    QAction *but_pop_play_channel = nullptr;
-    QAction *but_pop_visit_website = nullptr;
+    QMenu *popmenu_db() const { return m_popmenu_db; }
+    QAction *but_pop_play_channel() const { return m_but_pop_play_channel; }
+    QAction *but_pop_visit_website() const { return m_but_pop_visit_website; }
 
     // Components.
-    THTTPGet *get_db = nullptr;
-    TIsConnected *test_connected = nullptr;
+    THTTPGet *get_db() const { return m_get_db; }
+    TIsConnected *test_connected() const { return m_test_connected; }
 
     ChannelListModel *model() const;
 
     // The player's side of the hand-off (the main window's PlayChannel). It is
     // called directly, inside the window's guarded handler, so a Failure it
     // raises ends the handler without crossing a signal.
-    using HandOff =
-        std::function<void(const QString &url_stream, const QString &url_net_info, const QString &channel,
-                           const QString &url_www, const QString &station_name)>;
+    using HandOff = std::function<void(const Channel &channel)>;
     void setHandOff(HandOff handOff) { m_handOff = std::move(handOff); }
     const HandOff &handOff() const { return m_handOff; }
 
 signals:
-    // The play hand-off: the chosen channel's stream, ZEZ.ivaz page, channel,
-    // web site and station name. Emitted before the window closes itself.
-    void playChannel(const QString &url_stream, const QString &url_net_info, const QString &channel,
-                     const QString &url_www, const QString &station_name);
+    // The play hand-off: the chosen channel (stream, ZEZ.ivaz page, channel,
+    // web site, station name) with the window's kind. Emitted before the
+    // window closes itself.
+    void playChannel(const Channel &channel);
 
 protected:
     // The click on the "DOWNLOAD LIST ?" button, by the handler name of each window.
@@ -233,4 +232,37 @@ private:
     DirectoryParams m_params;
     HandOff m_handOff;
     QWidget *m_surfaceProbe = nullptr;
+
+    ArtLabel *m_txt_logo = nullptr;
+    GlowGlyph *m_but_refresh = nullptr;
+    GlowGlyph *m_but_exit = nullptr;
+    ColorPanel *m_panel_down = nullptr;
+    GradientGround *m_img_head = nullptr;
+    ArtLabel *m_txt_channel = nullptr;
+    ArtLabel *m_info_channel = nullptr;
+    ArtLabel *m_txt_station_name = nullptr;
+    ArtLabel *m_info_station_name = nullptr;
+    ArtLabel *m_txt_stream_format = nullptr;
+    ArtLabel *m_info_stream_format = nullptr;
+    ArtLabel *m_txt_url_www = nullptr;
+    ArtLabel *m_info_url_www = nullptr;
+    GradientGround *m_Background1 = nullptr;
+    ColorPanel *m_panel_content = nullptr;
+    PercentBar *m_progress = nullptr;
+    ChannelListView *m_db = nullptr;
+    ColorPanel *m_panel_hide_db = nullptr;
+    FlatButton *m_info_download = nullptr;
+    QLabel *m_help_url_www = nullptr;
+    QLineEdit *m_edit_filter = nullptr;
+    ArtLabel *m_txt_filter_count = nullptr;
+    ColorPanel *m_pod_ad_exe_main = nullptr;
+    WebPanel *m_advertPanel = nullptr;
+    WebBrowser *m_ad_exe_db = nullptr;
+    ColorPanel *m_panel_hide_ad_exe_db = nullptr;
+    ArtLabel *m_img_logo = nullptr;
+    QMenu *m_popmenu_db = nullptr;
+    QAction *m_but_pop_play_channel = nullptr;
+    QAction *m_but_pop_visit_website = nullptr;
+    THTTPGet *m_get_db = nullptr;
+    TIsConnected *m_test_connected = nullptr;
 };

@@ -179,25 +179,22 @@ TPlayerPanel::TPlayerPanel(PlayerHost *host, QWidget *parent)
     m_volumeBinder = new VolumeBinder(m_track_volume, m_volume, this);
 
     // Every handler runs guarded: a platform error ends it at its step and goes
-    // to the standard error box, however the handler was reached.
-    auto guarded = [this](void (TPlayerPanel::*handler)()) {
-        return [this, handler] { runGuarded([&] { (this->*handler)(); }); };
-    };
-    connect(m_but_wmp_stop, &QAbstractButton::clicked, this, guarded(&TPlayerPanel::but_wmp_stopClick));
-    connect(m_but_wmp_fullscreen, &QAbstractButton::clicked, this,
-            guarded(&TPlayerPanel::but_wmp_fullscreenClick));
-    connect(m_but_url_www, &QAbstractButton::clicked, this, guarded(&TPlayerPanel::info_url_www2Click));
-    connect(m_but_net_info, &QAbstractButton::clicked, this, guarded(&TPlayerPanel::but_net_infoClick));
-    connect(m_check_box_mute, &QAbstractButton::clicked, this, guarded(&TPlayerPanel::FlatCheckBox1Click));
+    // to the standard error box.
+    connectGuarded(m_but_wmp_stop, &QAbstractButton::clicked, this, &TPlayerPanel::but_wmp_stopClick);
+    connectGuarded(m_but_wmp_fullscreen, &QAbstractButton::clicked, this,
+                   &TPlayerPanel::but_wmp_fullscreenClick);
+    connectGuarded(m_but_url_www, &QAbstractButton::clicked, this, &TPlayerPanel::info_url_www2Click);
+    connectGuarded(m_but_net_info, &QAbstractButton::clicked, this, &TPlayerPanel::but_net_infoClick);
+    connectGuarded(m_check_box_mute, &QAbstractButton::clicked, this, &TPlayerPanel::FlatCheckBox1Click);
 
-    connect(m_WMP, &MediaPlayer::OnOpenStateChange, this, guarded(&TPlayerPanel::WMPOpenStateChange));
-    connect(m_WMP, &MediaPlayer::OnBuffering, this, guarded(&TPlayerPanel::WMPBuffering));
-    connect(m_WMP, &MediaPlayer::OnMediaChange, this, guarded(&TPlayerPanel::WMPMediaChange));
-    connect(m_WMP, &MediaPlayer::OnPlayerReconnect, this, guarded(&TPlayerPanel::WMPPlayerReconnect));
-    connect(m_WMP, &MediaPlayer::OnDisconnect, this, guarded(&TPlayerPanel::WMPDisconnect));
-    connect(m_WMP, &MediaPlayer::OnError, this, guarded(&TPlayerPanel::WMPError));
-    connect(m_WMP, &MediaPlayer::OnMediaError, this, guarded(&TPlayerPanel::WMPMediaError));
-    connect(m_WMP, &MediaPlayer::titleChanged, this, guarded(&TPlayerPanel::WMPTitleChange));
+    connectGuarded(m_WMP.data(), &MediaPlayer::OnOpenStateChange, this, &TPlayerPanel::WMPOpenStateChange);
+    connectGuarded(m_WMP.data(), &MediaPlayer::OnBuffering, this, &TPlayerPanel::WMPBuffering);
+    connectGuarded(m_WMP.data(), &MediaPlayer::OnMediaChange, this, &TPlayerPanel::WMPMediaChange);
+    connectGuarded(m_WMP.data(), &MediaPlayer::OnPlayerReconnect, this, &TPlayerPanel::WMPPlayerReconnect);
+    connectGuarded(m_WMP.data(), &MediaPlayer::OnDisconnect, this, &TPlayerPanel::WMPDisconnect);
+    connectGuarded(m_WMP.data(), &MediaPlayer::OnError, this, &TPlayerPanel::WMPError);
+    connectGuarded(m_WMP.data(), &MediaPlayer::OnMediaError, this, &TPlayerPanel::WMPMediaError);
+    connectGuarded(m_WMP.data(), &MediaPlayer::titleChanged, this, &TPlayerPanel::WMPTitleChange);
 }
 
 TPlayerPanel::~TPlayerPanel()
@@ -221,26 +218,28 @@ void TPlayerPanel::releasePlayer()
 
 void TPlayerPanel::trayStop()
 {
-    runGuarded([this] { pop_but_wmp_stopClick(); });
+    pop_but_wmp_stopClick();
 }
 
 void TPlayerPanel::trayFullScreen()
 {
-    runGuarded([this] { pop_but_wmp_fullscreenClick(); });
+    pop_but_wmp_fullscreenClick();
 }
 
-void TPlayerPanel::PlayChannel(const QString &url_stream, const QString &url_net_info, const QString &channel,
-                               const QString &url_www, const QString &station_name)
+void TPlayerPanel::PlayChannel(const Channel &channel)
 {
-    m_host->navigateInfoPage(url_net_info);
-    m_channel.infoPage = url_net_info;
+    // A copy: the channel may be this panel's own, changed step by step below.
+    const Channel c = channel;
+    m_host->navigateInfoPage(c.infoPage);
+    m_channel.infoPage = c.infoPage;
     if (m_WMP)
-        m_WMP->setURL(url_stream);
-    m_channel.stream = url_stream;
-    m_info_channel->setText(channel);
-    m_channel.name = channel;
-    m_channel.station = station_name;
-    m_channel.website = url_www;
+        m_WMP->setURL(c.stream);
+    m_channel.stream = c.stream;
+    m_info_channel->setText(c.name);
+    m_channel.name = c.name;
+    m_channel.station = c.station;
+    m_channel.website = c.website;
+    m_channel.kind = c.kind;
 }
 
 QString TPlayerPanel::station() const

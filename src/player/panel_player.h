@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/channel.h"
+
 #include "player/playerhost.h"
 #include "widgets/colorpanel.h"
 
@@ -19,7 +21,7 @@ class WaveVolume;
 // The player panel of the main window, 400 x 450: the embedded media player
 // `WMP` in its black panel under a cover, the channel and status lines, the
 // volume slider and the MUTE box, the buttons STOP, FULL SCREEN, ZEZ.ivaz and
-// WEBSITE; it keeps the channel last played (CurrentChannel).
+// WEBSITE; it keeps the channel last played (a Channel, with its kind).
 //
 // The player display is the set of controls that PlayChannel, STOP and the
 // player's events set: the picture cover and the wait sign, the status and
@@ -42,15 +44,14 @@ class TPlayerPanel : public ColorPanel
     Q_OBJECT
 public:
     // host must outlive the panel; it wires its tray items STOP and FULL
-    // SCREEN to trayStop() and trayFullScreen().
+    // SCREEN to trayStop() and trayFullScreen() with connectGuarded().
     explicit TPlayerPanel(PlayerHost *host, QWidget *parent = nullptr);
     ~TPlayerPanel() override;
 
     // Hands a channel to the player: loads its ZEZ.ivaz page, starts the stream
     // and keeps the channel's texts. The display changes only when the
     // player's events arrive. The texts are used as given.
-    void PlayChannel(const QString &url_stream, const QString &url_net_info, const QString &channel,
-                     const QString &url_www, const QString &station_name);
+    void PlayChannel(const Channel &channel);
 
     // Destroys the media player (playback ends with it). Used by the exit
     // sequences before the rest of the window is torn down; afterwards the
@@ -68,8 +69,8 @@ public:
     // The now-playing title changed.
     void WMPTitleChange();
 
-    // The tray items STOP and FULL SCREEN: their handlers, run guarded (a
-    // failing step goes to the standard error box).
+    // The tray items STOP and FULL SCREEN: their handlers (the host connects
+    // them guarded: a failing step goes to the standard error box).
     void trayStop();
     void trayFullScreen();
 
@@ -101,9 +102,9 @@ public:
     FlatButton *but_wmp_fullscreen() const { return m_but_wmp_fullscreen; }
     // The channel last handed to the player (before the first: the station
     // "< --- >" and the product's web site).
-    const CurrentChannel &channel() const { return m_channel; }
+    const Channel &channel() const { return m_channel; }
     // Takes a channel's texts without playing it or loading its page.
-    void setChannel(const CurrentChannel &channel) { m_channel = channel; }
+    void setChannel(const Channel &channel) { m_channel = channel; }
     WaveVolume *volume_control() const { return m_volume; }
 
 private:
@@ -133,7 +134,7 @@ private:
     QSlider *m_track_volume = nullptr;
     FlatButton *m_but_wmp_stop = nullptr;
     FlatButton *m_but_wmp_fullscreen = nullptr;
-    CurrentChannel m_channel;
+    Channel m_channel;
     WaveVolume *m_volume = nullptr;
     VolumeBinder *m_volumeBinder = nullptr;
 };

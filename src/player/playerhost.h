@@ -2,23 +2,12 @@
 
 #include <QString>
 
-// The channel last handed to the player, as the directory window gave it. The
-// texts are used as given (an empty web site or page stays empty).
-struct CurrentChannel
-{
-    QString stream;   // what the player plays
-    QString infoPage; // its ZEZ.ivaz page
-    QString name;     // the channel line
-    QString website;  // opened by WEBSITE
-    QString station;  // the station's name: tray hint, IM status, tray STOP item
-};
-
 // The window around the player panel. The player display reaches beyond the
 // panel: the tray icon's hint and its menu items "STOP", "FULL SCREEN" and
 // "exit.ZIRKO!", the header's exit glyph, the IM status file and the ZEZ.ivaz
 // panel. The panel tells the host what to show; the host owns those controls
 // and wires its tray items STOP and FULL SCREEN to the panel's trayStop() and
-// trayFullScreen().
+// trayFullScreen() with connectGuarded().
 //
 // Everything is called on the user-interface thread.
 class PlayerHost

@@ -33,23 +33,23 @@ Tform_about::Tform_about(QWidget *parent)
     setEscapeCloses(true);
     setOpensCentred(true);
     addDragControl(header());
-    but_exit = exitGlyph();
+    m_but_exit = exitGlyph();
 
-    panel_down = new ColorPanel(Look::color(Look::kCream), client());
-    panel_down->setObjectName(QStringLiteral("panel_down"));
-    panel_down->setGeometry(0, headerHeight(), kWidth, kHeight - headerHeight());
+    m_panel_down = new ColorPanel(Look::color(Look::kCream), client());
+    m_panel_down->setObjectName(QStringLiteral("panel_down"));
+    m_panel_down->setGeometry(0, headerHeight(), kWidth, kHeight - headerHeight());
 
-    img_logo = Look::makeLogo(panel_down, 56, Look::LogoShadow::Green);
-    img_logo->setGeometry(0, 8, kWidth, 74);
+    m_img_logo = Look::makeLogo(m_panel_down, 56, Look::LogoShadow::Green);
+    m_img_logo->setGeometry(0, 8, kWidth, 74);
 
-    txt_tagline = UpdateLook::textLine(Settings::instance().tagline(), 15, true, panel_down);
-    txt_tagline->setObjectName(QStringLiteral("txt_tagline"));
-    txt_tagline->setAlignment(Qt::AlignCenter);
-    txt_tagline->setGeometry(10, 84, kWidth - 20, 24);
+    m_txt_tagline = UpdateLook::textLine(Settings::instance().tagline(), 15, true, m_panel_down);
+    m_txt_tagline->setObjectName(QStringLiteral("txt_tagline"));
+    m_txt_tagline->setAlignment(Qt::AlignCenter);
+    m_txt_tagline->setGeometry(10, 84, kWidth - 20, 24);
 
-    panel_versions = UpdateLook::whitePanel(panel_down);
-    panel_versions->setObjectName(QStringLiteral("panel_versions"));
-    panel_versions->setGeometry(20, 124, kWidth - 40, 224);
+    m_panel_versions = UpdateLook::whitePanel(m_panel_down);
+    m_panel_versions->setObjectName(QStringLiteral("panel_versions"));
+    m_panel_versions->setGeometry(20, 124, kWidth - 40, 224);
 
     const struct
     {
@@ -59,73 +59,67 @@ Tform_about::Tform_about(QWidget *parent)
         const char *captionText;
         const char *valueName;
     } rows[] = {
-        {&txt_ver_you, &info_ver_you, "txt_ver_you", "Version:", "info_ver_you"},
-        {&txt_ver_stabile_online, &info_ver_stabile_online, "txt_ver_stabile_online",
+        {&m_txt_ver_you, &m_info_ver_you, "txt_ver_you", "Version:", "info_ver_you"},
+        {&m_txt_ver_stabile_online, &m_info_ver_stabile_online, "txt_ver_stabile_online",
          "Stabile version on-line:", "info_ver_stabile_online"},
-        {&txt_ver_beta_online, &info_ver_beta_online, "txt_ver_beta_online",
+        {&m_txt_ver_beta_online, &m_info_ver_beta_online, "txt_ver_beta_online",
          "Beta version on-line:", "info_ver_beta_online"},
-        {&txt_ver_wmp, &info_ver_wmp, "txt_ver_wmp", "Media player:", "info_ver_wmp"},
+        {&m_txt_ver_wmp, &m_info_ver_wmp, "txt_ver_wmp", "Media player:", "info_ver_wmp"},
     };
     int row = 1;
     for (const auto &r : rows) {
-        const UpdateLook::Pair pair = UpdateLook::labelPair(panel_versions, row++, r.captionName,
+        const UpdateLook::Pair pair = UpdateLook::labelPair(m_panel_versions, row++, r.captionName,
                                                             r.captionText, r.valueName, kNoVersion);
         *r.caption = pair.caption;
         *r.value = pair.value;
     }
 
-    bevel = new ColorPanel(Look::color(Look::kWindowColor), panel_versions);
-    bevel->setObjectName(QStringLiteral("bevel"));
-    bevel->setGeometry(20, 160, panel_versions->width() - 40, 1);
+    m_bevel = new ColorPanel(Look::color(Look::kWindowColor), m_panel_versions);
+    m_bevel->setObjectName(QStringLiteral("bevel"));
+    m_bevel->setGeometry(20, 160, m_panel_versions->width() - 40, 1);
 
-    txt_copyright = new FlatButton(
-        QStringLiteral("Copyright \u00A9 the ZIRKO! developers \u2013 GPL-3.0-or-later"), panel_versions);
-    txt_copyright->setObjectName(QStringLiteral("txt_copyright"));
-    Look::styleFlatButton(txt_copyright, 12);
-    txt_copyright->setFont(Look::font(Look::Face::LucidaSans, 12, false));
-    txt_copyright->setFontColor(Look::color(Look::kOliveText));
-    txt_copyright->setBorderColor(Qt::white);
-    txt_copyright->setFocusedColor(Look::color(Look::kCream));
-    txt_copyright->setToolTip(Settings::instance().websiteName());
-    txt_copyright->setGeometry(10, 176, panel_versions->width() - 20, 26);
-    connect(txt_copyright, &QAbstractButton::clicked, this, [this] { txt_copyrightClick(); });
+    m_txt_copyright = new FlatButton(
+        QStringLiteral("Copyright \u00A9 the ZIRKO! developers \u2013 GPL-3.0-or-later"), m_panel_versions);
+    m_txt_copyright->setObjectName(QStringLiteral("txt_copyright"));
+    Look::styleFlatButton(m_txt_copyright, 12);
+    m_txt_copyright->setFont(Look::font(Look::Face::LucidaSans, 12, false));
+    m_txt_copyright->setFontColor(Look::color(Look::kOliveText));
+    m_txt_copyright->setBorderColor(Qt::white);
+    m_txt_copyright->setFocusedColor(Look::color(Look::kCream));
+    m_txt_copyright->setToolTip(Settings::instance().websiteName());
+    m_txt_copyright->setGeometry(10, 176, m_panel_versions->width() - 20, 26);
+    connectGuarded(m_txt_copyright, &QAbstractButton::clicked, this, &Tform_about::txt_copyrightClick);
 
-    test_version = newConfigDownload(this);
-    connect(test_version, &THTTPGet::OnDoneFile, this, [this] { test_versionDoneFile(); });
+    m_test_version = newConfigDownload(this);
+    connectGuarded(m_test_version, &THTTPGet::OnDoneFile, this, &Tform_about::test_versionDoneFile);
 }
 
 Tform_about::~Tform_about() = default;
 
 void Tform_about::FormShow()
 {
-    runGuarded([this] {
-        test_version->start();
-        UpdateLook::setValue(info_ver_you, QString::fromLatin1(CfgNet::kRunningVersion));
-        UpdateLook::setValue(info_ver_wmp, MpvVersions::get().playerWithFFmpeg());
-    });
+    m_test_version->start();
+    UpdateLook::setValue(m_info_ver_you, QString::fromLatin1(CfgNet::kRunningVersion));
+    UpdateLook::setValue(m_info_ver_wmp, MpvVersions::get().playerWithFFmpeg());
 }
 
 void Tform_about::test_versionDoneFile()
 {
-    runGuarded([this] {
-        const QString system = QStringLiteral("SYSTEM");
-        UpdateLook::setValue(info_ver_stabile_online,
-                             CfgNet::text(system, QStringLiteral("v_stabile"), kNoVersion));
-        UpdateLook::setValue(info_ver_beta_online,
-                             CfgNet::text(system, QStringLiteral("v_beta"), kNoVersion));
-    });
+    const QString system = QStringLiteral("SYSTEM");
+    UpdateLook::setValue(m_info_ver_stabile_online,
+                         CfgNet::text(system, QStringLiteral("v_stabile"), kNoVersion));
+    UpdateLook::setValue(m_info_ver_beta_online, CfgNet::text(system, QStringLiteral("v_beta"), kNoVersion));
 }
 
 void Tform_about::txt_copyrightClick()
 {
     // Only http and https reach the browser; the result is not looked at.
-    runGuarded(
-        [] { Shell::openWebSite(Settings::instance().url(Settings::Role::Website, QStringLiteral("/"))); });
+    Shell::openWebSite(Settings::instance().url(Settings::Role::Website, QStringLiteral("/")));
 }
 
 void Tform_about::showEvent(QShowEvent *event)
 {
     BorderlessWindow::showEvent(event);
     if (!event->spontaneous())
-        FormShow();
+        runGuarded([this] { FormShow(); });
 }

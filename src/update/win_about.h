@@ -42,25 +42,26 @@ public:
     explicit Tform_about(QWidget *parent = nullptr);
     ~Tform_about() override;
 
-    // Controls, named as the window's design names them.
-    GlowGlyph *but_exit = nullptr;
-    ColorPanel *panel_down = nullptr;
-    ArtLabel *img_logo = nullptr;
-    QLabel *txt_tagline = nullptr;
-    ColorPanel *panel_versions = nullptr;
-    QLabel *txt_ver_you = nullptr;
-    QLabel *info_ver_you = nullptr;
-    QLabel *txt_ver_stabile_online = nullptr;
-    QLabel *info_ver_stabile_online = nullptr;
-    QLabel *txt_ver_beta_online = nullptr;
-    QLabel *info_ver_beta_online = nullptr;
-    QLabel *txt_ver_wmp = nullptr;
-    QLabel *info_ver_wmp = nullptr;
-    ColorPanel *bevel = nullptr;
-    FlatButton *txt_copyright = nullptr;
+    // Controls, named as the window's design names them (read by tests; only
+    // this window sets them).
+    GlowGlyph *but_exit() const { return m_but_exit; }
+    ColorPanel *panel_down() const { return m_panel_down; }
+    ArtLabel *img_logo() const { return m_img_logo; }
+    QLabel *txt_tagline() const { return m_txt_tagline; }
+    ColorPanel *panel_versions() const { return m_panel_versions; }
+    QLabel *txt_ver_you() const { return m_txt_ver_you; }
+    QLabel *info_ver_you() const { return m_info_ver_you; }
+    QLabel *txt_ver_stabile_online() const { return m_txt_ver_stabile_online; }
+    QLabel *info_ver_stabile_online() const { return m_info_ver_stabile_online; }
+    QLabel *txt_ver_beta_online() const { return m_txt_ver_beta_online; }
+    QLabel *info_ver_beta_online() const { return m_info_ver_beta_online; }
+    QLabel *txt_ver_wmp() const { return m_txt_ver_wmp; }
+    QLabel *info_ver_wmp() const { return m_info_ver_wmp; }
+    ColorPanel *bevel() const { return m_bevel; }
+    FlatButton *txt_copyright() const { return m_txt_copyright; }
 
     // Components.
-    THTTPGet *test_version = nullptr;
+    THTTPGet *test_version() const { return m_test_version; }
 
 public slots:
     void FormShow();
@@ -69,4 +70,22 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *event) override;
+
+private:
+    GlowGlyph *m_but_exit = nullptr;
+    ColorPanel *m_panel_down = nullptr;
+    ArtLabel *m_img_logo = nullptr;
+    QLabel *m_txt_tagline = nullptr;
+    ColorPanel *m_panel_versions = nullptr;
+    QLabel *m_txt_ver_you = nullptr;
+    QLabel *m_info_ver_you = nullptr;
+    QLabel *m_txt_ver_stabile_online = nullptr;
+    QLabel *m_info_ver_stabile_online = nullptr;
+    QLabel *m_txt_ver_beta_online = nullptr;
+    QLabel *m_info_ver_beta_online = nullptr;
+    QLabel *m_txt_ver_wmp = nullptr;
+    QLabel *m_info_ver_wmp = nullptr;
+    ColorPanel *m_bevel = nullptr;
+    FlatButton *m_txt_copyright = nullptr;
+    THTTPGet *m_test_version = nullptr;
 };

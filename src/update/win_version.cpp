@@ -46,11 +46,11 @@ Tform_version::Tform_version(QWidget *parent)
     setObjectName(QStringLiteral("form_version"));
     setEscapeCloses(true);
     setOpensCentred(true);
-    but_exit = exitGlyph();
+    m_but_exit = exitGlyph();
 
-    panel_down = new ColorPanel(Look::color(Look::kCream), client());
-    panel_down->setObjectName(QStringLiteral("panel_down"));
-    panel_down->setGeometry(0, headerHeight(), kWidth, kHeight - headerHeight());
+    m_panel_down = new ColorPanel(Look::color(Look::kCream), client());
+    m_panel_down->setObjectName(QStringLiteral("panel_down"));
+    m_panel_down->setGeometry(0, headerHeight(), kWidth, kHeight - headerHeight());
 
     buildTexts();
     buildVersions();
@@ -61,11 +61,11 @@ Tform_version::~Tform_version() = default;
 
 void Tform_version::buildTexts()
 {
-    but_download = new FlatButton(QStringLiteral("DOWNLOAD NEW VERSION"), panel_down);
-    but_download->setObjectName(QStringLiteral("but_download"));
-    Look::styleFlatButton(but_download, 19);
-    but_download->setGeometry(62, 22, 361, 38);
-    connect(but_download, &QAbstractButton::clicked, this, [this] { but_downloadClick(); });
+    m_but_download = new FlatButton(QStringLiteral("DOWNLOAD NEW VERSION"), m_panel_down);
+    m_but_download->setObjectName(QStringLiteral("but_download"));
+    Look::styleFlatButton(m_but_download, 19);
+    m_but_download->setGeometry(62, 22, 361, 38);
+    connectGuarded(m_but_download, &QAbstractButton::clicked, this, &Tform_version::but_downloadClick);
 
     const struct
     {
@@ -73,16 +73,16 @@ void Tform_version::buildTexts()
         const char *name;
         const char *text;
     } lines[] = {
-        {&txt_1, "txt_1", "Now available new version of ZIRKO!"},
-        {&txt_2, "txt_2", "We recomend to install new version."},
-        {&txt_3, "txt_3", "Your version can work incorrectly."},
-        {&txt_4, "txt_4", "After download, turn off the ZIRKO!"},
-        {&txt_5, "txt_5", "and then run instalator of new version."},
+        {&m_txt_1, "txt_1", "Now available new version of ZIRKO!"},
+        {&m_txt_2, "txt_2", "We recomend to install new version."},
+        {&m_txt_3, "txt_3", "Your version can work incorrectly."},
+        {&m_txt_4, "txt_4", "After download, turn off the ZIRKO!"},
+        {&m_txt_5, "txt_5", "and then run instalator of new version."},
     };
     int y = 78;
     for (const auto &l : lines) {
-        const bool large = l.label == &txt_1;
-        auto *label = UpdateLook::textLine(QString::fromLatin1(l.text), large ? 20 : 15, large, panel_down);
+        const bool large = l.label == &m_txt_1;
+        auto *label = UpdateLook::textLine(QString::fromLatin1(l.text), large ? 20 : 15, large, m_panel_down);
         label->setObjectName(QString::fromLatin1(l.name));
         label->setAlignment(Qt::AlignCenter);
         label->setGeometry(10, y, kWidth - 20, large ? 32 : 22);
@@ -90,148 +90,139 @@ void Tform_version::buildTexts()
         *l.label = label;
     }
 
-    progress = new DownloadBar(panel_down);
-    progress->setObjectName(QStringLiteral("progress"));
-    progress->setPrefix(QStringLiteral("DOWNLOAD "));
-    progress->setSuffix(QStringLiteral("%"));
-    progress->setFont(Look::font(Look::Face::LucidaConsole, 15, true));
-    progress->setTextColor(Look::color(Look::kBarText));
-    progress->setFillColors(Look::colors({Look::kGradientLight, Look::kGradientMiddle, Look::kGradientDark}));
-    progress->setEmptyColor(Qt::white);
-    progress->setGeometry(40, 226, kWidth - 80, 28);
+    m_progress = new DownloadBar(m_panel_down);
+    m_progress->setObjectName(QStringLiteral("progress"));
+    m_progress->setPrefix(QStringLiteral("DOWNLOAD "));
+    m_progress->setSuffix(QStringLiteral("%"));
+    m_progress->setFont(Look::font(Look::Face::LucidaConsole, 15, true));
+    m_progress->setTextColor(Look::color(Look::kBarText));
+    m_progress->setFillColors(
+        Look::colors({Look::kGradientLight, Look::kGradientMiddle, Look::kGradientDark}));
+    m_progress->setEmptyColor(Qt::white);
+    m_progress->setGeometry(40, 226, kWidth - 80, 28);
 }
 
 void Tform_version::buildVersions()
 {
-    panel_versions = UpdateLook::whitePanel(panel_down);
-    panel_versions->setObjectName(QStringLiteral("panel_versions"));
-    panel_versions->setGeometry(40, 272, kWidth - 80, 72);
+    m_panel_versions = UpdateLook::whitePanel(m_panel_down);
+    m_panel_versions->setObjectName(QStringLiteral("panel_versions"));
+    m_panel_versions->setGeometry(40, 272, kWidth - 80, 72);
 
     const UpdateLook::Pair you =
-        UpdateLook::labelPair(panel_versions, 0, "txt_ver_you", "Version:", "info_ver_you", kNoVersion);
+        UpdateLook::labelPair(m_panel_versions, 0, "txt_ver_you", "Version:", "info_ver_you", kNoVersion);
     const UpdateLook::Pair stable =
-        UpdateLook::labelPair(panel_versions, 1, "txt_ver_stabile_online",
+        UpdateLook::labelPair(m_panel_versions, 1, "txt_ver_stabile_online",
                               "Stabile version on-line:", "info_ver_stabile_online", kNoVersion);
-    txt_ver_you = you.caption;
-    info_ver_you = you.value;
-    txt_ver_stabile_online = stable.caption;
-    info_ver_stabile_online = stable.value;
+    m_txt_ver_you = you.caption;
+    m_info_ver_you = you.value;
+    m_txt_ver_stabile_online = stable.caption;
+    m_info_ver_stabile_online = stable.value;
 }
 
 void Tform_version::buildComponents()
 {
-    test_version = newConfigDownload(this);
-    connect(test_version, &THTTPGet::OnDoneFile, this, [this] { test_versionDoneFile(); });
+    m_test_version = newConfigDownload(this);
+    connectGuarded(m_test_version, &THTTPGet::OnDoneFile, this, &Tform_version::test_versionDoneFile);
 
-    get_download = new THTTPGet(this);
-    get_download->setObjectName(QStringLiteral("get_download"));
-    get_download->setURL(Settings::instance().url(Settings::Role::Download, QStringLiteral("/ZIRKO.exe")));
-    get_download->setAcceptTypes(kInstallerName);
-    get_download->setAgent(QStringLiteral("UtilMind HTTPGet"));
+    m_get_download = new THTTPGet(this);
+    m_get_download->setObjectName(QStringLiteral("get_download"));
+    m_get_download->setURL(Settings::instance().url(Settings::Role::Download, QStringLiteral("/ZIRKO.exe")));
+    m_get_download->setAcceptTypes(kInstallerName);
+    m_get_download->setAgent(QStringLiteral("UtilMind HTTPGet"));
     // Text mode: an answer without a length fails as soon as a byte arrives.
-    get_download->setBinaryData(false);
-    get_download->setUseCache(false);
-    get_download->setWaitThread(false);
-    get_download->setMaxSize(THTTPGet::kInstallerCap);
-    connect(get_download, &THTTPGet::OnProgress, this,
-            [this](THTTPGet *, qint64 total, qint64 readed) { get_downloadProgress(total, readed); });
-    connect(get_download, &THTTPGet::OnDoneFile, this, [this] { get_downloadDoneFile(); });
-    connect(get_download, &THTTPGet::OnError, this, [this] { get_downloadError(); });
+    m_get_download->setBinaryData(false);
+    m_get_download->setUseCache(false);
+    m_get_download->setWaitThread(false);
+    m_get_download->setMaxSize(THTTPGet::kInstallerCap);
+    connectGuarded(m_get_download, &THTTPGet::OnProgress, this,
+                   [this](THTTPGet *, qint64 total, qint64 readed) { get_downloadProgress(total, readed); });
+    connectGuarded(m_get_download, &THTTPGet::OnDoneFile, this, &Tform_version::get_downloadDoneFile);
+    connectGuarded(m_get_download, &THTTPGet::OnError, this, &Tform_version::get_downloadError);
 }
 
 void Tform_version::buildSaveDialog()
 {
     // Qt's own dialog takes over where the desktop offers no file dialog of
     // its own; both are reachable by screen readers.
-    SaveDialog = new QFileDialog(this, QStringLiteral("Save ZIRKO!"));
-    SaveDialog->setObjectName(QStringLiteral("SaveDialog"));
-    SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
-    SaveDialog->setFileMode(QFileDialog::AnyFile);
-    SaveDialog->setOption(QFileDialog::DontConfirmOverwrite, true);
-    SaveDialog->setNameFilter(QStringLiteral("ZIRKO! (*.exe)"));
-    SaveDialog->setDefaultSuffix(QStringLiteral("exe"));
+    m_SaveDialog = new QFileDialog(this, QStringLiteral("Save ZIRKO!"));
+    m_SaveDialog->setObjectName(QStringLiteral("SaveDialog"));
+    m_SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
+    m_SaveDialog->setFileMode(QFileDialog::AnyFile);
+    m_SaveDialog->setOption(QFileDialog::DontConfirmOverwrite, true);
+    m_SaveDialog->setNameFilter(QStringLiteral("ZIRKO! (*.exe)"));
+    m_SaveDialog->setDefaultSuffix(QStringLiteral("exe"));
     const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    SaveDialog->setDirectory(QDir(downloads).exists() ? downloads : QDir::homePath());
-    SaveDialog->selectFile(kInstallerName);
+    m_SaveDialog->setDirectory(QDir(downloads).exists() ? downloads : QDir::homePath());
+    m_SaveDialog->selectFile(kInstallerName);
     // Runs as the dialog closes with a confirmed file, before exec() returns.
-    connect(SaveDialog, &QDialog::accepted, this, [this] { SaveDialogCanClose(); });
+    connectGuarded(m_SaveDialog, &QDialog::accepted, this, &Tform_version::SaveDialogCanClose);
 }
 
 void Tform_version::FormShow()
 {
-    runGuarded([this] { test_version->start(); });
+    m_test_version->start();
 }
 
 void Tform_version::test_versionDoneFile()
 {
-    runGuarded([this] {
-        UpdateLook::setValue(info_ver_you, QString::fromLatin1(CfgNet::kRunningVersion));
-        UpdateLook::setValue(info_ver_stabile_online,
-                             CfgNet::text(QStringLiteral("SYSTEM"), QStringLiteral("v_stabile"), kNoVersion));
-    });
+    UpdateLook::setValue(m_info_ver_you, QString::fromLatin1(CfgNet::kRunningVersion));
+    UpdateLook::setValue(m_info_ver_stabile_online,
+                         CfgNet::text(QStringLiteral("SYSTEM"), QStringLiteral("v_stabile"), kNoVersion));
 }
 
 void Tform_version::but_downloadClick()
 {
-    runGuarded([this] {
-        // Made at the first use: the dialog's file system model is not needed before.
-        if (!SaveDialog)
-            buildSaveDialog();
-        const SaveDialogRunner &runner = saveDialogRunner();
-        const int result = runner ? runner(*SaveDialog) : SaveDialog->exec();
-        if (result != QDialog::Accepted)
-            return;
-        const QString file = SaveDialog->selectedFiles().value(0);
-        get_download->setFileName(file);
-        get_download->start();
-    });
+    // Made at the first use: the dialog's file system model is not needed before.
+    if (!m_SaveDialog)
+        buildSaveDialog();
+    const SaveDialogRunner &runner = saveDialogRunner();
+    const int result = runner ? runner(*m_SaveDialog) : m_SaveDialog->exec();
+    if (result != QDialog::Accepted)
+        return;
+    const QString file = m_SaveDialog->selectedFiles().value(0);
+    m_get_download->setFileName(file);
+    m_get_download->start();
 }
 
 void Tform_version::SaveDialogCanClose()
 {
-    runGuarded([this] {
-        but_download->setEnabled(false);
-        but_exit->setEnabled(false);
-        but_download->setText(QStringLiteral("DOWNLOAD..."));
-    });
+    m_but_download->setEnabled(false);
+    m_but_exit->setEnabled(false);
+    m_but_download->setText(QStringLiteral("DOWNLOAD..."));
 }
 
 void Tform_version::get_downloadProgress(qint64 TotalSize, qint64 Readed)
 {
-    runGuarded([&] { progress->setBytes(TotalSize, Readed); });
+    m_progress->setBytes(TotalSize, Readed);
 }
 
 void Tform_version::get_downloadDoneFile()
 {
-    runGuarded([this] {
-        progress->hide();
-        but_download->setText(QStringLiteral("DONE"));
-        but_exit->setEnabled(true);
-    });
+    m_progress->hide();
+    m_but_download->setText(QStringLiteral("DONE"));
+    m_but_exit->setEnabled(true);
 }
 
 void Tform_version::get_downloadError()
 {
-    runGuarded([this] {
-        progress->hide();
-        but_download->setEnabled(false);
-        but_download->setText(QStringLiteral("ERROR SERVER"));
-        but_exit->setEnabled(true);
-    });
+    m_progress->hide();
+    m_but_download->setEnabled(false);
+    m_but_download->setText(QStringLiteral("ERROR SERVER"));
+    m_but_exit->setEnabled(true);
 }
 
 void Tform_version::showEvent(QShowEvent *event)
 {
     BorderlessWindow::showEvent(event);
     if (!event->spontaneous())
-        FormShow();
+        runGuarded([this] { FormShow(); });
 }
 
 void Tform_version::closeEvent(QCloseEvent *event)
 {
     // The exit glyph is disabled while the installer downloads; a close
     // request of the window system waits for the end of the download too.
-    if (get_download->isRunning()) {
+    if (m_get_download->isRunning()) {
         event->ignore();
         return;
     }

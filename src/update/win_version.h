@@ -58,27 +58,28 @@ public:
     using SaveDialogRunner = std::function<int(QFileDialog &dialog)>;
     static void setSaveDialogRunner(SaveDialogRunner runner);
 
-    // Controls, named as the window's design names them.
-    GlowGlyph *but_exit = nullptr;
-    ColorPanel *panel_down = nullptr;
-    FlatButton *but_download = nullptr;
-    QLabel *txt_1 = nullptr;
-    QLabel *txt_2 = nullptr;
-    QLabel *txt_3 = nullptr;
-    QLabel *txt_4 = nullptr;
-    QLabel *txt_5 = nullptr;
-    DownloadBar *progress = nullptr;
-    ColorPanel *panel_versions = nullptr;
-    QLabel *txt_ver_you = nullptr;
-    QLabel *info_ver_you = nullptr;
-    QLabel *txt_ver_stabile_online = nullptr;
-    QLabel *info_ver_stabile_online = nullptr;
+    // Controls, named as the window's design names them (read by tests; only
+    // this window sets them).
+    GlowGlyph *but_exit() const { return m_but_exit; }
+    ColorPanel *panel_down() const { return m_panel_down; }
+    FlatButton *but_download() const { return m_but_download; }
+    QLabel *txt_1() const { return m_txt_1; }
+    QLabel *txt_2() const { return m_txt_2; }
+    QLabel *txt_3() const { return m_txt_3; }
+    QLabel *txt_4() const { return m_txt_4; }
+    QLabel *txt_5() const { return m_txt_5; }
+    DownloadBar *progress() const { return m_progress; }
+    ColorPanel *panel_versions() const { return m_panel_versions; }
+    QLabel *txt_ver_you() const { return m_txt_ver_you; }
+    QLabel *info_ver_you() const { return m_info_ver_you; }
+    QLabel *txt_ver_stabile_online() const { return m_txt_ver_stabile_online; }
+    QLabel *info_ver_stabile_online() const { return m_info_ver_stabile_online; }
 
     // Components.
-    THTTPGet *test_version = nullptr;
-    THTTPGet *get_download = nullptr;
+    THTTPGet *test_version() const { return m_test_version; }
+    THTTPGet *get_download() const { return m_get_download; }
     // Created at the first click on but_download.
-    QFileDialog *SaveDialog = nullptr;
+    QFileDialog *SaveDialog() const { return m_SaveDialog; }
 
 public slots:
     void FormShow();
@@ -99,4 +100,22 @@ private:
     void buildVersions();
     void buildComponents();
     void buildSaveDialog();
+
+    GlowGlyph *m_but_exit = nullptr;
+    ColorPanel *m_panel_down = nullptr;
+    FlatButton *m_but_download = nullptr;
+    QLabel *m_txt_1 = nullptr;
+    QLabel *m_txt_2 = nullptr;
+    QLabel *m_txt_3 = nullptr;
+    QLabel *m_txt_4 = nullptr;
+    QLabel *m_txt_5 = nullptr;
+    DownloadBar *m_progress = nullptr;
+    ColorPanel *m_panel_versions = nullptr;
+    QLabel *m_txt_ver_you = nullptr;
+    QLabel *m_info_ver_you = nullptr;
+    QLabel *m_txt_ver_stabile_online = nullptr;
+    QLabel *m_info_ver_stabile_online = nullptr;
+    THTTPGet *m_test_version = nullptr;
+    THTTPGet *m_get_download = nullptr;
+    QFileDialog *m_SaveDialog = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "browser/webpanel.h"
 #include "core/settings.h"
+#include "platform/failure.h"
 #include "platform/shell.h"
 #include "widgets/flatbutton.h"
 #include "widgets/look.h"
@@ -30,8 +31,8 @@ TAdvertStrip::TAdvertStrip(QWidget *parent) : ColorPanel(Look::color(Look::kWind
     m_but_search->setGeometry(320, 12, 70, 25);
 
     // Enter does what the button does.
-    connect(m_edit_search, &QLineEdit::returnPressed, this, [this] { but_searchClick(); });
-    connect(m_but_search, &QAbstractButton::clicked, this, [this] { but_searchClick(); });
+    connectGuarded(m_edit_search, &QLineEdit::returnPressed, this, &TAdvertStrip::but_searchClick);
+    connectGuarded(m_but_search, &QAbstractButton::clicked, this, &TAdvertStrip::but_searchClick);
 }
 
 WebBrowser *TAdvertStrip::ad_exe_main() const

@@ -46,9 +46,12 @@ TNetInfoPanel::TNetInfoPanel(QWidget *parent) : ColorPanel(Look::color(Look::kCr
     // From the first failure on the cover reads "NO CONTENT", also while later pages load.
     m_panel->setNavigateErrorPreStep([this] { m_txt_net_info_no->setText(QStringLiteral("NO CONTENT")); });
 
-    connect(m_but_home_net_info, &QAbstractButton::clicked, this, [this] { but_home_net_infoClick(); });
-    connect(m_but_url_www_net_info, &QAbstractButton::clicked, this, [this] { but_url_www_net_infoClick(); });
-    connect(m_but_exit_net_info, &QAbstractButton::clicked, this, [this] { but_exit_net_infoClick(); });
+    connectGuarded(m_but_home_net_info, &QAbstractButton::clicked, this,
+                   &TNetInfoPanel::but_home_net_infoClick);
+    connectGuarded(m_but_url_www_net_info, &QAbstractButton::clicked, this,
+                   &TNetInfoPanel::but_url_www_net_infoClick);
+    connectGuarded(m_but_exit_net_info, &QAbstractButton::clicked, this,
+                   &TNetInfoPanel::but_exit_net_infoClick);
 }
 
 void TNetInfoPanel::setConnectionTest(std::function<void()> test)

@@ -18,6 +18,8 @@
 #include <QMenu>
 #include <QShowEvent>
 
+#include <iterator>
+
 namespace {
 
 const char kPageProperty[] = "zirkoPortalPage";
@@ -25,21 +27,19 @@ const char kPageProperty[] = "zirkoPortalPage";
 // The menu items in menu order, with their pages on the portal server.
 const struct
 {
-    QAction *Tform_qdeck::*item;
     const char *name;
     const char *caption;
     const char *page;
 } kMenuItems[] = {
-    {&Tform_qdeck::pop_but_add_channel, "pop_but_add_channel", "ADD CHANNEL", "/q-deck_add_channel.html"},
-    {&Tform_qdeck::pop_but_game, "pop_but_game", "GAME", "/q-deck_game.html"},
-    {&Tform_qdeck::pop_but_chat, "pop_but_chat", "CHAT", "/q-deck_chat.html"},
-    {&Tform_qdeck::pop_but_mail, "pop_but_mail", "MAIL", "/q-deck_mail.html"},
-    {&Tform_qdeck::pop_but_data, "pop_but_data", "DATA", "/q-deck_data.html"},
-    {&Tform_qdeck::pop_but_news, "pop_but_news", "NEWS", "/q-deck_news.html"},
-    {&Tform_qdeck::pop_but_auctions, "pop_but_auctions", "AUCTIONS", "/q-deck_auctions.html"},
-    {&Tform_qdeck::pop_but_virtual_earth, "pop_but_virtual_earth", "VIRTUAL EARTH",
-     "/q-deck_virtual_earth.html"},
-    {&Tform_qdeck::pop_but_rss_channel, "pop_but_rss_channel", "RSS CHANNEL", "/q-deck_rss_channel.html"},
+    {"pop_but_add_channel", "ADD CHANNEL", "/q-deck_add_channel.html"},
+    {"pop_but_game", "GAME", "/q-deck_game.html"},
+    {"pop_but_chat", "CHAT", "/q-deck_chat.html"},
+    {"pop_but_mail", "MAIL", "/q-deck_mail.html"},
+    {"pop_but_data", "DATA", "/q-deck_data.html"},
+    {"pop_but_news", "NEWS", "/q-deck_news.html"},
+    {"pop_but_auctions", "AUCTIONS", "/q-deck_auctions.html"},
+    {"pop_but_virtual_earth", "VIRTUAL EARTH", "/q-deck_virtual_earth.html"},
+    {"pop_but_rss_channel", "RSS CHANNEL", "/q-deck_rss_channel.html"},
 };
 
 const char kSignInPage[] = "/index.php?option=com_content&task=view&id=56&Itemid=51";
@@ -58,48 +58,49 @@ Tform_qdeck::Tform_qdeck(QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose);
     header()->title()->setObjectName(QStringLiteral("txt_logo"));
 
-    panel_down = new ColorPanel(Look::color(Look::kCream), client());
-    panel_down->setObjectName(QStringLiteral("panel_down"));
-    panel_down->setGeometry(0, headerHeight(), 785, 638 - headerHeight());
+    m_panel_down = new ColorPanel(Look::color(Look::kCream), client());
+    m_panel_down->setObjectName(QStringLiteral("panel_down"));
+    m_panel_down->setGeometry(0, headerHeight(), 785, 638 - headerHeight());
 
-    img_head = new GradientGround(Look::colors({Look::kWhite, Look::kCream, Look::kPaleYellow}), panel_down);
-    img_head->setObjectName(QStringLiteral("img_head"));
-    img_head->setGeometry(0, 0, 785, 58);
+    m_img_head =
+        new GradientGround(Look::colors({Look::kWhite, Look::kCream, Look::kPaleYellow}), m_panel_down);
+    m_img_head->setObjectName(QStringLiteral("img_head"));
+    m_img_head->setGeometry(0, 0, 785, 58);
 
     buildButtons();
 
-    panel_content = new ColorPanel(Look::color(Look::kWindowColor), panel_down);
-    panel_content->setObjectName(QStringLiteral("panel_content"));
-    panel_content->setGeometry(10, 72, 765, 390);
-    pagePanel = new WebPanel(panel_content, QRect(8, 10, 750, 370), QStringLiteral("web_qdeck"),
-                             QStringLiteral("panel_hide_qdeck"), Look::color(Look::kCream));
-    web_qdeck = pagePanel->browser();
-    panel_hide_qdeck = pagePanel->cover();
-    txt_net_info_no = Look::makeWaitLabel(QStringLiteral("txt_net_info_no"), QStringLiteral("PLEASE WAIT"),
-                                          panel_hide_qdeck);
-    txt_net_info_no->setGeometry(188, 174, 380, 32);
+    m_panel_content = new ColorPanel(Look::color(Look::kWindowColor), m_panel_down);
+    m_panel_content->setObjectName(QStringLiteral("panel_content"));
+    m_panel_content->setGeometry(10, 72, 765, 390);
+    m_pagePanel = new WebPanel(m_panel_content, QRect(8, 10, 750, 370), QStringLiteral("web_qdeck"),
+                               QStringLiteral("panel_hide_qdeck"), Look::color(Look::kCream));
+    m_web_qdeck = m_pagePanel->browser();
+    m_panel_hide_qdeck = m_pagePanel->cover();
+    m_txt_net_info_no = Look::makeWaitLabel(QStringLiteral("txt_net_info_no"), QStringLiteral("PLEASE WAIT"),
+                                            m_panel_hide_qdeck);
+    m_txt_net_info_no->setGeometry(188, 174, 380, 32);
 
-    pod_ad_exe_main = new ColorPanel(Look::color(Look::kWindowColor), panel_down);
-    pod_ad_exe_main->setObjectName(QStringLiteral("pod_ad_exe_main"));
-    pod_ad_exe_main->setGeometry(10, 475, 765, 120);
-    advertPanel = new WebPanel(pod_ad_exe_main, QRect(8, 10, 750, 100), QStringLiteral("ad_exe_qdeck"),
-                               QStringLiteral("panel_hide_ad_exe_qdeck"), Look::color(Look::kCream));
-    ad_exe_qdeck = advertPanel->browser();
-    panel_hide_ad_exe_qdeck = advertPanel->cover();
-    Look::makeLogo(panel_hide_ad_exe_qdeck, 56, Look::LogoShadow::Pale)->setGeometry(254, 9, 242, 83);
+    m_pod_ad_exe_main = new ColorPanel(Look::color(Look::kWindowColor), m_panel_down);
+    m_pod_ad_exe_main->setObjectName(QStringLiteral("pod_ad_exe_main"));
+    m_pod_ad_exe_main->setGeometry(10, 475, 765, 120);
+    m_advertPanel = new WebPanel(m_pod_ad_exe_main, QRect(8, 10, 750, 100), QStringLiteral("ad_exe_qdeck"),
+                                 QStringLiteral("panel_hide_ad_exe_qdeck"), Look::color(Look::kCream));
+    m_ad_exe_qdeck = m_advertPanel->browser();
+    m_panel_hide_ad_exe_qdeck = m_advertPanel->cover();
+    Look::makeLogo(m_panel_hide_ad_exe_qdeck, 56, Look::LogoShadow::Pale)->setGeometry(254, 9, 242, 83);
 
     buildMenu();
 
-    test_connected = new TIsConnected(this);
-    test_connected->setObjectName(QStringLiteral("test_connected"));
-    connect(test_connected, &TIsConnected::OnTrue, this, [this] { test_connectedTrue(); });
-    connect(test_connected, &TIsConnected::OnFalse, this, [this] { test_connectedFalse(); });
-    pagePanel->setConnectionTest([this] { test_connected->check(); });
-    advertPanel->setConnectionTest([this] { test_connected->check(); });
+    m_test_connected = new TIsConnected(this);
+    m_test_connected->setObjectName(QStringLiteral("test_connected"));
+    connectGuarded(m_test_connected, &TIsConnected::OnTrue, this, &Tform_qdeck::test_connectedTrue);
+    connectGuarded(m_test_connected, &TIsConnected::OnFalse, this, &Tform_qdeck::test_connectedFalse);
+    m_pagePanel->setConnectionTest([this] { m_test_connected->check(); });
+    m_advertPanel->setConnectionTest([this] { m_test_connected->check(); });
 
     // Both views before the window is first shown (the advert loads in FormShow).
-    ad_exe_qdeck->prepareView();
-    FormCreate();
+    m_ad_exe_qdeck->prepareView();
+    runGuarded([this] { FormCreate(); });
 }
 
 void Tform_qdeck::buildButtons()
@@ -112,36 +113,41 @@ void Tform_qdeck::buildButtons()
         int x;
         void (Tform_qdeck::*handler)();
     } buttons[] = {
-        {&Tform_qdeck::but_qdeck, "but_qdeck", "Q-DECK", 11, &Tform_qdeck::but_qdeckClick},
-        {&Tform_qdeck::but_mysettings, "but_mysettings", "MY SETTINGS", 290,
+        {&Tform_qdeck::m_but_qdeck, "but_qdeck", "Q-DECK", 11, &Tform_qdeck::but_qdeckClick},
+        {&Tform_qdeck::m_but_mysettings, "but_mysettings", "MY SETTINGS", 290,
          &Tform_qdeck::but_mysettingsClick},
-        {&Tform_qdeck::but_signin, "but_signin", "SIGN IN", 457, &Tform_qdeck::but_signinClick},
-        {&Tform_qdeck::but_signout, "but_signout", "SIGN OUT", 623, &Tform_qdeck::but_signoutClick},
+        {&Tform_qdeck::m_but_signin, "but_signin", "SIGN IN", 457, &Tform_qdeck::but_signinClick},
+        {&Tform_qdeck::m_but_signout, "but_signout", "SIGN OUT", 623, &Tform_qdeck::but_signoutClick},
     };
     for (const auto &b : buttons) {
-        auto *button = new FlatButton(QString::fromLatin1(b.caption), img_head);
+        auto *button = new FlatButton(QString::fromLatin1(b.caption), m_img_head);
         button->setObjectName(QString::fromLatin1(b.name));
         Look::styleFlatButton(button, 19);
         // The portal's buttons lie on the picture in its own colours.
         button->setFaceColor(Look::color(Look::kCream));
         button->setGeometry(b.x, 11, 150, 25);
         button->hide();
-        connect(button, &QAbstractButton::clicked, this, [this, h = b.handler] { (this->*h)(); });
+        connectGuarded(button, &QAbstractButton::clicked, this, b.handler);
         this->*b.button = button;
     }
 }
 
 void Tform_qdeck::buildMenu()
 {
-    popmenu_but_qdeck = new QMenu(this);
-    popmenu_but_qdeck->setObjectName(QStringLiteral("popmenu_but_qdeck"));
-    for (const auto &m : kMenuItems) {
-        QAction *a = popmenu_but_qdeck->addAction(QString::fromLatin1(m.caption));
+    m_popmenu_but_qdeck = new QMenu(this);
+    m_popmenu_but_qdeck->setObjectName(QStringLiteral("popmenu_but_qdeck"));
+    QAction **items[] = {&m_pop_but_add_channel, &m_pop_but_game,          &m_pop_but_chat,
+                         &m_pop_but_mail,        &m_pop_but_data,          &m_pop_but_news,
+                         &m_pop_but_auctions,    &m_pop_but_virtual_earth, &m_pop_but_rss_channel};
+    static_assert(std::size(items) == std::size(kMenuItems));
+    for (std::size_t i = 0; i < std::size(kMenuItems); ++i) {
+        const auto &m = kMenuItems[i];
+        QAction *a = m_popmenu_but_qdeck->addAction(QString::fromLatin1(m.caption));
         a->setObjectName(QString::fromLatin1(m.name));
         a->setProperty(kPageProperty, QString::fromLatin1(m.page));
         a->setVisible(false);
-        connect(a, &QAction::triggered, this, [this, a] { menuItemClick(a); });
-        this->*m.item = a;
+        connectGuarded(a, &QAction::triggered, this, [this, a] { menuItemClick(a); });
+        *items[i] = a;
     }
 }
 
@@ -154,66 +160,60 @@ void Tform_qdeck::showEvent(QShowEvent *event)
 {
     BorderlessWindow::showEvent(event);
     if (!event->spontaneous())
-        FormShow();
+        runGuarded([this] { FormShow(); });
 }
 
 void Tform_qdeck::FormCreate()
 {
-    pagePanel->Navigate(portalUrl(QStringLiteral("/q-deck_start.html")));
+    m_pagePanel->Navigate(portalUrl(QStringLiteral("/q-deck_start.html")));
 }
 
 void Tform_qdeck::FormShow()
 {
-    runGuarded([this] {
-        advertPanel->Navigate(
-            Settings::instance().url(Settings::Role::Ad, QStringLiteral("/ad_exe_db_qdeck.html")));
-        // In this order, each read from the file as it is on disk now.
-        const struct
-        {
-            const char *key;
-            QObject *control;
-        } switches[] = {
-            {"but_mysettings", but_mysettings},
-            {"but_signin", but_signin},
-            {"but_signout", but_signout},
-            {"but_qdeck", but_qdeck},
-            {"pop_but_game", pop_but_game},
-            {"pop_but_chat", pop_but_chat},
-            {"pop_but_news", pop_but_news},
-            {"pop_but_auctions", pop_but_auctions},
-            {"pop_but_data", pop_but_data},
-            {"pop_but_mail", pop_but_mail},
-            {"pop_but_add_channel", pop_but_add_channel},
-            {"pop_but_virtual_earth", pop_but_virtual_earth},
-            {"pop_but_rss_channel", pop_but_rss_channel},
-        };
-        for (const auto &s : switches) {
-            if (!CfgNet::switchOn(QStringLiteral("WIN_QDECK"), QString::fromLatin1(s.key)))
-                continue;
-            if (auto *w = qobject_cast<QWidget *>(s.control))
-                w->show();
-            else if (auto *a = qobject_cast<QAction *>(s.control))
-                a->setVisible(true);
-        }
-    });
+    m_advertPanel->Navigate(
+        Settings::instance().url(Settings::Role::Ad, QStringLiteral("/ad_exe_db_qdeck.html")));
+    // In this order, each read from the file as it is on disk now.
+    const struct
+    {
+        const char *key;
+        QObject *control;
+    } switches[] = {
+        {"but_mysettings", m_but_mysettings},
+        {"but_signin", m_but_signin},
+        {"but_signout", m_but_signout},
+        {"but_qdeck", m_but_qdeck},
+        {"pop_but_game", m_pop_but_game},
+        {"pop_but_chat", m_pop_but_chat},
+        {"pop_but_news", m_pop_but_news},
+        {"pop_but_auctions", m_pop_but_auctions},
+        {"pop_but_data", m_pop_but_data},
+        {"pop_but_mail", m_pop_but_mail},
+        {"pop_but_add_channel", m_pop_but_add_channel},
+        {"pop_but_virtual_earth", m_pop_but_virtual_earth},
+        {"pop_but_rss_channel", m_pop_but_rss_channel},
+    };
+    for (const auto &s : switches) {
+        if (!CfgNet::switchOn(QStringLiteral("WIN_QDECK"), QString::fromLatin1(s.key)))
+            continue;
+        if (auto *w = qobject_cast<QWidget *>(s.control))
+            w->show();
+        else if (auto *a = qobject_cast<QAction *>(s.control))
+            a->setVisible(true);
+    }
 }
 
 void Tform_qdeck::but_qdeckClick()
 {
-    runGuarded([this] {
-        // Waits here until the menu has closed, chosen or not.
-        popmenu_but_qdeck->exec(QCursor::pos());
-        test_connected->check();
-    });
+    // Waits here until the menu has closed, chosen or not.
+    m_popmenu_but_qdeck->exec(QCursor::pos());
+    m_test_connected->check();
 }
 
 void Tform_qdeck::navigateAndTest(const char *path)
 {
-    runGuarded([this, path] {
-        // No cover: the current page stays in view while the new one loads.
-        pagePanel->Navigate(portalUrl(QString::fromLatin1(path)));
-        test_connected->check();
-    });
+    // No cover: the current page stays in view while the new one loads.
+    m_pagePanel->Navigate(portalUrl(QString::fromLatin1(path)));
+    m_test_connected->check();
 }
 
 void Tform_qdeck::but_signinClick()
@@ -233,16 +233,16 @@ void Tform_qdeck::but_mysettingsClick()
 
 void Tform_qdeck::menuItemClick(QAction *item)
 {
-    pagePanel->Navigate(portalUrl(item->property(kPageProperty).toString()));
-    panel_hide_qdeck->show();
+    m_pagePanel->Navigate(portalUrl(item->property(kPageProperty).toString()));
+    m_panel_hide_qdeck->show();
 }
 
 void Tform_qdeck::test_connectedTrue()
 {
-    advertPanel->applyAdvertSwitch(QStringLiteral("ad_exe_qdeck"));
+    m_advertPanel->applyAdvertSwitch(QStringLiteral("ad_exe_qdeck"));
 }
 
 void Tform_qdeck::test_connectedFalse()
 {
-    advertPanel->coverOffline();
+    m_advertPanel->coverOffline();
 }

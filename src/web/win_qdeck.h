@@ -62,36 +62,34 @@ public:
     // The nine menu items: load the item's page, then cover the page view.
     void menuItemClick(QAction *item);
 
-    ColorPanel *panel_down = nullptr;
-    GradientGround *img_head = nullptr;
-    FlatButton *but_qdeck = nullptr;
-    FlatButton *but_mysettings = nullptr;
-    FlatButton *but_signin = nullptr;
-    FlatButton *but_signout = nullptr;
+    ColorPanel *panel_down() const { return m_panel_down; }
+    GradientGround *img_head() const { return m_img_head; }
+    FlatButton *but_qdeck() const { return m_but_qdeck; }
+    FlatButton *but_mysettings() const { return m_but_mysettings; }
+    FlatButton *but_signin() const { return m_but_signin; }
+    FlatButton *but_signout() const { return m_but_signout; }
 
-    ColorPanel *panel_content = nullptr;
-    WebPanel *pagePanel = nullptr;
-    WebBrowser *web_qdeck = nullptr;
-    ColorPanel *panel_hide_qdeck = nullptr;
-    BlinkLabel *txt_net_info_no = nullptr;
+    ColorPanel *panel_content() const { return m_panel_content; }
+    WebBrowser *web_qdeck() const { return m_web_qdeck; }
+    ColorPanel *panel_hide_qdeck() const { return m_panel_hide_qdeck; }
+    BlinkLabel *txt_net_info_no() const { return m_txt_net_info_no; }
 
-    ColorPanel *pod_ad_exe_main = nullptr;
-    WebPanel *advertPanel = nullptr;
-    WebBrowser *ad_exe_qdeck = nullptr;
-    ColorPanel *panel_hide_ad_exe_qdeck = nullptr;
+    ColorPanel *pod_ad_exe_main() const { return m_pod_ad_exe_main; }
+    WebBrowser *ad_exe_qdeck() const { return m_ad_exe_qdeck; }
+    ColorPanel *panel_hide_ad_exe_qdeck() const { return m_panel_hide_ad_exe_qdeck; }
 
-    QMenu *popmenu_but_qdeck = nullptr;
-    QAction *pop_but_add_channel = nullptr;
-    QAction *pop_but_game = nullptr;
-    QAction *pop_but_chat = nullptr;
-    QAction *pop_but_mail = nullptr;
-    QAction *pop_but_data = nullptr;
-    QAction *pop_but_news = nullptr;
-    QAction *pop_but_auctions = nullptr;
-    QAction *pop_but_virtual_earth = nullptr;
-    QAction *pop_but_rss_channel = nullptr;
+    QMenu *popmenu_but_qdeck() const { return m_popmenu_but_qdeck; }
+    QAction *pop_but_add_channel() const { return m_pop_but_add_channel; }
+    QAction *pop_but_game() const { return m_pop_but_game; }
+    QAction *pop_but_chat() const { return m_pop_but_chat; }
+    QAction *pop_but_mail() const { return m_pop_but_mail; }
+    QAction *pop_but_data() const { return m_pop_but_data; }
+    QAction *pop_but_news() const { return m_pop_but_news; }
+    QAction *pop_but_auctions() const { return m_pop_but_auctions; }
+    QAction *pop_but_virtual_earth() const { return m_pop_but_virtual_earth; }
+    QAction *pop_but_rss_channel() const { return m_pop_but_rss_channel; }
 
-    TIsConnected *test_connected = nullptr;
+    TIsConnected *test_connected() const { return m_test_connected; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -100,4 +98,31 @@ private:
     void buildButtons();
     void buildMenu();
     void navigateAndTest(const char *path);
+
+    ColorPanel *m_panel_down = nullptr;
+    GradientGround *m_img_head = nullptr;
+    FlatButton *m_but_qdeck = nullptr;
+    FlatButton *m_but_mysettings = nullptr;
+    FlatButton *m_but_signin = nullptr;
+    FlatButton *m_but_signout = nullptr;
+    ColorPanel *m_panel_content = nullptr;
+    WebPanel *m_pagePanel = nullptr;
+    WebBrowser *m_web_qdeck = nullptr;
+    ColorPanel *m_panel_hide_qdeck = nullptr;
+    BlinkLabel *m_txt_net_info_no = nullptr;
+    ColorPanel *m_pod_ad_exe_main = nullptr;
+    WebPanel *m_advertPanel = nullptr;
+    WebBrowser *m_ad_exe_qdeck = nullptr;
+    ColorPanel *m_panel_hide_ad_exe_qdeck = nullptr;
+    QMenu *m_popmenu_but_qdeck = nullptr;
+    QAction *m_pop_but_add_channel = nullptr;
+    QAction *m_pop_but_game = nullptr;
+    QAction *m_pop_but_chat = nullptr;
+    QAction *m_pop_but_mail = nullptr;
+    QAction *m_pop_but_data = nullptr;
+    QAction *m_pop_but_news = nullptr;
+    QAction *m_pop_but_auctions = nullptr;
+    QAction *m_pop_but_virtual_earth = nullptr;
+    QAction *m_pop_but_rss_channel = nullptr;
+    TIsConnected *m_test_connected = nullptr;
 };

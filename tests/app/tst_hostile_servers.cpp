@@ -291,23 +291,23 @@ class TestHostileServers : public QObject
         const QByteArray body = twoChannels();
         m_server->setRoute(path, route(fault, path, body));
         if (slowFault(fault))
-            shortenLimits(window->get_db);
+            shortenLimits(window->get_db());
 
         window->info_downloadClick();
-        QTRY_VERIFY_WITH_TIMEOUT(m_server->requestCount(path) > 0 && !window->get_db->isRunning(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->requestCount(path) > 0 && !window->get_db()->isRunning(), 20000);
         QTest::qWait(100);
 
-        QVERIFY(!window->progress->isVisibleTo(window.get()));
+        QVERIFY(!window->progress()->isVisibleTo(window.get()));
         if (arrives) {
             QCOMPARE(window->model()->rowCount(), 2);
-            QVERIFY(window->db->isEnabled());
-            QVERIFY(!window->panel_hide_db->isVisibleTo(window.get()));
+            QVERIFY(window->db()->isEnabled());
+            QVERIFY(!window->panel_hide_db()->isVisibleTo(window.get()));
         } else {
             QCOMPARE(window->model()->rowCount(), 0);
-            QVERIFY(!window->db->isEnabled());
-            QVERIFY(window->panel_hide_db->isVisibleTo(window.get()));
-            QCOMPARE(window->info_download->text(), QStringLiteral("ERROR SERVER"));
-            QVERIFY(window->info_download->isEnabled());
+            QVERIFY(!window->db()->isEnabled());
+            QVERIFY(window->panel_hide_db()->isVisibleTo(window.get()));
+            QCOMPARE(window->info_download()->text(), QStringLiteral("ERROR SERVER"));
+            QVERIFY(window->info_download()->isEnabled());
         }
         // The window deletes its list file before each download and after
         // reading it; a failed one leaves no part of the answer behind.
@@ -342,17 +342,17 @@ class TestHostileServers : public QObject
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         if (slowFault(fault))
-            shortenLimits(w.get_download);
-        w.but_download->click();
-        QCOMPARE(w.get_download->FileName(), target);
-        QCOMPARE(w.but_download->text(), QStringLiteral("DOWNLOAD..."));
-        QTRY_VERIFY_WITH_TIMEOUT(m_server->requestCount(path) > 0 && !w.get_download->isRunning(), 20000);
+            shortenLimits(w.get_download());
+        w.but_download()->click();
+        QCOMPARE(w.get_download()->FileName(), target);
+        QCOMPARE(w.but_download()->text(), QStringLiteral("DOWNLOAD..."));
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->requestCount(path) > 0 && !w.get_download()->isRunning(), 20000);
         QTest::qWait(100);
 
-        QCOMPARE(w.but_download->text(), arrives ? QStringLiteral("DONE") : QStringLiteral("ERROR SERVER"));
-        QVERIFY(!w.but_download->isEnabled());
-        QVERIFY(!w.progress->isVisible());
-        QVERIFY(w.but_exit->isEnabled());
+        QCOMPARE(w.but_download()->text(), arrives ? QStringLiteral("DONE") : QStringLiteral("ERROR SERVER"));
+        QVERIFY(!w.but_download()->isEnabled());
+        QVERIFY(!w.progress()->isVisible());
+        QVERIFY(w.but_exit()->isEnabled());
         QCOMPARE(readAll(target), arrives ? body : previous);
         QCOMPARE(filesIn(saved), QStringList{QStringLiteral("ZIRKO.exe")});
         // The window can be left again.

@@ -259,37 +259,37 @@ private slots:
     {
         auto w = loadedRadioByKeyboard();
         QCOMPARE(w->model()->rowCount(), 3);
-        QTRY_VERIFY(w->db->hasFocus());
-        QCOMPARE(w->db->selectedRow(), 0);
-        QCOMPARE(w->db->currentIndex().row(), 0);
-        QCOMPARE(w->info_channel->text(), QStringLiteral("ch-a"));
-        QCOMPARE(w->info_station_name->text(), QStringLiteral("Station a"));
+        QTRY_VERIFY(w->db()->hasFocus());
+        QCOMPARE(w->db()->selectedRow(), 0);
+        QCOMPARE(w->db()->currentIndex().row(), 0);
+        QCOMPARE(w->info_channel()->text(), QStringLiteral("ch-a"));
+        QCOMPARE(w->info_station_name()->text(), QStringLiteral("Station a"));
 
         // The arrows move the selection with the focus mark; the labels stay.
         press(w.get(), Qt::Key_Down);
-        QCOMPARE(w->db->selectedRow(), 1);
-        QCOMPARE(w->db->currentIndex().row(), 1);
-        QCOMPARE(w->info_channel->text(), QStringLiteral("ch-a"));
+        QCOMPARE(w->db()->selectedRow(), 1);
+        QCOMPARE(w->db()->currentIndex().row(), 1);
+        QCOMPARE(w->info_channel()->text(), QStringLiteral("ch-a"));
 
         // Down and Up from the box: the first and the last shown row.
-        w->edit_filter->setFocus();
+        w->edit_filter()->setFocus();
         press(w.get(), Qt::Key_Up);
-        QVERIFY(w->db->hasFocus());
-        QCOMPARE(w->db->selectedRow(), 2);
-        w->edit_filter->setFocus();
+        QVERIFY(w->db()->hasFocus());
+        QCOMPARE(w->db()->selectedRow(), 2);
+        w->edit_filter()->setFocus();
         press(w.get(), Qt::Key_Down);
-        QCOMPARE(w->db->selectedRow(), 0);
+        QCOMPARE(w->db()->selectedRow(), 0);
 
         // Typed into the list: the filter narrows to a row that is not
         // selected; Enter plays it.
         QSignalSpy spy(w.get(), &Tform_db::playChannel);
-        QTest::keyClicks(w->db, "ch-b");
+        QTest::keyClicks(w->db(), "ch-b");
         QCOMPARE(w->model()->rowCount(), 1);
-        QCOMPARE(w->db->selectedRow(), -1);
+        QCOMPARE(w->db()->selectedRow(), -1);
         press(w.get(), Qt::Key_Return);
         QCOMPARE(spy.size(), 1);
-        QCOMPARE(spy[0][2].toString(), QStringLiteral("ch-b"));
-        QCOMPARE(w->info_channel->text(), QStringLiteral("ch-b"));
+        QCOMPARE(spy[0][0].value<Channel>().name, QStringLiteral("ch-b"));
+        QCOMPARE(w->info_channel()->text(), QStringLiteral("ch-b"));
         QVERIFY(w->isHidden());
     }
 
@@ -316,7 +316,7 @@ private slots:
         std::unique_ptr<BorderlessWindow> w;
         if (window == "directory") {
             auto radio = std::make_unique<Tform_db_radio>();
-            radio->edit_filter->setText(filter);
+            radio->edit_filter()->setText(filter);
             w = std::move(radio);
         } else if (window == "version") {
             w = std::make_unique<Tform_version>();
@@ -330,7 +330,7 @@ private slots:
         press(w.get(), Qt::Key_Escape);
         QCOMPARE(w->isHidden(), closes);
         if (auto *radio = qobject_cast<Tform_db *>(w.get()))
-            QCOMPARE(radio->edit_filter->text(), QString());
+            QCOMPARE(radio->edit_filter()->text(), QString());
     }
 
     // The advert takes no keyboard focus, before and after its page loads.
@@ -340,11 +340,11 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         // The view and, once a page is under way, its render widget.
-        QTRY_VERIFY_WITH_TIMEOUT(w.ad_exe_db->findChildren<QWidget *>().size() >= 2, 20000);
-        QCOMPARE(w.ad_exe_db->focusPolicy(), Qt::NoFocus);
-        for (QWidget *child : w.ad_exe_db->findChildren<QWidget *>())
+        QTRY_VERIFY_WITH_TIMEOUT(w.ad_exe_db()->findChildren<QWidget *>().size() >= 2, 20000);
+        QCOMPARE(w.ad_exe_db()->focusPolicy(), Qt::NoFocus);
+        for (QWidget *child : w.ad_exe_db()->findChildren<QWidget *>())
             QCOMPARE(child->focusPolicy(), Qt::NoFocus);
-        QVERIFY(!w.tabOrder().contains(w.ad_exe_db));
+        QVERIFY(!w.tabOrder().contains(w.ad_exe_db()));
     }
 
     // Start, RADIO, the list, part of a name, Enter, on air; Escape out of the
@@ -386,8 +386,8 @@ private slots:
                 return;
             }
             press(radio, Qt::Key_Return);
-            listed = QTest::qWaitFor([&] { return radio->model()->rowCount() == 2 && radio->db->hasFocus(); },
-                                     20000);
+            listed = QTest::qWaitFor(
+                [&] { return radio->model()->rowCount() == 2 && radio->db()->hasFocus(); }, 20000);
             if (!listed) {
                 qWarning() << "list rows" << radio->model()->rowCount() << "focus" << focused();
                 return;
@@ -397,8 +397,8 @@ private slots:
         });
         press(main, Qt::Key_Return); // RADIO
         QVERIFY(listed);
-        QCOMPARE(radio->edit_filter->text(), QStringLiteral("key"));
-        QCOMPARE(radio->info_channel->text(), QStringLiteral("KEYS"));
+        QCOMPARE(radio->edit_filter()->text(), QStringLiteral("key"));
+        QCOMPARE(radio->info_channel()->text(), QStringLiteral("KEYS"));
         QCOMPARE(main->info_channel()->text(), QStringLiteral("KEYS"));
         TPlayerPanel *panel = main->panel_palyer();
         QTRY_COMPARE_WITH_TIMEOUT(panel->info_wmp()->text(), QStringLiteral("ON-AIR: Keys FM"), 30000);

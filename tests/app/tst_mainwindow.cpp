@@ -599,7 +599,7 @@ private slots:
         auto windows = startProgram();
         QVERIFY(windows);
         Tform_main *main = windows->form_main;
-        const CurrentChannel &channel = main->panel_palyer()->channel();
+        const Channel &channel = main->panel_palyer()->channel();
         QCOMPARE(channel.station, QStringLiteral("< --- >"));
         QCOMPARE(channel.website, Settings::instance().url(Settings::Role::Website, QStringLiteral("/")));
         main->PlayChannel(QStringLiteral("http://127.0.0.1:1/stream"), QStringLiteral(" info page "),
@@ -614,11 +614,12 @@ private slots:
         auto *radio = qobject_cast<Tform_db_radio *>(windows->form_db_radio);
         QVERIFY(radio);
         QVERIFY(radio->handOff());
-        radio->handOff()(QStringLiteral("http://127.0.0.1:1/two"), QStringLiteral("http://127.0.0.1:1/info"),
-                         QStringLiteral("Channel 2"), QStringLiteral("www.two.example"),
-                         QStringLiteral("Two"));
+        radio->handOff()(Channel{QStringLiteral("http://127.0.0.1:1/two"),
+                                 QStringLiteral("http://127.0.0.1:1/info"), QStringLiteral("Channel 2"),
+                                 QStringLiteral("www.two.example"), QStringLiteral("Two"), ChannelKind::Tv});
         QCOMPARE(channel.station, QStringLiteral("Two"));
         QCOMPARE(channel.website, QStringLiteral("www.two.example"));
+        QCOMPARE(channel.kind, ChannelKind::Tv);
         QCOMPARE(main->panel_net_info()->pageUrl(), QStringLiteral("http://127.0.0.1:1/info"));
     }
 

@@ -78,7 +78,7 @@ class TestDbWindow : public QObject
     std::unique_ptr<Tform_db_radio> newRadio()
     {
         auto w = std::make_unique<Tform_db_radio>();
-        w->get_db->setURL(m_server.url(kRadioPath));
+        w->get_db()->setURL(m_server.url(kRadioPath));
         return w;
     }
 
@@ -88,7 +88,10 @@ class TestDbWindow : public QObject
         QVERIFY(QTest::qWaitForWindowExposed(w));
     }
 
-    static void waitForTransferEnd(Tform_db *w) { QTRY_VERIFY_WITH_TIMEOUT(!w->get_db->isRunning(), 20000); }
+    static void waitForTransferEnd(Tform_db *w)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!w->get_db()->isRunning(), 20000);
+    }
 
     // A shown radio window with the three channels loaded.
     std::unique_ptr<Tform_db_radio> loadedRadio()
@@ -96,7 +99,7 @@ class TestDbWindow : public QObject
         m_server.setRoute(kRadioPath, FaultServer::Route::ok(threeChannels()));
         auto w = newRadio();
         showWindow(w.get());
-        w->info_download->click();
+        w->info_download()->click();
         waitForTransferEnd(w.get());
         if (w->model()->rowCount() != 3)
             qWarning("the list did not load");
@@ -105,47 +108,47 @@ class TestDbWindow : public QObject
 
     static void clickRow(Tform_db *w, int row, Qt::MouseButton button = Qt::LeftButton)
     {
-        const QRect r = w->db->visualRect(w->model()->index(row, ChannelRecord::station_name));
-        QTest::mouseClick(w->db->viewport(), button, {}, r.center());
-        if (w->popmenu_db->isVisible())
-            w->popmenu_db->hide();
+        const QRect r = w->db()->visualRect(w->model()->index(row, ChannelRecord::station_name));
+        QTest::mouseClick(w->db()->viewport(), button, {}, r.center());
+        if (w->popmenu_db()->isVisible())
+            w->popmenu_db()->hide();
     }
 
     static void doubleClickRow(Tform_db *w, int row)
     {
-        const QRect r = w->db->visualRect(w->model()->index(row, ChannelRecord::station_name));
+        const QRect r = w->db()->visualRect(w->model()->index(row, ChannelRecord::station_name));
         // As the window system delivers one: a click, then the double click and its release.
-        QTest::mouseClick(w->db->viewport(), Qt::LeftButton, {}, r.center());
-        QTest::mouseDClick(w->db->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::mouseClick(w->db()->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::mouseDClick(w->db()->viewport(), Qt::LeftButton, {}, r.center());
         if (w->isVisible())
-            QTest::mouseRelease(w->db->viewport(), Qt::LeftButton, {}, r.center());
+            QTest::mouseRelease(w->db()->viewport(), Qt::LeftButton, {}, r.center());
     }
 
     static void focusList(Tform_db *w)
     {
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w));
-        w->db->setFocus();
-        QTRY_VERIFY(w->db->hasFocus());
+        w->db()->setFocus();
+        QTRY_VERIFY(w->db()->hasFocus());
     }
 
     static void checkLoaded(Tform_db *w, int rows)
     {
         QCOMPARE(w->model()->rowCount(), rows);
-        QVERIFY(w->panel_hide_db->isHidden());
-        QVERIFY(w->db->isEnabled());
-        QVERIFY(w->progress->isHidden());
+        QVERIFY(w->panel_hide_db()->isHidden());
+        QVERIFY(w->db()->isEnabled());
+        QVERIFY(w->progress()->isHidden());
         QVERIFY(!QFile::exists(w->listFilePath()));
     }
 
     static void checkFailed(Tform_db *w)
     {
         QCOMPARE(w->model()->rowCount(), 0);
-        QVERIFY(!w->panel_hide_db->isHidden());
-        QCOMPARE(w->info_download->text(), QStringLiteral("ERROR SERVER"));
-        QVERIFY(w->info_download->isEnabled());
-        QVERIFY(!w->db->isEnabled());
-        QVERIFY(w->progress->isHidden());
+        QVERIFY(!w->panel_hide_db()->isHidden());
+        QCOMPARE(w->info_download()->text(), QStringLiteral("ERROR SERVER"));
+        QVERIFY(w->info_download()->isEnabled());
+        QVERIFY(!w->db()->isEnabled());
+        QVERIFY(w->progress()->isHidden());
     }
 
 private slots:
@@ -216,44 +219,44 @@ private slots:
 
         QCOMPARE(w->clientSize(), QSize(785, 638));
         QCOMPARE(w->kind(), BorderlessWindow::Kind::Fixed);
-        QCOMPARE(w->txt_logo->text(), title);
-        QCOMPARE(w->but_refresh->text(), QStringLiteral("R"));
-        QCOMPARE(w->but_refresh->hint(), QStringLiteral("Refresh List"));
+        QCOMPARE(w->txt_logo()->text(), title);
+        QCOMPARE(w->but_refresh()->text(), QStringLiteral("R"));
+        QCOMPARE(w->but_refresh()->hint(), QStringLiteral("Refresh List"));
         QCOMPARE(w->model()->headerData(5, Qt::Horizontal).toString(), column5);
         QCOMPARE(w->advertUrl(), Settings::instance().url(Settings::Role::Ad, advert));
-        QCOMPARE(w->get_db->URL(), Settings::instance().url(Settings::Role::List, path));
-        QCOMPARE(w->get_db->FileName(), QDir::toNativeSeparators("db" + path));
-        QVERIFY(!w->get_db->BinaryData());
-        QCOMPARE(w->get_db->maxSize(), THTTPGet::kListCap);
+        QCOMPARE(w->get_db()->URL(), Settings::instance().url(Settings::Role::List, path));
+        QCOMPARE(w->get_db()->FileName(), QDir::toNativeSeparators("db" + path));
+        QVERIFY(!w->get_db()->BinaryData());
+        QCOMPARE(w->get_db()->maxSize(), THTTPGet::kListCap);
 
         // Not loaded.
-        QVERIFY(!w->panel_hide_db->isHidden());
-        QCOMPARE(w->info_download->text(), QStringLiteral("DOWNLOAD LIST ?"));
-        QVERIFY(w->info_download->isEnabled());
-        QVERIFY(w->progress->isHidden());
-        QCOMPARE(w->info_channel->text(), QStringLiteral("<...>"));
-        QCOMPARE(w->info_url_www->text(), QStringLiteral("www.zirko.test:8081"));
-        QCOMPARE(w->help_url_www->text(), QStringLiteral("www.zirko.test:8081"));
-        QVERIFY(!w->but_pop_play_channel->isEnabled());
-        QVERIFY(!w->but_pop_visit_website->isEnabled());
+        QVERIFY(!w->panel_hide_db()->isHidden());
+        QCOMPARE(w->info_download()->text(), QStringLiteral("DOWNLOAD LIST ?"));
+        QVERIFY(w->info_download()->isEnabled());
+        QVERIFY(w->progress()->isHidden());
+        QCOMPARE(w->info_channel()->text(), QStringLiteral("<...>"));
+        QCOMPARE(w->info_url_www()->text(), QStringLiteral("www.zirko.test:8081"));
+        QCOMPARE(w->help_url_www()->text(), QStringLiteral("www.zirko.test:8081"));
+        QVERIFY(!w->but_pop_play_channel()->isEnabled());
+        QVERIFY(!w->but_pop_visit_website()->isEnabled());
 
         // The download, as the server sees it and as the window shows it.
         const QByteArray body = threeChannels();
         m_server.setRoute(path, FaultServer::Route::ok(body));
-        w->get_db->setURL(m_server.url(path));
+        w->get_db()->setURL(m_server.url(path));
         showWindow(w.get());
         QCOMPARE(m_server.requestCount(), 0); // showing never downloads
-        QTest::mouseClick(w->info_download, Qt::LeftButton);
-        QCOMPARE(w->info_download->text(), QStringLiteral("PLEASE WAIT"));
-        QVERIFY(!w->info_download->isEnabled());
-        QVERIFY(!w->progress->isHidden());
-        QVERIFY(!w->db->isEnabled());
+        QTest::mouseClick(w->info_download(), Qt::LeftButton);
+        QCOMPARE(w->info_download()->text(), QStringLiteral("PLEASE WAIT"));
+        QVERIFY(!w->info_download()->isEnabled());
+        QVERIFY(!w->progress()->isHidden());
+        QVERIFY(!w->db()->isEnabled());
         waitForTransferEnd(w.get());
         checkLoaded(w.get(), 3);
-        QCOMPARE(w->progress->maximum(), body.size());
-        QCOMPARE(w->progress->value(), body.size());
-        QCOMPARE(w->info_download->text(), QStringLiteral("PLEASE WAIT"));
-        QVERIFY(!w->info_download->isEnabled());
+        QCOMPARE(w->progress()->maximum(), body.size());
+        QCOMPARE(w->progress()->value(), body.size());
+        QCOMPARE(w->info_download()->text(), QStringLiteral("PLEASE WAIT"));
+        QVERIFY(!w->info_download()->isEnabled());
         QCOMPARE(channels(w->model()), QStringList({"ch-a", "ch-b", "ch-c"}));
 
         const QList<FaultServer::Request> requests = m_server.requests();
@@ -301,20 +304,20 @@ private slots:
         m_server.setRoute(kRadioPath, route);
         auto w = newRadio();
         showWindow(w.get());
-        w->info_download->click();
+        w->info_download()->click();
         waitForTransferEnd(w.get());
         checkFailed(w.get());
         if (route.omitLength)
-            QCOMPARE(w->progress->value(), 0); // without an announced length the bar stayed empty
+            QCOMPARE(w->progress()->value(), 0); // without an announced length the bar stayed empty
 
         m_server.setRoute(kRadioPath, FaultServer::Route::ok(threeChannels()));
         if (viaButton) {
-            QTest::mouseClick(w->info_download, Qt::LeftButton);
-            QVERIFY(!w->info_download->isEnabled());
+            QTest::mouseClick(w->info_download(), Qt::LeftButton);
+            QVERIFY(!w->info_download()->isEnabled());
         } else {
-            QTest::mouseClick(w->but_refresh, Qt::LeftButton);
+            QTest::mouseClick(w->but_refresh(), Qt::LeftButton);
         }
-        QCOMPARE(w->info_download->text(), QStringLiteral("PLEASE WAIT"));
+        QCOMPARE(w->info_download()->text(), QStringLiteral("PLEASE WAIT"));
         waitForTransferEnd(w.get());
         checkLoaded(w.get(), 3);
         QCOMPARE(m_server.requestCount(kRadioPath), 2);
@@ -326,9 +329,9 @@ private slots:
         const QString url = gone->url(kRadioPath);
         gone.reset(); // nothing listens on that port any more
         auto w = newRadio();
-        w->get_db->setURL(url);
+        w->get_db()->setURL(url);
         showWindow(w.get());
-        w->info_download->click();
+        w->info_download()->click();
         waitForTransferEnd(w.get());
         checkFailed(w.get());
     }
@@ -338,7 +341,7 @@ private slots:
         m_server.setRoute(kRadioPath, FaultServer::Route::ok(QByteArray()));
         auto w = newRadio();
         showWindow(w.get());
-        w->info_download->click();
+        w->info_download()->click();
         waitForTransferEnd(w.get());
         checkLoaded(w.get(), 0);
     }
@@ -352,15 +355,15 @@ private slots:
         m_server.clearRequests();
         m_server.setRoute(kRadioPath, slow(threeChannels() + channel("d")));
 
-        QTest::mouseClick(w->but_refresh, Qt::LeftButton);
+        QTest::mouseClick(w->but_refresh(), Qt::LeftButton);
         QCOMPARE(w->model()->rowCount(), 0);
-        QVERIFY(!w->panel_hide_db->isHidden());
-        QCOMPARE(w->info_download->text(), QStringLiteral("PLEASE WAIT"));
-        QVERIFY(w->get_db->isRunning());
-        QTRY_VERIFY(w->progress->value() > 0);
+        QVERIFY(!w->panel_hide_db()->isHidden());
+        QCOMPARE(w->info_download()->text(), QStringLiteral("PLEASE WAIT"));
+        QVERIFY(w->get_db()->isRunning());
+        QTRY_VERIFY(w->progress()->value() > 0);
 
-        QTest::mouseClick(w->but_refresh, Qt::LeftButton);
-        QCOMPARE(w->progress->value(), 0);
+        QTest::mouseClick(w->but_refresh(), Qt::LeftButton);
+        QCOMPARE(w->progress()->value(), 0);
         QCOMPARE(w->model()->rowCount(), 0);
         waitForTransferEnd(w.get());
         checkLoaded(w.get(), 4);
@@ -373,11 +376,11 @@ private slots:
         m_server.setRoute(kRadioPath, slow(threeChannels()));
         auto w = newRadio();
         showWindow(w.get());
-        w->info_download->click();
-        QVERIFY(w->get_db->isRunning());
-        QTest::mouseClick(w->but_exit, Qt::LeftButton);
+        w->info_download()->click();
+        QVERIFY(w->get_db()->isRunning());
+        QTest::mouseClick(w->but_exit(), Qt::LeftButton);
         QVERIFY(w->isHidden());
-        QVERIFY(w->get_db->isRunning());
+        QVERIFY(w->get_db()->isRunning());
         waitForTransferEnd(w.get());
         QCOMPARE(w->model()->rowCount(), 3);
         QVERIFY(!QFile::exists(kRadioFile));
@@ -412,42 +415,42 @@ private slots:
         if (!ini.isEmpty())
             QVERIFY(writeFile("config/cfg_net.ini", ini));
         auto w = newRadio();
-        w->panel_hide_ad_exe_db->hide(); // as a completed advert page leaves it
+        w->panel_hide_ad_exe_db()->hide(); // as a completed advert page leaves it
         showWindow(w.get());
-        QCOMPARE(!w->panel_hide_ad_exe_db->isHidden(), covered);
+        QCOMPARE(!w->panel_hide_ad_exe_db()->isHidden(), covered);
     }
 
     void clickShowsRow()
     {
         auto w = loadedRadio();
         clickRow(w.get(), 1);
-        QCOMPARE(w->db->selectedRow(), 1);
-        QCOMPARE(w->info_channel->text(), QStringLiteral("ch-b"));
-        QCOMPARE(w->info_station_name->text(), QStringLiteral("Station b"));
-        QCOMPARE(w->info_stream_format->text(), QStringLiteral("MP3 b"));
-        QCOMPARE(w->info_url_www->text(), QStringLiteral("http://www.test/b"));
-        QCOMPARE(w->help_url_www->text(), QStringLiteral("http://www.test/b"));
-        QVERIFY(w->but_pop_visit_website->isEnabled());
-        QVERIFY(w->but_pop_play_channel->isEnabled());
+        QCOMPARE(w->db()->selectedRow(), 1);
+        QCOMPARE(w->info_channel()->text(), QStringLiteral("ch-b"));
+        QCOMPARE(w->info_station_name()->text(), QStringLiteral("Station b"));
+        QCOMPARE(w->info_stream_format()->text(), QStringLiteral("MP3 b"));
+        QCOMPARE(w->info_url_www()->text(), QStringLiteral("http://www.test/b"));
+        QCOMPARE(w->help_url_www()->text(), QStringLiteral("http://www.test/b"));
+        QVERIFY(w->but_pop_visit_website()->isEnabled());
+        QVERIFY(w->but_pop_play_channel()->isEnabled());
 
         // A click on empty space selects nothing and changes nothing.
-        QTest::mouseClick(w->db->viewport(), Qt::LeftButton, {},
-                          QPoint(100, w->db->viewport()->height() - 5));
-        QCOMPARE(w->db->selectedRow(), -1);
-        QCOMPARE(w->info_channel->text(), QStringLiteral("ch-b"));
+        QTest::mouseClick(w->db()->viewport(), Qt::LeftButton, {},
+                          QPoint(100, w->db()->viewport()->height() - 5));
+        QCOMPARE(w->db()->selectedRow(), -1);
+        QCOMPARE(w->info_channel()->text(), QStringLiteral("ch-b"));
     }
 
     void arrowsEnablePlayOnly()
     {
         auto w = loadedRadio();
         focusList(w.get());
-        QTest::keyClick(w->db, Qt::Key_Down);
-        QTest::keyClick(w->db, Qt::Key_Down);
-        QVERIFY(w->db->selectedRow() >= 0);
-        QVERIFY(w->but_pop_play_channel->isEnabled());
-        QVERIFY(!w->but_pop_visit_website->isEnabled());
-        QCOMPARE(w->info_channel->text(), QStringLiteral("<...>"));
-        QCOMPARE(w->help_url_www->text(), QStringLiteral("www.zirko.test:8081"));
+        QTest::keyClick(w->db(), Qt::Key_Down);
+        QTest::keyClick(w->db(), Qt::Key_Down);
+        QVERIFY(w->db()->selectedRow() >= 0);
+        QVERIFY(w->but_pop_play_channel()->isEnabled());
+        QVERIFY(!w->but_pop_visit_website()->isEnabled());
+        QCOMPARE(w->info_channel()->text(), QStringLiteral("<...>"));
+        QCOMPARE(w->help_url_www()->text(), QStringLiteral("www.zirko.test:8081"));
     }
 
     void doubleClickHandsOver()
@@ -456,12 +459,13 @@ private slots:
         QSignalSpy spy(w.get(), &Tform_db::playChannel);
         doubleClickRow(w.get(), 2);
         QCOMPARE(spy.size(), 1);
-        QCOMPARE(spy[0], QVariantList({"http://streams.test/c.mp3", "http://info.test/c.html", "ch-c",
-                                       "http://www.test/c", "Station c"}));
+        QCOMPARE(spy[0][0].value<Channel>(),
+                 (Channel{"http://streams.test/c.mp3", "http://info.test/c.html", "ch-c", "http://www.test/c",
+                          "Station c", ChannelKind::Radio}));
         QVERIFY(w->isHidden());
         // The labels show the played row when the window opens again.
         showWindow(w.get());
-        QCOMPARE(w->info_channel->text(), QStringLiteral("ch-c"));
+        QCOMPARE(w->info_channel()->text(), QStringLiteral("ch-c"));
         QCOMPARE(w->model()->rowCount(), 3);
     }
 
@@ -473,21 +477,21 @@ private slots:
         QSignalSpy spy(w.get(), &Tform_db::playChannel);
         clickRow(w.get(), 0);
         clickRow(w.get(), 2, Qt::RightButton);
-        QCOMPARE(w->db->selectedRow(), 2);
-        QCOMPARE(w->info_channel->text(), QStringLiteral("ch-a"));
+        QCOMPARE(w->db()->selectedRow(), 2);
+        QCOMPARE(w->info_channel()->text(), QStringLiteral("ch-a"));
 
-        w->but_pop_visit_website->trigger();
+        w->but_pop_visit_website()->trigger();
         QCOMPARE(m_opened.urls(), QList<QUrl>({QUrl("http://www.test/a")}));
-        QVERIFY(!w->but_pop_visit_website->isEnabled());
+        QVERIFY(!w->but_pop_visit_website()->isEnabled());
         // The "WWW:" value opens it even while the menu item is disabled.
-        QTest::mouseClick(w->info_url_www, Qt::LeftButton);
+        QTest::mouseClick(w->info_url_www(), Qt::LeftButton);
         QCOMPARE(m_opened.size(), 2);
         QCOMPARE(m_opened.last(), QUrl("http://www.test/a"));
 
-        w->but_pop_play_channel->trigger();
+        w->but_pop_play_channel()->trigger();
         QCOMPARE(spy.size(), 1);
-        QCOMPARE(spy[0][0].toString(), QStringLiteral("http://streams.test/c.mp3"));
-        QCOMPARE(spy[0][4].toString(), QStringLiteral("Station c"));
+        QCOMPARE(spy[0][0].value<Channel>().stream, QStringLiteral("http://streams.test/c.mp3"));
+        QCOMPARE(spy[0][0].value<Channel>().station, QStringLiteral("Station c"));
         QVERIFY(w->isHidden());
     }
 
@@ -512,8 +516,7 @@ private slots:
     void failingPlayerKeepsWindow()
     {
         auto w = loadedRadio();
-        w->setHandOff([](const QString &, const QString &, const QString &, const QString &,
-                         const QString &) { throw Failure("player failed"); });
+        w->setHandOff([](const Channel &) { throw Failure("player failed"); });
         doubleClickRow(w.get(), 0);
         QCOMPARE(m_failures.texts(), QStringList({"player failed"}));
         QVERIFY(w->isVisible());
@@ -525,15 +528,15 @@ private slots:
     {
         auto w = loadedRadio();
         clickRow(w.get(), 1);
-        QTest::mouseClick(w->but_refresh, Qt::LeftButton);
+        QTest::mouseClick(w->but_refresh(), Qt::LeftButton);
         waitForTransferEnd(w.get());
-        QCOMPARE(w->info_channel->text(), QStringLiteral("ch-b"));
-        QCOMPARE(w->help_url_www->text(), QStringLiteral("http://www.test/b"));
-        QVERIFY(w->but_pop_visit_website->isEnabled());
-        QVERIFY(w->but_pop_play_channel->isEnabled());
-        QCOMPARE(w->db->selectedRow(), -1);
+        QCOMPARE(w->info_channel()->text(), QStringLiteral("ch-b"));
+        QCOMPARE(w->help_url_www()->text(), QStringLiteral("http://www.test/b"));
+        QVERIFY(w->but_pop_visit_website()->isEnabled());
+        QVERIFY(w->but_pop_play_channel()->isEnabled());
+        QCOMPARE(w->db()->selectedRow(), -1);
         QSignalSpy spy(w.get(), &Tform_db::playChannel);
-        w->but_pop_play_channel->trigger();
+        w->but_pop_play_channel()->trigger();
         QCOMPARE(spy.size(), 0);
     }
 
@@ -544,7 +547,7 @@ private slots:
         auto w = loadedRadio();
         w->model()->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
         clickRow(w.get(), 2); // ch-c, speed 1000
-        QHeaderView *h = w->db->header();
+        QHeaderView *h = w->db()->header();
         const QPoint speed(h->sectionViewportPosition(ChannelRecord::speed) + 10, h->height() / 2);
         QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, speed);
         QCOMPARE(channels(w->model()), QStringList({"ch-a", "ch-b", "ch-c"}));
@@ -553,7 +556,7 @@ private slots:
         const QPoint station(h->sectionViewportPosition(ChannelRecord::station_name) + 10, h->height() / 2);
         QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, station);
         QCOMPARE(w->model()->sortColumn(), int(ChannelRecord::station_name));
-        QCOMPARE(w->model()->text(w->db->selectedRow(), ChannelRecord::channel), QStringLiteral("ch-c"));
+        QCOMPARE(w->model()->text(w->db()->selectedRow(), ChannelRecord::channel), QStringLiteral("ch-c"));
     }
 
     // Typing in the list fills the filter box, which narrows the rows; the
@@ -562,34 +565,34 @@ private slots:
     void filterFromTheList()
     {
         auto fresh = newRadio();
-        QCOMPARE(fresh->txt_filter_count->text(), QString()); // no rows yet
+        QCOMPARE(fresh->txt_filter_count()->text(), QString()); // no rows yet
 
         auto w = loadedRadio();
-        QCOMPARE(w->txt_filter_count->text(), QStringLiteral("3 / 3"));
+        QCOMPARE(w->txt_filter_count()->text(), QStringLiteral("3 / 3"));
         focusList(w.get());
-        QTest::keyClicks(w->db, "Town B");
-        QCOMPARE(w->edit_filter->text(), QStringLiteral("Town B"));
-        QVERIFY(w->db->hasFocus());
+        QTest::keyClicks(w->db(), "Town B");
+        QCOMPARE(w->edit_filter()->text(), QStringLiteral("Town B"));
+        QVERIFY(w->db()->hasFocus());
         QCOMPARE(channels(w->model()), QStringList({"ch-b"}));
-        QCOMPARE(w->txt_filter_count->text(), QStringLiteral("1 / 3"));
+        QCOMPARE(w->txt_filter_count()->text(), QStringLiteral("1 / 3"));
 
-        QTest::keyClick(w->db, Qt::Key_Backspace);
-        QTest::keyClick(w->db, Qt::Key_Backspace);
-        QCOMPARE(w->edit_filter->text(), QStringLiteral("Town"));
-        QCOMPARE(w->txt_filter_count->text(), QStringLiteral("3 / 3"));
-        QTest::keyClicks(w->db, " x");
+        QTest::keyClick(w->db(), Qt::Key_Backspace);
+        QTest::keyClick(w->db(), Qt::Key_Backspace);
+        QCOMPARE(w->edit_filter()->text(), QStringLiteral("Town"));
+        QCOMPARE(w->txt_filter_count()->text(), QStringLiteral("3 / 3"));
+        QTest::keyClicks(w->db(), " x");
         QCOMPARE(w->model()->rowCount(), 0);
-        QCOMPARE(w->txt_filter_count->text(), QStringLiteral("0 / 3"));
-        QTest::keyClick(w->db, Qt::Key_Escape);
-        QCOMPARE(w->edit_filter->text(), QString());
+        QCOMPARE(w->txt_filter_count()->text(), QStringLiteral("0 / 3"));
+        QTest::keyClick(w->db(), Qt::Key_Escape);
+        QCOMPARE(w->edit_filter()->text(), QString());
         QCOMPARE(channels(w->model()), QStringList({"ch-a", "ch-b", "ch-c"}));
         QVERIFY(w->isVisible());
 
-        w->edit_filter->setFocus();
-        QTest::keyClicks(w->edit_filter, "ch-c");
+        w->edit_filter()->setFocus();
+        QTest::keyClicks(w->edit_filter(), "ch-c");
         QCOMPARE(channels(w->model()), QStringList({"ch-c"}));
-        QTest::keyClick(w->edit_filter, Qt::Key_Escape);
-        QCOMPARE(w->edit_filter->text(), QString());
+        QTest::keyClick(w->edit_filter(), Qt::Key_Escape);
+        QCOMPARE(w->edit_filter()->text(), QString());
         QCOMPARE(w->model()->rowCount(), 3);
         QVERIFY(w->isVisible());
     }
@@ -608,7 +611,7 @@ private slots:
         QFETCH(int, how);
         auto w = loadedRadio();
         QSignalSpy spy(w.get(), &Tform_db::playChannel);
-        w->edit_filter->setText(QStringLiteral("ch-c town"));
+        w->edit_filter()->setText(QStringLiteral("ch-c town"));
         QCOMPARE(w->model()->rowCount(), 1);
         if (how == 0) {
             doubleClickRow(w.get(), 0);
@@ -616,17 +619,18 @@ private slots:
             clickRow(w.get(), 0);
             if (how == 1) {
                 focusList(w.get());
-                QTest::keyClick(w->db, Qt::Key_Return);
+                QTest::keyClick(w->db(), Qt::Key_Return);
             } else {
-                w->edit_filter->setFocus();
-                QTest::keyClick(w->edit_filter, Qt::Key_Enter);
+                w->edit_filter()->setFocus();
+                QTest::keyClick(w->edit_filter(), Qt::Key_Enter);
             }
         }
         QCOMPARE(spy.size(), 1);
-        QCOMPARE(spy[0], QVariantList({"http://streams.test/c.mp3", "http://info.test/c.html", "ch-c",
-                                       "http://www.test/c", "Station c"}));
+        QCOMPARE(spy[0][0].value<Channel>(),
+                 (Channel{"http://streams.test/c.mp3", "http://info.test/c.html", "ch-c", "http://www.test/c",
+                          "Station c", ChannelKind::Radio}));
         QVERIFY(w->isHidden());
-        QCOMPARE(w->info_channel->text(), QStringLiteral("ch-c"));
+        QCOMPARE(w->info_channel()->text(), QStringLiteral("ch-c"));
     }
 
     // Arrows from the box move into the filtered list and along it: "Play
@@ -639,30 +643,30 @@ private slots:
                                                  channel("c", "64 kbps") + channel("d", "64 kbps")));
         auto w = newRadio();
         showWindow(w.get());
-        w->info_download->click();
+        w->info_download()->click();
         waitForTransferEnd(w.get());
         clickRow(w.get(), 1); // ch-b
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
-        w->edit_filter->setFocus();
-        QTest::keyClicks(w->edit_filter, "64");
+        w->edit_filter()->setFocus();
+        QTest::keyClicks(w->edit_filter(), "64");
         QCOMPARE(channels(w->model()), QStringList({"ch-a", "ch-c", "ch-d"}));
-        QCOMPARE(w->db->selectedRow(), -1); // ch-b is no longer shown
+        QCOMPARE(w->db()->selectedRow(), -1); // ch-b is no longer shown
 
-        QTest::keyClick(w->edit_filter, Qt::Key_Down);
-        QVERIFY(w->db->hasFocus());
-        QTest::keyClick(w->db, Qt::Key_Down);
-        QTest::keyClick(w->db, Qt::Key_Down);
-        QCOMPARE(w->model()->text(w->db->selectedRow(), ChannelRecord::channel), QStringLiteral("ch-d"));
-        QTest::keyClick(w->db, Qt::Key_Up);
-        QCOMPARE(w->model()->text(w->db->selectedRow(), ChannelRecord::channel), QStringLiteral("ch-c"));
-        QCOMPARE(w->info_channel->text(), QStringLiteral("ch-b"));
-        QCOMPARE(w->help_url_www->text(), QStringLiteral("http://www.test/b"));
+        QTest::keyClick(w->edit_filter(), Qt::Key_Down);
+        QVERIFY(w->db()->hasFocus());
+        QTest::keyClick(w->db(), Qt::Key_Down);
+        QTest::keyClick(w->db(), Qt::Key_Down);
+        QCOMPARE(w->model()->text(w->db()->selectedRow(), ChannelRecord::channel), QStringLiteral("ch-d"));
+        QTest::keyClick(w->db(), Qt::Key_Up);
+        QCOMPARE(w->model()->text(w->db()->selectedRow(), ChannelRecord::channel), QStringLiteral("ch-c"));
+        QCOMPARE(w->info_channel()->text(), QStringLiteral("ch-b"));
+        QCOMPARE(w->help_url_www()->text(), QStringLiteral("http://www.test/b"));
 
         QSignalSpy spy(w.get(), &Tform_db::playChannel);
-        w->but_pop_play_channel->trigger();
+        w->but_pop_play_channel()->trigger();
         QCOMPARE(spy.size(), 1);
-        QCOMPARE(spy[0][2].toString(), QStringLiteral("ch-c"));
+        QCOMPARE(spy[0][0].value<Channel>().name, QStringLiteral("ch-c"));
     }
 
     // A header click sorts the shown rows; the whole list is sorted when the
@@ -675,32 +679,32 @@ private slots:
         auto w = newRadio();
         w->model()->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
         showWindow(w.get());
-        w->info_download->click();
+        w->info_download()->click();
         waitForTransferEnd(w.get());
-        w->edit_filter->setText(QStringLiteral("kbps"));
+        w->edit_filter()->setText(QStringLiteral("kbps"));
         QCOMPARE(channels(w->model()), QStringList({"ch-a", "ch-c", "ch-d"}));
         clickRow(w.get(), 1); // ch-c
-        QHeaderView *h = w->db->header();
+        QHeaderView *h = w->db()->header();
         QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
                           QPoint(h->sectionViewportPosition(ChannelRecord::speed) + 10, h->height() / 2));
         QCOMPARE(channels(w->model()), QStringList({"ch-d", "ch-c", "ch-a"}));
-        QCOMPARE(w->db->selectedRow(), 1);
-        QTest::keyClick(w->edit_filter, Qt::Key_Escape);
+        QCOMPARE(w->db()->selectedRow(), 1);
+        QTest::keyClick(w->edit_filter(), Qt::Key_Escape);
         QCOMPARE(channels(w->model()), QStringList({"ch-d", "ch-b", "ch-c", "ch-a"}));
-        QCOMPARE(w->model()->text(w->db->selectedRow(), ChannelRecord::channel), QStringLiteral("ch-c"));
+        QCOMPARE(w->model()->text(w->db()->selectedRow(), ChannelRecord::channel), QStringLiteral("ch-c"));
     }
 
     // Every download starts with an empty box, so the new list shows whole.
     void downloadClearsFilter()
     {
         auto w = loadedRadio();
-        w->edit_filter->setText(QStringLiteral("station b"));
+        w->edit_filter()->setText(QStringLiteral("station b"));
         QCOMPARE(w->model()->rowCount(), 1);
-        QTest::mouseClick(w->but_refresh, Qt::LeftButton);
-        QCOMPARE(w->edit_filter->text(), QString());
+        QTest::mouseClick(w->but_refresh(), Qt::LeftButton);
+        QCOMPARE(w->edit_filter()->text(), QString());
         waitForTransferEnd(w.get());
         checkLoaded(w.get(), 3);
-        QCOMPARE(w->txt_filter_count->text(), QStringLiteral("3 / 3"));
+        QCOMPARE(w->txt_filter_count()->text(), QStringLiteral("3 / 3"));
     }
 
     // Red texts; the selected row filled with the highlight only while the list
@@ -709,8 +713,8 @@ private slots:
     {
         auto w = loadedRadio();
         clickRow(w.get(), 0);
-        const QColor highlight = w->db->palette().color(QPalette::Active, QPalette::Highlight);
-        const QRect row = w->db->visualRect(w->model()->index(0, ChannelRecord::station_name));
+        const QColor highlight = w->db()->palette().color(QPalette::Active, QPalette::Highlight);
+        const QRect row = w->db()->visualRect(w->model()->index(0, ChannelRecord::station_name));
         auto countColors = [&](const QImage &img, QRect area) {
             int red = 0, lit = 0;
             for (int y = area.top(); y <= area.bottom(); ++y)
@@ -722,15 +726,15 @@ private slots:
             return std::make_pair(red, lit);
         };
         focusList(w.get());
-        QImage focused = w->db->viewport()->grab().toImage();
-        const QRect rowArea(0, row.top(), w->db->viewport()->width(), row.height());
+        QImage focused = w->db()->viewport()->grab().toImage();
+        const QRect rowArea(0, row.top(), w->db()->viewport()->width(), row.height());
         auto [red1, lit1] = countColors(focused, rowArea);
         QVERIFY(red1 > 0);
         QVERIFY(lit1 > rowArea.width()); // the whole row is filled
 
-        w->db->clearFocus();
-        QVERIFY(!w->db->hasFocus());
-        QImage unfocused = w->db->viewport()->grab().toImage();
+        w->db()->clearFocus();
+        QVERIFY(!w->db()->hasFocus());
+        QImage unfocused = w->db()->viewport()->grab().toImage();
         auto [red2, lit2] = countColors(unfocused, rowArea);
         QVERIFY(red2 > 0);
         QCOMPARE(lit2, 0);

@@ -61,19 +61,19 @@ private slots:
         QVERIFY(writeFile("list.db", channel("a") + channel("b") + channel("c")));
         Tform_db_radio w;
         LoadChannelList(w.model(), "list.db");
-        w.panel_hide_db->hide(); // as a completed download leaves it
-        w.db->setEnabled(true);
-        QSignalSpy complete(w.ad_exe_db, &WebBrowser::OnDocumentComplete);
+        w.panel_hide_db()->hide(); // as a completed download leaves it
+        w.db()->setEnabled(true);
+        QSignalSpy complete(w.ad_exe_db(), &WebBrowser::OnDocumentComplete);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QVERIFY(complete.wait(30000));
 
         // The page's colour and the list's rows reach the window's picture.
-        const QPoint page = w.ad_exe_db->mapTo(&w, w.ad_exe_db->rect().center());
+        const QPoint page = w.ad_exe_db()->mapTo(&w, w.ad_exe_db()->rect().center());
         QTRY_VERIFY_WITH_TIMEOUT(w.grab().toImage().pixelColor(page) == QColor(0x10, 0xc0, 0x20), 15000);
         const QImage shot = w.grab().toImage();
-        const QRect row = w.db->visualRect(w.model()->index(0, ChannelRecord::station_name));
-        const QRect inWindow(w.db->viewport()->mapTo(&w, row.topLeft()), row.size());
+        const QRect row = w.db()->visualRect(w.model()->index(0, ChannelRecord::station_name));
+        const QRect inWindow(w.db()->viewport()->mapTo(&w, row.topLeft()), row.size());
         bool text = false; // some pixel of the row differs from its ground
         for (int x = inWindow.left(); x < inWindow.right() && !text; ++x)
             text = shot.pixelColor(x, inWindow.center().y()) != shot.pixelColor(inWindow.topLeft());

@@ -1,6 +1,6 @@
-// The standard error box: a Failure raised in a guarded handler ends that
-// handler, never crosses the signal that ran it, and its box opens only after
-// the current event has been handled.
+// The standard error box: a Failure raised in a handler connected with
+// connectGuarded ends that handler, never crosses the signal that ran it, and
+// its box opens only after the current event has been handled.
 #include "platform/failure.h"
 #include "support/testmain.h"
 
@@ -13,6 +13,23 @@ class Emitter : public QObject
     Q_OBJECT
 signals:
     void happened();
+    void carried(int value);
+};
+
+// A window's handlers, one taking the signal's argument and one taking none.
+class Handlers : public QObject
+{
+    Q_OBJECT
+public:
+    QList<int> taken;
+    int bare = 0;
+    void take(int value)
+    {
+        if (value < 0)
+            throw Failure(QStringLiteral("negative %1").arg(value));
+        taken << value;
+    }
+    void count() { ++bare; }
 };
 
 class TestErrorBox : public QObject
@@ -53,12 +70,10 @@ private slots:
         QStringList steps;
         bool modalDuringEvent = false;
         for (const QString &text : raised) {
-            connect(&emitter, &Emitter::happened, this, [&steps, text] {
-                runGuarded([&] {
-                    steps << QStringLiteral("before ") + text;
-                    throw Failure(text);
-                    steps << QStringLiteral("after ") + text; // never reached
-                });
+            connectGuarded(&emitter, &Emitter::happened, this, [&steps, text] {
+                steps << QStringLiteral("before ") + text;
+                throw Failure(text);
+                steps << QStringLiteral("after ") + text; // never reached
             });
         }
         // The emitter's own code goes on after the signal, as it would in the
@@ -76,6 +91,24 @@ private slots:
             expected << QStringLiteral("before ") + text;
         expected << QStringLiteral("emitter went on");
         QCOMPARE(steps, expected);
+    }
+
+    // A member handler gets the signal's arguments when it takes them; one
+    // handler's Failure leaves the next emission and the other handler alone.
+    void connectGuardedPassesArgumentsAndKeepsFailuresInside()
+    {
+        QStringList recorded;
+        setFailureSink([&](const QString &text) { recorded << text; });
+        Emitter emitter;
+        Handlers handlers;
+        connectGuarded(&emitter, &Emitter::carried, &handlers, &Handlers::take);
+        connectGuarded(&emitter, &Emitter::carried, &handlers, &Handlers::count);
+        emit emitter.carried(3);
+        emit emitter.carried(-1);
+        emit emitter.carried(5);
+        QCOMPARE(handlers.taken, QList<int>({3, 5}));
+        QCOMPARE(handlers.bare, 3);
+        QCOMPARE(recorded, QStringList{QStringLiteral("negative -1")});
     }
 
     void runGuardedTellsWhetherTheStepsRanToTheEnd()

@@ -141,7 +141,7 @@ private slots:
         m_work = std::make_unique<WorkFolder>(WorkFolder::Program);
         m_main = std::make_unique<Tform_main>();
         // As the entry does once the window set is built.
-        m_main->FormCreate();
+        runGuarded([this] { m_main->FormCreate(); });
         m_panel = m_main->panel_palyer();
         m_main->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
@@ -297,7 +297,7 @@ private slots:
         QFETCH(int, keepNetInfo);
         QFETCH(PlayerLook, want);
 
-        CurrentChannel channel = m_panel->channel();
+        Channel channel = m_panel->channel();
         channel.station = station;
         m_panel->setChannel(channel);
         PlayerLook before{.cover = !want.cover,
@@ -323,8 +323,8 @@ private slots:
     // caption names the station through every later event until STOP.
     void sequences()
     {
-        m_panel->PlayChannel("http://127.0.0.1:9/a.mp3", "http://127.0.0.1:9/info.html", "Chan A",
-                             "www.a.example", "Station A");
+        m_panel->PlayChannel({"http://127.0.0.1:9/a.mp3", "http://127.0.0.1:9/info.html", "Chan A",
+                              "www.a.example", "Station A"});
         for (const char *e : {"opening", "open", "buffering start", "buffering end", "media change"})
             deliver(e);
         QCOMPARE(m_main->pop_but_wmp_stop()->text(), QStringLiteral("STOP: Station A"));

@@ -222,7 +222,7 @@ private slots:
         QFETCH(QString, event);
         QFETCH(QString, status);
         QFETCH(bool, exitBefore);
-        CurrentChannel channel = m_panel->channel();
+        Channel channel = m_panel->channel();
         channel.station = QStringLiteral("Radio X");
         m_panel->setChannel(channel);
         m_panel->but_wmp_stop()->setEnabled(true);
@@ -275,7 +275,7 @@ private slots:
         m_panel->info_wmp()->setText(QStringLiteral("ON-AIR: Old"));
 
         const QString stream = QStringLiteral("http://127.0.0.1:9/stream.mp3");
-        m_panel->PlayChannel(stream, server.url("/info.html"), channel, www, station);
+        m_panel->PlayChannel({stream, server.url("/info.html"), channel, www, station});
 
         QCOMPARE(m_host->infoPage, server.url("/info.html"));
         QCOMPARE(m_panel->WMP()->URL(), stream);
@@ -314,7 +314,7 @@ private slots:
         QFETCH(QString, www);
         QFETCH(QString, opened);
         if (play)
-            m_panel->PlayChannel("http://127.0.0.1:9/s.mp3", "http://127.0.0.1:9/i.html", "C", www, "S");
+            m_panel->PlayChannel({"http://127.0.0.1:9/s.mp3", "http://127.0.0.1:9/i.html", "C", www, "S"});
         QTest::mouseClick(m_panel->but_url_www(), Qt::LeftButton);
         if (opened.isEmpty()) {
             QVERIFY(m_opened.isEmpty());
@@ -367,7 +367,7 @@ private slots:
         QVERIFY(host.hints.isEmpty());
         QVERIFY(host.exitGlyph()->isEnabled());
 
-        panel->PlayChannel("http://127.0.0.1:9/s.mp3", "http://127.0.0.1:9/i.html", "C", "w", "S");
+        panel->PlayChannel({"http://127.0.0.1:9/s.mp3", "http://127.0.0.1:9/i.html", "C", "w", "S"});
         QTRY_COMPARE(panel->info_wmp()->text(), QStringLiteral("Error"));
         QCOMPARE(host.trayHint(), QStringLiteral("ZIRKO! Error"));
         QVERIFY(host.exitGlyph()->isEnabled());
@@ -379,7 +379,7 @@ private slots:
         m_panel->releasePlayer();
         QVERIFY(wmp.isNull());
         QVERIFY(!m_panel->WMP());
-        m_panel->PlayChannel("http://127.0.0.1:9/s.mp3", "http://127.0.0.1:9/i.html", "C", "w", "S");
+        m_panel->PlayChannel({"http://127.0.0.1:9/s.mp3", "http://127.0.0.1:9/i.html", "C", "w", "S"});
         m_panel->but_wmp_stop()->setEnabled(true);
         deliver("STOP button");
         QCOMPARE(m_panel->info_wmp()->text(), QStringLiteral("<...>"));

@@ -49,8 +49,9 @@ class TestPlayerPlayback : public QObject
 
     void play(const QString &path, const QString &station)
     {
-        m_panel->PlayChannel(m_server->url(path), m_server->url("/info.html"), QStringLiteral("Test Channel"),
-                             QStringLiteral("www.station.example"), station);
+        m_panel->PlayChannel({m_server->url(path), m_server->url("/info.html"),
+                              QStringLiteral("Test Channel"), QStringLiteral("www.station.example"),
+                              station});
     }
 
 private slots:
@@ -109,8 +110,8 @@ private slots:
         config.firstTitle = QStringLiteral("<img src=\"/etc/zirko-test.png\"> <b>Song</b>");
         m_server->setConfig(config);
         const QString station = QStringLiteral("<b>Test</b> FM");
-        m_panel->PlayChannel(m_server->url("/radio/live.mp3"), m_server->url("/info.html"),
-                             QStringLiteral("<i>7</i>"), QStringLiteral("www.station.example"), station);
+        m_panel->PlayChannel({m_server->url("/radio/live.mp3"), m_server->url("/info.html"),
+                              QStringLiteral("<i>7</i>"), QStringLiteral("www.station.example"), station});
         QTRY_COMPARE_WITH_TIMEOUT(status(), "ON-AIR: " + station, 20000);
         QCOMPARE(labelShows(m_panel->info_wmp()), "ON-AIR: " + station);
         QCOMPARE(labelShows(m_panel->info_channel()), QStringLiteral("<i>7</i>"));
@@ -241,9 +242,9 @@ private slots:
         play("/radio/live.mp3", "First FM");
         QTRY_COMPARE_WITH_TIMEOUT(m_host->trayHint(), QStringLiteral("ON-AIR: First FM\nFirst Title"), 20000);
         m_host->hints.clear();
-        m_panel->PlayChannel(m_server->url("/speech.mp3"), m_server->url("/info2.html"),
-                             QStringLiteral("Second Channel"), QStringLiteral("www.second.example"),
-                             QStringLiteral("Second FM"));
+        m_panel->PlayChannel({m_server->url("/speech.mp3"), m_server->url("/info2.html"),
+                              QStringLiteral("Second Channel"), QStringLiteral("www.second.example"),
+                              QStringLiteral("Second FM")});
         QCOMPARE(m_panel->info_channel()->text(), QStringLiteral("Second Channel"));
         QCOMPARE(status(), QStringLiteral("ON-AIR: First FM"));
         QCOMPARE(WorkFolder::imBytes(), QByteArray("ON-AIR: First FM"));

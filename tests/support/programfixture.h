@@ -68,13 +68,13 @@ inline QString pickOnlyRadioChannel(Tform_main *main, Tform_db *radio, bool *han
     QTimer::singleShot(0, radio, [&] {
         if (!QTest::qWaitFor([&] { return radio->isVisible(); }, 5000))
             return;
-        QTest::mouseClick(radio->info_download, Qt::LeftButton);
-        if (QTest::qWaitFor([&] { return radio->model()->rowCount() == 1 && radio->db->isVisible(); },
+        QTest::mouseClick(radio->info_download(), Qt::LeftButton);
+        if (QTest::qWaitFor([&] { return radio->model()->rowCount() == 1 && radio->db()->isVisible(); },
                             15000)) {
             shownStream = radio->model()->index(0, ChannelRecord::url_stream).data().toString();
-            const QRect r = radio->db->visualRect(radio->model()->index(0, ChannelRecord::station_name));
-            QTest::mouseClick(radio->db->viewport(), Qt::LeftButton, {}, r.center());
-            QTest::mouseDClick(radio->db->viewport(), Qt::LeftButton, {}, r.center());
+            const QRect r = radio->db()->visualRect(radio->model()->index(0, ChannelRecord::station_name));
+            QTest::mouseClick(radio->db()->viewport(), Qt::LeftButton, {}, r.center());
+            QTest::mouseDClick(radio->db()->viewport(), Qt::LeftButton, {}, r.center());
             closed = !radio->isVisible();
         }
         if (radio->isVisible())

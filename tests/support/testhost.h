@@ -2,6 +2,7 @@
 
 #include "browser/webbrowser.h"
 #include "mpv/mediaplayer.h"
+#include "platform/failure.h"
 #include "player/imstatus.h"
 #include "player/panel_player.h"
 #include "player/playerhost.h"
@@ -43,8 +44,8 @@ public:
     TPlayerPanel *makePanel()
     {
         auto *panel = new TPlayerPanel(this, this);
-        QObject::connect(m_stop, &QAction::triggered, panel, &TPlayerPanel::trayStop);
-        QObject::connect(m_fullScreen, &QAction::triggered, panel, &TPlayerPanel::trayFullScreen);
+        connectGuarded(m_stop, &QAction::triggered, panel, &TPlayerPanel::trayStop);
+        connectGuarded(m_fullScreen, &QAction::triggered, panel, &TPlayerPanel::trayFullScreen);
         return panel;
     }
 

@@ -50,8 +50,8 @@ class TestAboutWindow : public QObject
     // Shows the window and waits for the end of its configuration download.
     static void showOnce(Tform_about *w)
     {
-        QSignalSpy done(w->test_version, &THTTPGet::OnDoneFile);
-        QSignalSpy failed(w->test_version, &THTTPGet::OnError);
+        QSignalSpy done(w->test_version(), &THTTPGet::OnDoneFile);
+        QSignalSpy failed(w->test_version(), &THTTPGet::OnError);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QTRY_VERIFY_WITH_TIMEOUT(done.size() + failed.size() == 1, 20000);
@@ -60,7 +60,8 @@ class TestAboutWindow : public QObject
 
     static QStringList values(const Tform_about *w)
     {
-        return {w->info_ver_you->text(), w->info_ver_stabile_online->text(), w->info_ver_beta_online->text()};
+        return {w->info_ver_you()->text(), w->info_ver_stabile_online()->text(),
+                w->info_ver_beta_online()->text()};
     }
 
 private slots:
@@ -99,15 +100,15 @@ private slots:
         Tform_about w;
         QCOMPARE(w.header()->title()->text(), QStringLiteral("ABOUT ZIRKO!"));
         QCOMPARE(w.clientSize(), QSize(485, 407));
-        QCOMPARE(w.but_exit->toolTip(), QStringLiteral("Exit"));
-        const QStringList captions = {w.txt_ver_you->text(), w.txt_ver_stabile_online->text(),
-                                      w.txt_ver_beta_online->text(), w.txt_ver_wmp->text()};
+        QCOMPARE(w.but_exit()->toolTip(), QStringLiteral("Exit"));
+        const QStringList captions = {w.txt_ver_you()->text(), w.txt_ver_stabile_online()->text(),
+                                      w.txt_ver_beta_online()->text(), w.txt_ver_wmp()->text()};
         QCOMPARE(
             captions,
             (QStringList{"Version:", "Stabile version on-line:", "Beta version on-line:", "Media player:"}));
-        QCOMPARE(w.txt_tagline->text(), Settings::instance().tagline());
-        QVERIFY(w.txt_copyright->text().contains(QStringLiteral("GPL-3.0-or-later")));
-        QCOMPARE(w.txt_copyright->cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(w.txt_tagline()->text(), Settings::instance().tagline());
+        QVERIFY(w.txt_copyright()->text().contains(QStringLiteral("GPL-3.0-or-later")));
+        QCOMPARE(w.txt_copyright()->cursor().shape(), Qt::PointingHandCursor);
     }
 
     // Without a connection: the running and player versions, and "X.X.X" for
@@ -120,7 +121,7 @@ private slots:
         QCOMPARE(values(&w), (QStringList{kRunning, "X.X.X", "X.X.X"}));
         // The version of libmpv that plays, with the FFmpeg it runs on.
         static const QRegularExpression player(QStringLiteral("^mpv \\S+, FFmpeg \\S+$"));
-        QVERIFY2(player.match(w.info_ver_wmp->text()).hasMatch(), qPrintable(w.info_ver_wmp->text()));
+        QVERIFY2(player.match(w.info_ver_wmp()->text()).hasMatch(), qPrintable(w.info_ver_wmp()->text()));
     }
 
     void betaWithoutStable()
@@ -144,7 +145,7 @@ private slots:
         serveConfig(QByteArray());
         showOnce(&w);
         QCOMPARE(values(&w), (QStringList{kRunning, "4.1.9.0", "4.2.0.1"}));
-        QVERIFY(!w.info_ver_wmp->text().isEmpty());
+        QVERIFY(!w.info_ver_wmp()->text().isEmpty());
 
         w.hide();
         serveConfig("[SYSTEM]\nv_stabile=4.1.9.1\n");
@@ -167,7 +168,7 @@ private slots:
         serveConfig("[SYSTEM]\nv_stabile=" + value.toUtf8() + "\nv_beta=" + value.toUtf8() + "\n");
         Tform_about w;
         showOnce(&w);
-        for (const QLabel *l : {w.info_ver_stabile_online, w.info_ver_beta_online}) {
+        for (const QLabel *l : {w.info_ver_stabile_online(), w.info_ver_beta_online()}) {
             QCOMPARE(l->text().trimmed(), value.trimmed());
             QCOMPARE(labelShows(l), l->text());
             QCOMPARE(toolTipShows(l->toolTip()), l->text());
@@ -179,7 +180,7 @@ private slots:
         serveConfig(QByteArray());
         Tform_about w;
         showOnce(&w);
-        QTest::mouseClick(w.txt_copyright, Qt::LeftButton);
+        QTest::mouseClick(w.txt_copyright(), Qt::LeftButton);
         QCOMPARE(m_opened.urls(), QList<QUrl>{QUrl(QStringLiteral("http://www.zirko.test/"))});
         QVERIFY(w.isVisible());
     }

@@ -100,8 +100,8 @@ class TestVersionWindow : public QObject
 
     static void showAndWaitForConfig(Tform_version *w)
     {
-        QSignalSpy done(w->test_version, &THTTPGet::OnDoneFile);
-        QSignalSpy failed(w->test_version, &THTTPGet::OnError);
+        QSignalSpy done(w->test_version(), &THTTPGet::OnDoneFile);
+        QSignalSpy failed(w->test_version(), &THTTPGet::OnError);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QTRY_VERIFY_WITH_TIMEOUT(done.size() + failed.size() == 1, 20000);
@@ -109,26 +109,26 @@ class TestVersionWindow : public QObject
 
     static void waitForDownloadEnd(Tform_version *w)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(!w->get_download->isRunning(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->get_download()->isRunning(), 20000);
     }
 
     static void verifyOffer(Tform_version *w)
     {
-        QVERIFY(w->but_download->isEnabled());
-        QCOMPARE(w->but_download->text(), QStringLiteral("DOWNLOAD NEW VERSION"));
-        QVERIFY(w->but_exit->isEnabled());
-        QVERIFY(w->progress->isVisible());
-        QCOMPARE(w->progress->text(), QStringLiteral("DOWNLOAD 0%"));
+        QVERIFY(w->but_download()->isEnabled());
+        QCOMPARE(w->but_download()->text(), QStringLiteral("DOWNLOAD NEW VERSION"));
+        QVERIFY(w->but_exit()->isEnabled());
+        QVERIFY(w->progress()->isVisible());
+        QCOMPARE(w->progress()->text(), QStringLiteral("DOWNLOAD 0%"));
     }
 
     // The final states: the button disabled with its caption, the bar hidden,
     // the exit glyph usable.
     static void verifyFinal(Tform_version *w, const QString &caption)
     {
-        QCOMPARE(w->but_download->text(), caption);
-        QVERIFY(!w->but_download->isEnabled());
-        QVERIFY(!w->progress->isVisible());
-        QVERIFY(w->but_exit->isEnabled());
+        QCOMPARE(w->but_download()->text(), caption);
+        QVERIFY(!w->but_download()->isEnabled());
+        QVERIFY(!w->progress()->isVisible());
+        QVERIFY(w->but_exit()->isEnabled());
     }
 
 private slots:
@@ -169,18 +169,18 @@ private slots:
         Tform_version w;
         QCOMPARE(w.header()->title()->text(), QStringLiteral("NEW VERSION"));
         QCOMPARE(w.clientSize(), QSize(485, 407));
-        QCOMPARE(w.but_exit->toolTip(), QStringLiteral("Exit"));
-        const QStringList texts = {w.txt_1->text(), w.txt_2->text(), w.txt_3->text(), w.txt_4->text(),
-                                   w.txt_5->text()};
+        QCOMPARE(w.but_exit()->toolTip(), QStringLiteral("Exit"));
+        const QStringList texts = {w.txt_1()->text(), w.txt_2()->text(), w.txt_3()->text(), w.txt_4()->text(),
+                                   w.txt_5()->text()};
         QCOMPARE(texts,
                  (QStringList{"Now available new version of ZIRKO!", "We recomend to install new version.",
                               "Your version can work incorrectly.", "After download, turn off the ZIRKO!",
                               "and then run instalator of new version."}));
-        QCOMPARE(w.txt_ver_you->text(), QStringLiteral("Version:"));
-        QCOMPARE(w.txt_ver_stabile_online->text(), QStringLiteral("Stabile version on-line:"));
-        QCOMPARE(w.info_ver_you->text(), QStringLiteral("X.X.X"));
-        QCOMPARE(w.info_ver_stabile_online->text(), QStringLiteral("X.X.X"));
-        QCOMPARE(w.get_download->URL(), m_server.url(kInstallerPath));
+        QCOMPARE(w.txt_ver_you()->text(), QStringLiteral("Version:"));
+        QCOMPARE(w.txt_ver_stabile_online()->text(), QStringLiteral("Stabile version on-line:"));
+        QCOMPARE(w.info_ver_you()->text(), QStringLiteral("X.X.X"));
+        QCOMPARE(w.info_ver_stabile_online()->text(), QStringLiteral("X.X.X"));
+        QCOMPARE(w.get_download()->URL(), m_server.url(kInstallerPath));
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         verifyOffer(&w);
@@ -194,24 +194,24 @@ private slots:
     {
         m_server.setRoute(kConfigPath, FaultServer::Route::error(404, "gone\n"));
         auto w = shownWindow();
-        QCOMPARE(w->info_ver_you->text(), QStringLiteral("X.X.X"));
-        QCOMPARE(w->info_ver_stabile_online->text(), QStringLiteral("X.X.X"));
+        QCOMPARE(w->info_ver_you()->text(), QStringLiteral("X.X.X"));
+        QCOMPARE(w->info_ver_stabile_online()->text(), QStringLiteral("X.X.X"));
 
         w->hide();
         m_server.setRoute(kConfigPath, FaultServer::Route::ok("[SYSTEM]\nv_stabile=4.1.10.2\n"));
         showAndWaitForConfig(w.get());
-        QCOMPARE(w->info_ver_you->text(), QStringLiteral(PROJECT_VERSION_TEXT));
-        QCOMPARE(w->info_ver_stabile_online->text(), QStringLiteral("4.1.10.2"));
+        QCOMPARE(w->info_ver_you()->text(), QStringLiteral(PROJECT_VERSION_TEXT));
+        QCOMPARE(w->info_ver_stabile_online()->text(), QStringLiteral("4.1.10.2"));
 
         w->hide();
         m_server.setRoute(kConfigPath, FaultServer::Route::error(500, "down\n"));
         showAndWaitForConfig(w.get());
-        QCOMPARE(w->info_ver_stabile_online->text(), QStringLiteral("4.1.10.2"));
+        QCOMPARE(w->info_ver_stabile_online()->text(), QStringLiteral("4.1.10.2"));
 
         w->hide();
         m_server.setRoute(kConfigPath, FaultServer::Route::ok("[SYSTEM]\nv_beta=4.2.0.0\n"));
         showAndWaitForConfig(w.get());
-        QCOMPARE(w->info_ver_stabile_online->text(), QStringLiteral("X.X.X"));
+        QCOMPARE(w->info_ver_stabile_online()->text(), QStringLiteral("X.X.X"));
         QCOMPARE(m_server.requestCount(kConfigPath), 4);
     }
 
@@ -232,7 +232,7 @@ private slots:
         m_server.setRoute(kConfigPath,
                           FaultServer::Route::ok("[SYSTEM]\nv_stabile=" + value.toUtf8() + "\n"));
         auto w = shownWindow();
-        const QLabel *l = w->info_ver_stabile_online;
+        const QLabel *l = w->info_ver_stabile_online();
         QCOMPARE(l->text().trimmed(), value.trimmed());
         QCOMPARE(labelShows(l), l->text());
         QCOMPARE(toolTipShows(l->toolTip()), l->text());
@@ -251,18 +251,18 @@ private slots:
         auto w = shownWindow();
         QList<int> percents;
         connect(
-            w->get_download, &THTTPGet::OnProgress, this, [&] { percents << w->progress->percent(); },
+            w->get_download(), &THTTPGet::OnProgress, this, [&] { percents << w->progress()->percent(); },
             Qt::QueuedConnection);
         answerSaveDialog(target());
-        w->but_download->click();
+        w->but_download()->click();
 
         QCOMPARE(m_dialogs, 1);
         QCOMPARE(m_questions, 0);
-        QVERIFY(w->get_download->isRunning());
-        QCOMPARE(w->get_download->FileName(), target());
-        QCOMPARE(w->but_download->text(), QStringLiteral("DOWNLOAD..."));
-        QVERIFY(!w->but_download->isEnabled());
-        QVERIFY(!w->but_exit->isEnabled());
+        QVERIFY(w->get_download()->isRunning());
+        QCOMPARE(w->get_download()->FileName(), target());
+        QCOMPARE(w->but_download()->text(), QStringLiteral("DOWNLOAD..."));
+        QVERIFY(!w->but_download()->isEnabled());
+        QVERIFY(!w->but_exit()->isEnabled());
         QVERIFY(!w->close());
         QVERIFY(w->isVisible());
 
@@ -272,7 +272,7 @@ private slots:
         QVERIFY(percents.size() >= 2);
         QCOMPARE(percents.last(), 100);
         QVERIFY(std::is_sorted(percents.begin(), percents.end()));
-        QCOMPARE(w->progress->text(), QStringLiteral("DOWNLOAD 100%"));
+        QCOMPARE(w->progress()->text(), QStringLiteral("DOWNLOAD 100%"));
 
         QCOMPARE(readAll(target()), body);
         QCOMPARE(savedFolder(), QStringList{QStringLiteral("ZIRKO.exe")});
@@ -300,9 +300,9 @@ private slots:
         m_server.setRoute(kInstallerPath, FaultServer::Route::ok(installerBytes(1000)));
         auto w = shownWindow();
         answerSaveDialog(QString());
-        w->but_download->click();
+        w->but_download()->click();
         QCOMPARE(m_dialogs, 1);
-        QVERIFY(!w->get_download->isRunning());
+        QVERIFY(!w->get_download()->isRunning());
         verifyOffer(w.get());
         QTest::qWait(100);
         QCOMPARE(m_server.requestCount(kInstallerPath), 0);
@@ -346,17 +346,17 @@ private slots:
 
         auto w = shownWindow();
         if (refused)
-            w->get_download->setURL(
+            w->get_download()->setURL(
                 QStringLiteral("http://127.0.0.1:%1/ZIRKO.exe").arg(FaultServer::closedPort()));
-        w->get_download->setTimeouts(5000, 1500);
+        w->get_download()->setTimeouts(5000, 1500);
         answerSaveDialog(target());
-        w->but_download->click();
-        QCOMPARE(w->but_download->text(), QStringLiteral("DOWNLOAD..."));
+        w->but_download()->click();
+        QCOMPARE(w->but_download()->text(), QStringLiteral("DOWNLOAD..."));
         waitForDownloadEnd(w.get());
         QTest::qWait(20);
 
         verifyFinal(w.get(), QStringLiteral("ERROR SERVER"));
-        QVERIFY(w->progress->percent() <= percentAtMost);
+        QVERIFY(w->progress()->percent() <= percentAtMost);
         QCOMPARE(readAll(target()), QByteArray("the installer saved before"));
         QCOMPARE(savedFolder(), QStringList{QStringLiteral("ZIRKO.exe")});
 
@@ -390,11 +390,12 @@ private slots:
         Tform_version w;
         for (int i = 0; i + 1 < events.size(); i += 2)
             w.get_downloadProgress(events[i], events[i + 1]);
-        QCOMPARE(w.progress->text(), text);
+        QCOMPARE(w.progress()->text(), text);
         // The drawn bar agrees with the text.
-        QVERIFY(w.progress->value() >= w.progress->minimum() && w.progress->value() <= w.progress->maximum());
-        const int drawn = int(qint64(w.progress->value()) * 100 / w.progress->maximum());
-        QVERIFY2(qAbs(drawn - w.progress->percent()) <= 1, qPrintable(QString::number(drawn)));
+        QVERIFY(w.progress()->value() >= w.progress()->minimum() &&
+                w.progress()->value() <= w.progress()->maximum());
+        const int drawn = int(qint64(w.progress()->value()) * 100 / w.progress()->maximum());
+        QVERIFY2(qAbs(drawn - w.progress()->percent()) <= 1, qPrintable(QString::number(drawn)));
     }
 };
 

@@ -47,7 +47,7 @@ class TestDbAdvert : public QObject
     Opening open(Tform_db *w)
     {
         Opening seen;
-        QSignalSpy complete(w->ad_exe_db, &WebBrowser::OnDocumentComplete);
+        QSignalSpy complete(w->ad_exe_db(), &WebBrowser::OnDocumentComplete);
         const int before = m_server->requestCount(kAdvert);
         QTimer::singleShot(0, w, [&] {
             // The page drips in for about two seconds: modal while it comes.
@@ -55,7 +55,7 @@ class TestDbAdvert : public QObject
                 seen.modalWhileLoading = isTheModalWindow(w);
             seen.completed = QTest::qWaitFor([&] { return !complete.isEmpty(); }, 30000);
             seen.modalWhenComplete = isTheModalWindow(w);
-            seen.coveredWhenComplete = !w->panel_hide_ad_exe_db->isHidden();
+            seen.coveredWhenComplete = !w->panel_hide_ad_exe_db()->isHidden();
             w->reject();
         });
         w->exec();
@@ -101,7 +101,7 @@ private slots:
             QCOMPARE(seen.coveredWhenComplete, covered);
             QVERIFY(!w.isVisible());
         }
-        QCOMPARE(w.ad_exe_db->url().path(), kAdvert);
+        QCOMPARE(w.ad_exe_db()->url().path(), kAdvert);
     }
 };
 

@@ -93,8 +93,8 @@ class TestPortal : public QObject
     Portal openPortal()
     {
         Portal w(new Tform_qdeck);
-        QSignalSpy page(w->web_qdeck, &WebBrowser::OnDocumentComplete);
-        QSignalSpy advert(w->ad_exe_qdeck, &WebBrowser::OnDocumentComplete);
+        QSignalSpy page(w->web_qdeck(), &WebBrowser::OnDocumentComplete);
+        QSignalSpy advert(w->ad_exe_qdeck(), &WebBrowser::OnDocumentComplete);
         w->show();
         if (!QTest::qWaitFor([&] { return !page.isEmpty() && !advert.isEmpty(); }, 30000))
             return Portal();
@@ -152,7 +152,7 @@ private slots:
         for (const char *key : kKeys)
             allOn += QByteArray(key) + "=1\n";
         writeConfig(on ? QByteArray() : allOn);
-        w->test_connected->check();
+        w->test_connected()->check();
         for (const char *key : kKeys)
             QVERIFY2(isOn(w.get(), key) == on, key);
     }
@@ -162,21 +162,21 @@ private slots:
         auto w = openPortal();
         QVERIFY(w);
         QCOMPARE(w->clientSize(), QSize(785, 638));
-        QCOMPARE(w->panel_content->geometry(), QRect(10, 72, 765, 390));
-        QCOMPARE(w->web_qdeck->geometry(), QRect(8, 10, 750, 370));
-        QCOMPARE(w->panel_hide_qdeck->geometry(), w->web_qdeck->geometry());
-        QCOMPARE(w->pod_ad_exe_main->geometry(), QRect(10, 475, 765, 120));
-        QCOMPARE(w->panel_hide_ad_exe_qdeck->geometry(), QRect(8, 10, 750, 100));
-        QCOMPARE(w->txt_net_info_no->text(), QStringLiteral("PLEASE WAIT"));
+        QCOMPARE(w->panel_content()->geometry(), QRect(10, 72, 765, 390));
+        QCOMPARE(w->web_qdeck()->geometry(), QRect(8, 10, 750, 370));
+        QCOMPARE(w->panel_hide_qdeck()->geometry(), w->web_qdeck()->geometry());
+        QCOMPARE(w->pod_ad_exe_main()->geometry(), QRect(10, 475, 765, 120));
+        QCOMPARE(w->panel_hide_ad_exe_qdeck()->geometry(), QRect(8, 10, 750, 100));
+        QCOMPARE(w->txt_net_info_no()->text(), QStringLiteral("PLEASE WAIT"));
         QCOMPARE(m_server->requestCount(kStart), 1);
         QCOMPARE(m_server->requestCount(kAdvert), 1);
-        QCOMPARE(w->web_qdeck->url().path(), kStart);
+        QCOMPARE(w->web_qdeck()->url().path(), kStart);
         // The page view is uncovered; with no configuration file the advert is covered again.
-        QVERIFY(!w->panel_hide_qdeck->isVisible());
-        QVERIFY(w->panel_hide_ad_exe_qdeck->isVisible());
+        QVERIFY(!w->panel_hide_qdeck()->isVisible());
+        QVERIFY(w->panel_hide_ad_exe_qdeck()->isVisible());
         // Menu items are in menu order.
         QStringList captions;
-        for (QAction *a : w->popmenu_but_qdeck->actions())
+        for (QAction *a : w->popmenu_but_qdeck()->actions())
             captions << a->text();
         QCOMPARE(captions, (QStringList{"ADD CHANNEL", "GAME", "CHAT", "MAIL", "DATA", "NEWS", "AUCTIONS",
                                         "VIRTUAL EARTH", "RSS CHANNEL"}));
@@ -231,14 +231,14 @@ private slots:
         writeConfig("[AD]\nad_exe_qdeck=1\n");
         auto w = openPortal();
         QVERIFY(w);
-        QVERIFY(!w->panel_hide_ad_exe_qdeck->isVisible());
-        QVERIFY(w->ad_exe_qdeck->visibleFlag());
+        QVERIFY(!w->panel_hide_ad_exe_qdeck()->isVisible());
+        QVERIFY(w->ad_exe_qdeck()->visibleFlag());
         // Not connected at the next test: the advert is covered, the page view left alone.
         setOnline(false);
         w->but_mysettingsClick();
-        QVERIFY(w->panel_hide_ad_exe_qdeck->isVisible());
-        QVERIFY(!w->ad_exe_qdeck->visibleFlag());
-        QVERIFY(!w->panel_hide_qdeck->isVisible());
+        QVERIFY(w->panel_hide_ad_exe_qdeck()->isVisible());
+        QVERIFY(!w->ad_exe_qdeck()->visibleFlag());
+        QVERIFY(!w->panel_hide_qdeck()->isVisible());
     }
 
     void menuItemCoversButtonsDoNot()
@@ -247,22 +247,23 @@ private slots:
         auto w = openPortal();
         QVERIFY(w);
         // A menu item: covered at once, uncovered when its page completes.
-        w->pop_but_news->trigger();
-        QVERIFY(w->panel_hide_qdeck->isVisible());
-        QVERIFY(waitForLoadEnd(w->web_qdeck));
-        QVERIFY(!w->panel_hide_qdeck->isVisible());
-        QCOMPARE(w->web_qdeck->url().path(), QStringLiteral("/q-deck_news.html"));
+        w->pop_but_news()->trigger();
+        QVERIFY(w->panel_hide_qdeck()->isVisible());
+        QVERIFY(waitForLoadEnd(w->web_qdeck()));
+        QVERIFY(!w->panel_hide_qdeck()->isVisible());
+        QCOMPARE(w->web_qdeck()->url().path(), QStringLiteral("/q-deck_news.html"));
         // SIGN IN: the old page stays in view while the new one loads.
-        QTest::mouseClick(w->but_signin, Qt::LeftButton);
+        QTest::mouseClick(w->but_signin(), Qt::LeftButton);
         QTest::qWait(300);
-        QVERIFY(!w->panel_hide_qdeck->isVisible());
-        QVERIFY(waitForLoadEnd(w->web_qdeck));
-        QCOMPARE(w->web_qdeck->url().query(), QStringLiteral("option=com_content&task=view&id=56&Itemid=51"));
+        QVERIFY(!w->panel_hide_qdeck()->isVisible());
+        QVERIFY(waitForLoadEnd(w->web_qdeck()));
+        QCOMPARE(w->web_qdeck()->url().query(),
+                 QStringLiteral("option=com_content&task=view&id=56&Itemid=51"));
         // A failed page covers the view with the wait sign.
-        w->menuItemClick(w->pop_but_game);
-        QVERIFY(waitForLoadEnd(w->web_qdeck));
-        QVERIFY(w->panel_hide_qdeck->isVisible());
-        QCOMPARE(w->txt_net_info_no->text(), QStringLiteral("PLEASE WAIT"));
+        w->menuItemClick(w->pop_but_game());
+        QVERIFY(waitForLoadEnd(w->web_qdeck()));
+        QVERIFY(w->panel_hide_qdeck()->isVisible());
+        QCOMPARE(w->txt_net_info_no()->text(), QStringLiteral("PLEASE WAIT"));
     }
 
     void menuWithNoItemThenTheTest()
@@ -270,7 +271,7 @@ private slots:
         writeConfig("[WIN_QDECK]\nbut_qdeck=1\n[AD]\nad_exe_qdeck=1\n");
         auto w = openPortal();
         QVERIFY(w);
-        QVERIFY(w->but_qdeck->isVisible());
+        QVERIFY(w->but_qdeck()->isVisible());
         writeConfig("[AD]\nad_exe_qdeck=0\n");
         // The menu opens with nothing to choose; the connection test runs once it has closed.
         QStringList seen; // each popup closed: its name and how many items it offered
@@ -282,16 +283,16 @@ private slots:
                 for (QAction *a : popup->actions())
                     offered += a->isVisible() ? 1 : 0;
                 seen << QStringLiteral("%1 %2").arg(popup->objectName()).arg(offered);
-                testedWhileOpen = w->panel_hide_ad_exe_qdeck->isVisible();
+                testedWhileOpen = w->panel_hide_ad_exe_qdeck()->isVisible();
                 popup->close();
             }
         });
         closer.start(50);
-        QVERIFY(!w->panel_hide_ad_exe_qdeck->isVisible());
-        QTest::mouseClick(w->but_qdeck, Qt::LeftButton);
+        QVERIFY(!w->panel_hide_ad_exe_qdeck()->isVisible());
+        QTest::mouseClick(w->but_qdeck(), Qt::LeftButton);
         QCOMPARE(seen, QStringList{QStringLiteral("popmenu_but_qdeck 0")});
         QVERIFY(!testedWhileOpen);
-        QVERIFY(w->panel_hide_ad_exe_qdeck->isVisible());
+        QVERIFY(w->panel_hide_ad_exe_qdeck()->isVisible());
     }
 
     void twoIndependentWindows()
@@ -302,11 +303,11 @@ private slots:
         QCOMPARE(m_server->requestCount(kStart), 2);
         QCOMPARE(m_server->requestCount(kAdvert), 2);
         QCOMPARE(first->geometry().center(), second->geometry().center());
-        first->menuItemClick(first->pop_but_news);
-        QVERIFY(first->panel_hide_qdeck->isVisible());
-        QVERIFY(!second->panel_hide_qdeck->isVisible());
-        QVERIFY(waitForLoadEnd(first->web_qdeck));
-        QCOMPARE(second->web_qdeck->url().path(), kStart);
+        first->menuItemClick(first->pop_but_news());
+        QVERIFY(first->panel_hide_qdeck()->isVisible());
+        QVERIFY(!second->panel_hide_qdeck()->isVisible());
+        QVERIFY(waitForLoadEnd(first->web_qdeck()));
+        QCOMPARE(second->web_qdeck()->url().path(), kStart);
     }
 
     // The keyboard: Tab runs through the buttons in the order of the header,
@@ -346,15 +347,15 @@ private slots:
         const qsizetype at = order.indexOf(QStringLiteral("web_qdeck"));
         const QString next = order.at((at + 1) % order.size());
         const QString previous = order.at((at + order.size() - 1) % order.size());
-        w->web_qdeck->setFocus(Qt::TabFocusReason);
-        QTRY_VERIFY(inside(w->web_qdeck));
+        w->web_qdeck()->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(inside(w->web_qdeck()));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget()->objectName(), next);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-        QVERIFY(inside(w->web_qdeck));
+        QVERIFY(inside(w->web_qdeck()));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
         QCOMPARE(QApplication::focusWidget()->objectName(), previous);
-        QVERIFY(!inside(w->ad_exe_qdeck));
+        QVERIFY(!inside(w->ad_exe_qdeck()));
     }
 };
 

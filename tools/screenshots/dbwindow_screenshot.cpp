@@ -53,7 +53,7 @@ int main(int argc, char **argv)
     server.setRoute(QStringLiteral("/db_radio_net.db"), route);
 
     Tform_db_radio w;
-    w.get_db->setURL(server.url(QStringLiteral("/db_radio_net.db")));
+    w.get_db()->setURL(server.url(QStringLiteral("/db_radio_net.db")));
     w.show();
     if (!QTest::qWaitForWindowExposed(&w))
         return 1;
@@ -61,14 +61,14 @@ int main(int argc, char **argv)
     (void)QTest::qWaitForWindowActive(&w); // a window manager may not be there
     if (state == QLatin1String("initial"))
         return w.grab().save(out) ? 0 : 1;
-    QTest::mouseClick(w.info_download, Qt::LeftButton);
+    QTest::mouseClick(w.info_download(), Qt::LeftButton);
     if (state == QLatin1String("downloading")) {
         QTest::qWait(1500);
         return w.grab().save(out) ? 0 : 1;
     }
     QElapsedTimer t;
     t.start();
-    while (w.get_db->isRunning() && t.elapsed() < 20000)
+    while (w.get_db()->isRunning() && t.elapsed() < 20000)
         QTest::qWait(20);
     if (state == QLatin1String("failed"))
         return w.grab().save(out) ? 0 : 1;
@@ -78,17 +78,17 @@ int main(int argc, char **argv)
     }
     const QString filteredPrefix = QStringLiteral("filtered:");
     if (state.startsWith(filteredPrefix)) {
-        w.db->setFocus();
-        QTest::keyClicks(w.db, state.mid(filteredPrefix.size()));
+        w.db()->setFocus();
+        QTest::keyClicks(w.db(), state.mid(filteredPrefix.size()));
         if (w.model()->rowCount() == 0) {
             std::fprintf(stderr, "the filter left no row\n");
             return 1;
         }
     }
     const int row = qMin(3, w.model()->rowCount() - 1);
-    const QRect r = w.db->visualRect(w.model()->index(row, ChannelRecord::station_name));
-    QTest::mouseClick(w.db->viewport(), Qt::LeftButton, {}, r.center());
-    w.db->setFocus();
+    const QRect r = w.db()->visualRect(w.model()->index(row, ChannelRecord::station_name));
+    QTest::mouseClick(w.db()->viewport(), Qt::LeftButton, {}, r.center());
+    w.db()->setFocus();
     QTest::qWait(200);
     if (!w.grab().save(out)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(out));

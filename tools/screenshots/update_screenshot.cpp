@@ -63,7 +63,7 @@ int main(int argc, char **argv)
     Tform_version version;
     version.show();
     if (!QTest::qWaitForWindowExposed(&version) ||
-        !waitFor([&] { return !version.test_version->isRunning(); }))
+        !waitFor([&] { return !version.test_version()->isRunning(); }))
         return 1;
     const QString file = dir.filePath(QStringLiteral("ZIRKO.exe"));
     Tform_version::setSaveDialogRunner([&](QFileDialog &d) {
@@ -74,17 +74,17 @@ int main(int argc, char **argv)
         });
         return d.exec();
     });
-    version.but_download->click();
-    if (!waitFor([&] { return version.progress->percent() >= 40 || !version.get_download->isRunning(); }))
+    version.but_download()->click();
+    if (!waitFor([&] { return version.progress()->percent() >= 40 || !version.get_download()->isRunning(); }))
         return 1;
     if (!shoot(&version, out.filePath(QStringLiteral("version-downloading.png"))))
         return 1;
-    version.get_download->abort();
+    version.get_download()->abort();
     version.hide();
 
     Tform_about about;
     about.show();
-    if (!QTest::qWaitForWindowExposed(&about) || !waitFor([&] { return !about.test_version->isRunning(); }))
+    if (!QTest::qWaitForWindowExposed(&about) || !waitFor([&] { return !about.test_version()->isRunning(); }))
         return 1;
     QTest::qWait(100);
     return shoot(&about, out.filePath(QStringLiteral("about.png"))) ? 0 : 1;

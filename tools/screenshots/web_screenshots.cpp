@@ -104,12 +104,12 @@ int main(int argc, char **argv)
 
     main->but_qdeckClick();
     auto *portal = main->findChild<Tform_qdeck *>();
-    if (!portal || !QTest::qWaitFor([&] { return !portal->panel_hide_qdeck->isVisible(); }, 30000))
+    if (!portal || !QTest::qWaitFor([&] { return !portal->panel_hide_qdeck()->isVisible(); }, 30000))
         return 1;
     portal->move(500, 40);
-    if (!waitComplete(portal->web_qdeck, [&] { portal->menuItemClick(portal->pop_but_news); }))
+    if (!waitComplete(portal->web_qdeck(), [&] { portal->menuItemClick(portal->pop_but_news()); }))
         return 1;
     // The adverts may not come; the picture is taken either way.
-    (void)QTest::qWaitFor([&] { return !portal->panel_hide_ad_exe_qdeck->isVisible(); }, 10000);
+    (void)QTest::qWaitFor([&] { return !portal->panel_hide_ad_exe_qdeck()->isVisible(); }, 10000);
     return save(portal, out + QStringLiteral("/qdeck.png")) ? 0 : 1;
 }
