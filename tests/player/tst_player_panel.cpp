@@ -95,8 +95,8 @@ private slots:
         QFETCH(QString, name);
         QFETCH(bool, onAir);
         if (onAir) {
-            m_panel->PlayChannel("http://127.0.0.1:9/s.mp3", "http://127.0.0.1:9/i.html", "Chan 1", "w",
-                                 "Radio X");
+            m_panel->PlayChannel(
+                {"http://127.0.0.1:9/s.mp3", "http://127.0.0.1:9/i.html", "Chan 1", "w", "Radio X"});
             deliver("media change");
         }
         if (QWidget *focused = QApplication::focusWidget())
