@@ -10,29 +10,29 @@
 namespace {
 
 // Every libmpv function the adapter calls, resolved once.
-#define ZIRKO_LIBMPV_FUNCTIONS(F)                                                                                 \
-    F(mpv_client_api_version)                                                                                     \
-    F(mpv_command)                                                                                                \
-    F(mpv_command_string)                                                                                         \
-    F(mpv_create)                                                                                                 \
-    F(mpv_free)                                                                                                   \
-    F(mpv_free_node_contents)                                                                                     \
-    F(mpv_get_property)                                                                                           \
-    F(mpv_get_property_string)                                                                                    \
-    F(mpv_hook_add)                                                                                               \
-    F(mpv_hook_continue)                                                                                          \
-    F(mpv_initialize)                                                                                             \
-    F(mpv_observe_property)                                                                                       \
-    F(mpv_render_context_create)                                                                                  \
-    F(mpv_render_context_free)                                                                                    \
-    F(mpv_render_context_render)                                                                                  \
-    F(mpv_render_context_set_update_callback)                                                                     \
-    F(mpv_render_context_update)                                                                                  \
-    F(mpv_request_log_messages)                                                                                   \
-    F(mpv_set_option_string)                                                                                      \
-    F(mpv_set_property_string)                                                                                    \
-    F(mpv_set_wakeup_callback)                                                                                    \
-    F(mpv_terminate_destroy)                                                                                      \
+#define ZIRKO_LIBMPV_FUNCTIONS(F)                                                                            \
+    F(mpv_client_api_version)                                                                                \
+    F(mpv_command)                                                                                           \
+    F(mpv_command_string)                                                                                    \
+    F(mpv_create)                                                                                            \
+    F(mpv_free)                                                                                              \
+    F(mpv_free_node_contents)                                                                                \
+    F(mpv_get_property)                                                                                      \
+    F(mpv_get_property_string)                                                                               \
+    F(mpv_hook_add)                                                                                          \
+    F(mpv_hook_continue)                                                                                     \
+    F(mpv_initialize)                                                                                        \
+    F(mpv_observe_property)                                                                                  \
+    F(mpv_render_context_create)                                                                             \
+    F(mpv_render_context_free)                                                                               \
+    F(mpv_render_context_render)                                                                             \
+    F(mpv_render_context_set_update_callback)                                                                \
+    F(mpv_render_context_update)                                                                             \
+    F(mpv_request_log_messages)                                                                              \
+    F(mpv_set_option_string)                                                                                 \
+    F(mpv_set_property_string)                                                                               \
+    F(mpv_set_wakeup_callback)                                                                               \
+    F(mpv_terminate_destroy)                                                                                 \
     F(mpv_wait_event)
 
 struct Api
@@ -54,8 +54,8 @@ Api loadApi()
         return api;
     }
     bool all = true;
-#define ZIRKO_RESOLVE(name)                                                                                       \
-    api.name = reinterpret_cast<decltype(&::name)>(dlsym(lib, #name));                                            \
+#define ZIRKO_RESOLVE(name)                                                                                  \
+    api.name = reinterpret_cast<decltype(&::name)>(dlsym(lib, #name));                                       \
     all = all && api.name;
     ZIRKO_LIBMPV_FUNCTIONS(ZIRKO_RESOLVE)
 #undef ZIRKO_RESOLVE
