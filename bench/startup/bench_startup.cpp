@@ -244,6 +244,20 @@ double median(QList<qint64> v)
     return n % 2 ? double(v[n / 2]) : (v[n / 2 - 1] + v[n / 2]) / 2.0;
 }
 
+// One line per program: the median, then every run's time.
+void printRows(QTextStream &out, const QList<Program> &programs, const QList<QList<qint64>> &times, int width)
+{
+    for (int i = 0; i < programs.size(); ++i) {
+        QStringList all;
+        for (qint64 t : times.at(i))
+            all << QString::number(t);
+        out << QStringLiteral("  %1 %2 ms  (%3)\n")
+                   .arg(programs.at(i).name, -width)
+                   .arg(median(times.at(i)), 7, 'f', 0)
+                   .arg(all.join(QLatin1Char(' ')));
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -284,15 +298,7 @@ int main(int argc, char **argv)
                .arg(zirko / median(times.at(1)), 0, 'f', 2)
                .arg(runs);
     out << "Start to main window mapped, median of " << runs << " runs:\n";
-    for (int i = 0; i < programs.size(); ++i) {
-        QStringList all;
-        for (qint64 t : times.at(i))
-            all << QString::number(t);
-        out << QStringLiteral("  %1 %2 ms  (%3)\n")
-                   .arg(programs.at(i).name, -14)
-                   .arg(median(times.at(i)), 7, 'f', 0)
-                   .arg(all.join(QLatin1Char(' ')));
-    }
+    printRows(out, programs, times, 14);
     out << QStringLiteral("  ratio to bare window %1, to one web view %2\n")
                .arg(zirko / median(times.at(1)), 0, 'f', 2)
                .arg(zirko / median(times.at(2)), 0, 'f', 2);
@@ -332,15 +338,7 @@ int main(int argc, char **argv)
     }
     out << "First play: start to ON-AIR, a live MP3 handed over after the first paint, median of " << runs
         << " runs:\n";
-    for (int i = 0; i < plays.size(); ++i) {
-        QStringList all;
-        for (qint64 t : playTimes.at(i))
-            all << QString::number(t);
-        out << QStringLiteral("  %1 %2 ms  (%3)\n")
-                   .arg(plays.at(i).name, -30)
-                   .arg(median(playTimes.at(i)), 7, 'f', 0)
-                   .arg(all.join(QLatin1Char(' ')));
-    }
+    printRows(out, plays, playTimes, 30);
     out << QStringLiteral("  ratio %1 (aim at most 1.10)\n")
                .arg(median(playTimes.at(0)) / median(playTimes.at(1)), 0, 'f', 2);
     out.flush();

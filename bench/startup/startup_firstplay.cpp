@@ -64,7 +64,8 @@ int main(int argc, char **argv)
         if (!atStart)
             LibMpv::loadInBackground();
         runGuarded([&] {
-            form_main->PlayChannel(url, QString(), QStringLiteral("BENCH"), QString(), QStringLiteral("Bench FM"));
+            form_main->PlayChannel(url, QString(), QStringLiteral("BENCH"), QString(),
+                                   QStringLiteral("Bench FM"));
         });
     });
     form_main->show();
