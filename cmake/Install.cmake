@@ -73,5 +73,7 @@ is on air to a file for instant-messenger status plug-ins.")
 # Dependencies from the libraries the program links (the web engine's helper
 # process comes with its library's).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# libmpv is loaded at run time, so the libraries the program links do not name it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libmpv${ZIRKO_LIBMPV_MAJOR}")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-comic-neue, qt6-wayland")
 include(CPack)

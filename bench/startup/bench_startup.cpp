@@ -1,5 +1,8 @@
-// Start-up benchmark: process start to the main window mapped, and the memory
-// of the whole process tree with its pages loaded.
+// Start-up benchmark: process start to the main window mapped, the memory of
+// the whole process tree with its pages loaded, and the first play.
+//
+// Headline: the program's start-up time over a bare Qt Widgets window's
+// (aim: at most 2.0).
 //
 // Three programs run side by side, interleaved, in one run: the program
 // (zirko), a bare Qt Widgets window (startup_bare) and a window with
@@ -14,13 +17,24 @@
 // the program has had a few seconds to show them; beside startup_webview
 // loading the same two pages in two views.
 //
+// First play: from just before the process is started to "ON-AIR" in its IM
+// status file (plug-ins/im_status.txt), with a live MP3 stream from the tests'
+// media server handed over right after the first paint as the radio
+// directory's double click hands it over (startup_firstplay): libmpv loaded
+// after the first paint, as the program does, against libmpv loaded at start,
+// as the program did when the dynamic loader loaded it at exec (aim: no more
+// than 10 % slower).
+//
 // The demo site is served by the tests' page server on 127.0.0.1, and the
 // program runs in a fresh working folder with private data, cache and runtime
 // folders, so nothing of the user's is touched. Needs an X display (run it
 // through scripts/with-test-env.sh).
 //   bench_startup [runs]        (default 7)
+// BENCH_STARTUP_OTHER_ZIRKO=<path> adds another build of the program to the
+// start-up rows (an older one, to compare with).
 
 #include "support/faultserver.h"
+#include "support/mediaserver.h"
 #include "support/processmemory.h"
 
 #include <QCoreApplication>
@@ -142,7 +156,7 @@ public:
 
     // One start; the milliseconds to the window mapped (-1: none came), and
     // with measureMemory the tree's Pss once the two pages are served.
-    qint64 run(const Program &p, bool measureMemory, qint64 *pssKb = nullptr)
+    qint64 run(const Program &p, bool measureMemory, qint64 *pssKb = nullptr, bool untilOnAir = false)
     {
         // A fresh folder and profile each time: every start is a first start.
         QTemporaryDir work(m_home.filePath(QStringLiteral("run-XXXXXX")));
@@ -175,8 +189,23 @@ public:
         t.start();
         proc.start(p.path, p.args);
         qint64 ms = -1;
-        if (proc.waitForStarted(30000) && m_watcher.waitForMap(proc.processId(), 60000))
+        if (untilOnAir) {
+            const QString status = work.filePath(QStringLiteral("plug-ins/im_status.txt"));
+            auto onAir = [&] {
+                QFile f(status);
+                return f.open(QIODevice::ReadOnly) && f.readAll().contains("ON-AIR");
+            };
+            if (proc.waitForStarted(30000)) {
+                while (t.elapsed() < 60000 && !onAir()) {
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+                    usleep(1000);
+                }
+                if (onAir())
+                    ms = t.elapsed();
+            }
+        } else if (proc.waitForStarted(30000) && m_watcher.waitForMap(proc.processId(), 60000)) {
             ms = t.elapsed();
+        }
 
         if (ms >= 0 && measureMemory && pssKb) {
             if (!QTest::qWaitFor(
@@ -215,6 +244,20 @@ double median(QList<qint64> v)
     return n % 2 ? double(v[n / 2]) : (v[n / 2 - 1] + v[n / 2]) / 2.0;
 }
 
+// One line per program: the median, then every run's time.
+void printRows(QTextStream &out, const QList<Program> &programs, const QList<QList<qint64>> &times, int width)
+{
+    for (int i = 0; i < programs.size(); ++i) {
+        QStringList all;
+        for (qint64 t : times.at(i))
+            all << QString::number(t);
+        out << QStringLiteral("  %1 %2 ms  (%3)\n")
+                   .arg(programs.at(i).name, -width)
+                   .arg(median(times.at(i)), 7, 'f', 0)
+                   .arg(all.join(QLatin1Char(' ')));
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -228,11 +271,14 @@ int main(int argc, char **argv)
         fprintf(stderr, "bench_startup: no X display or no page server\n");
         return 1;
     }
-    const QList<Program> programs{
+    QList<Program> programs{
         {QStringLiteral("zirko"), QStringLiteral(ZIRKO_PROGRAM), {}},
         {QStringLiteral("bare window"), QStringLiteral(BARE_PROGRAM), {}},
         {QStringLiteral("one web view"), QStringLiteral(WEBVIEW_PROGRAM), {bench.url(kWelcome)}},
     };
+    // Another build of the program beside this one (an older one, say).
+    if (const QString other = qEnvironmentVariable("BENCH_STARTUP_OTHER_ZIRKO"); !other.isEmpty())
+        programs.append({QStringLiteral("other zirko"), other, {}});
 
     // Interleaved, so a busy moment of the machine hits all three alike.
     QList<QList<qint64>> times(programs.size());
@@ -247,20 +293,54 @@ int main(int argc, char **argv)
             times[(i + r) % programs.size()] << ms;
         }
     }
-    out << "Start to main window mapped, median of " << runs << " runs:\n";
-    for (int i = 0; i < programs.size(); ++i) {
-        QStringList all;
-        for (qint64 t : times.at(i))
-            all << QString::number(t);
-        out << QStringLiteral("  %1 %2 ms  (%3)\n")
-                   .arg(programs.at(i).name, -14)
-                   .arg(median(times.at(i)), 7, 'f', 0)
-                   .arg(all.join(QLatin1Char(' ')));
-    }
     const double zirko = median(times.at(0));
+    out << QStringLiteral("Headline: zirko / bare window %1 (median of %2 runs; aim at most 2.0)\n")
+               .arg(zirko / median(times.at(1)), 0, 'f', 2)
+               .arg(runs);
+    out << "Start to main window mapped, median of " << runs << " runs:\n";
+    printRows(out, programs, times, 14);
     out << QStringLiteral("  ratio to bare window %1, to one web view %2\n")
                .arg(zirko / median(times.at(1)), 0, 'f', 2)
                .arg(zirko / median(times.at(2)), 0, 'f', 2);
+    out.flush();
+
+    // First play, the two orders interleaved.
+    QTemporaryDir media;
+    const QString script = qEnvironmentVariable("ZIRKO_SOURCE_DIR", ZIRKO_SOURCE_DIR_DEFAULT) +
+                           QStringLiteral("/scripts/make-test-media.sh");
+    if (!media.isValid() || QProcess::execute(script, {media.path()}) != 0) {
+        fprintf(stderr, "bench_startup: could not make the test media\n");
+        return 1;
+    }
+    MediaServer streams(media.path());
+    if (!streams.start()) {
+        fprintf(stderr, "bench_startup: no media server\n");
+        return 1;
+    }
+    const QString stream = streams.url(QStringLiteral("/radio/live.mp3"));
+    const QList<Program> plays{
+        {QStringLiteral("libmpv after the first paint"), QStringLiteral(FIRSTPLAY_PROGRAM), {stream}},
+        {QStringLiteral("libmpv at start"),
+         QStringLiteral(FIRSTPLAY_PROGRAM),
+         {stream, QStringLiteral("--libmpv-at-start")}},
+    };
+    QList<QList<qint64>> playTimes(plays.size());
+    for (int r = 0; r < runs; ++r) {
+        for (int i = 0; i < plays.size(); ++i) {
+            const int k = (i + r) % plays.size();
+            const qint64 ms = bench.run(plays.at(k), false, nullptr, true);
+            if (ms < 0) {
+                fprintf(stderr, "bench_startup: %s never went on air\n", qPrintable(plays.at(k).name));
+                return 1;
+            }
+            playTimes[k] << ms;
+        }
+    }
+    out << "First play: start to ON-AIR, a live MP3 handed over after the first paint, median of " << runs
+        << " runs:\n";
+    printRows(out, plays, playTimes, 30);
+    out << QStringLiteral("  ratio %1 (aim at most 1.10)\n")
+               .arg(median(playTimes.at(0)) / median(playTimes.at(1)), 0, 'f', 2);
     out.flush();
 
     // Memory, with the welcome page and the advert strip loaded.

@@ -4,7 +4,9 @@
 #    stream (320x240, 25 fps), the media player (zirko-demo-player, picture
 #    335x281) against `mpv --no-config` on the same URL and window size, the
 #    picture drawn as the player chooses for this machine and then forced to
-#    OpenGL (ZIRKO_VIDEO_RENDERER=opengl); then the same without a picture
+#    OpenGL (ZIRKO_VIDEO_RENDERER=opengl); the same full screen (the demo
+#    player going full screen half a second after start, against
+#    `mpv --no-config --fs`); then the same without a picture
 #    (ZIRKO_VIDEO_OUTPUT=null against --vo=null);
 #  - memory at idle (proportional set size from /proc/PID/smaps_rollup) of
 #    the program started offline, against mpv idling with a window.
@@ -79,6 +81,8 @@ geometry=335x281
 z_video=$(run_cpu "$player" --quit-after $(((TO + 5) * 1000)) "$url")
 z_gl=$(ZIRKO_VIDEO_RENDERER=opengl run_cpu "$player" --quit-after $(((TO + 5) * 1000)) "$url")
 m_video=$(run_cpu mpv --no-config --geometry=$geometry --force-window=yes "$url")
+z_fs=$(run_cpu "$player" --fullscreen-after 500 --quit-after $(((TO + 5) * 1000)) "$url")
+m_fs=$(run_cpu mpv --no-config --fs "$url")
 z_null=$(ZIRKO_VIDEO_OUTPUT=null run_cpu "$player" --quit-after $(((TO + 5) * 1000)) "$url")
 m_null=$(run_cpu mpv --no-config --vo=null "$url")
 
@@ -96,12 +100,15 @@ z_anon=$(awk '/^Pss_Anon:/ { printf "%.1f", $2 / 1024 }' "/proc/$zpid/smaps_roll
 z_llvm=$(pss_of "$zpid" 'libLLVM') z_dri=$(pss_of "$zpid" '_dri\\.so')
 m_pss=$(pss "$mpid")
 
+screen=$(xdpyinfo 2>/dev/null | awk '/dimensions:/ { print $2; exit }')
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2fx", a / b; else print "-" }'; }
 printf '\n%-52s %12s %12s %7s\n' "What" "ZIRKO!" "mpv" "Ratio"
 printf '%-52s %12s %12s %7s\n' "CPU s, ${FROM}-${TO} s of the HLS TV stream, picture $geometry" \
   "$z_video" "$m_video" "$(ratio "$z_video" "$m_video")"
 printf '%-52s %12s %12s %7s\n' "  the same with the picture forced to OpenGL" \
   "$z_gl" "$m_video" "$(ratio "$z_gl" "$m_video")"
+printf '%-52s %12s %12s %7s\n' "CPU s, ${FROM}-${TO} s of the same, full screen ($screen)" \
+  "$z_fs" "$m_fs" "$(ratio "$z_fs" "$m_fs")"
 printf '%-52s %12s %12s %7s\n' "CPU s, ${FROM}-${TO} s of the same, no picture" \
   "$z_null" "$m_null" "$(ratio "$z_null" "$m_null")"
 printf '%-52s %12s %12s %7s\n' "PSS MiB at idle (${IDLE} s after start)" "$z_pss" "$m_pss" "$(ratio "$z_pss" "$m_pss")"

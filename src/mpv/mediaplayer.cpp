@@ -19,9 +19,13 @@ class MediaPlayer::Backend : public PlayerBackend
 public:
     explicit Backend(MediaPlayer *player) : p(player) {}
 
-    bool usable() const override { return p->m_session->isValid(); }
-    qint64 load(const QString &url) override { return p->m_session->load(url); }
-    void stopPlayback() override { p->m_session->stop(); }
+    bool usable() const override { return p->session()->isValid(); }
+    qint64 load(const QString &url) override { return p->session()->load(url); }
+    void stopPlayback() override
+    {
+        if (p->m_session)
+            p->m_session->stop();
+    }
     void fetchPlaylist(const QUrl &url) override
     {
         cancelPlaylistFetch();
@@ -47,8 +51,8 @@ public:
     void scheduleRetry(int delayMs) override { p->m_retryTimer.start(delayMs); }
     void cancelRetry() override { p->m_retryTimer.stop(); }
     bool canDraw() const override { return p->m_video ? p->m_video->hasRenderContext() : !p->m_wantsPicture; }
-    void selectVideo() override { p->m_session->setProperty("vid", "auto"); }
-    void reloadVideo() override { p->m_session->command("video-reload"); }
+    void selectVideo() override { p->session()->setProperty("vid", "auto"); }
+    void reloadVideo() override { p->session()->command("video-reload"); }
 
 private:
     MediaPlayer *p;
@@ -64,10 +68,8 @@ MediaPlayer::MediaPlayer(QWidget *parent) : QWidget(parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    m_session = new MpvSession(MpvSession::Options::fromEnvironment(), this);
     m_backend = new Backend(this);
     m_state = new PlayerState(m_backend, this);
-    connect(m_session, &MpvSession::events, m_state, &PlayerState::handleBatch);
     connect(m_state, &PlayerState::OnOpenStateChange, this, &MediaPlayer::OnOpenStateChange);
     connect(m_state, &PlayerState::OnDisconnect, this, &MediaPlayer::OnDisconnect);
     // A stream that ends or fails leaves no picture behind, nor does the last
@@ -94,22 +96,35 @@ MediaPlayer::MediaPlayer(QWidget *parent) : QWidget(parent)
     // A black area stands for the picture until the first stream is opened:
     // the OpenGL widget would set up OpenGL for the whole window at once (with
     // software rendering, a shader compiler of some 20 MiB), at start.
-    m_wantsPicture = m_session->isValid() && m_session->drawsPicture();
     m_picture = new QWidget(this);
     m_picture->setAutoFillBackground(true);
     m_picture->setPalette(pal);
     m_picture->setContextMenuPolicy(Qt::NoContextMenu);
     m_picture->installEventFilter(this);
     layout->addWidget(m_picture);
-    // A libmpv that could not be set up is told when a stream is to be opened
-    // (open() sends OnError), so the display keeps its start look until then.
+    // The libmpv core is made when it is first needed (session()): at start
+    // libmpv is not even loaded. A libmpv that could not be set up is told
+    // when a stream is to be opened (open() sends OnError), so the display
+    // keeps its start look until then.
+}
+
+MpvSession *MediaPlayer::session() const
+{
+    if (m_session)
+        return m_session;
+    auto *self = const_cast<MediaPlayer *>(this);
+    m_session = new MpvSession(MpvSession::Options::fromEnvironment(), self);
+    connect(m_session, &MpvSession::events, m_state, &PlayerState::handleBatch);
+    m_wantsPicture = m_session->isValid() && m_session->drawsPicture();
+    return m_session;
 }
 
 MediaPlayer::~MediaPlayer()
 {
     // Nothing the parts do while going reaches the state machine.
     m_retryTimer.stop();
-    disconnect(m_session, nullptr, m_state, nullptr);
+    if (m_session)
+        disconnect(m_session, nullptr, m_state, nullptr);
     delete m_fetch;
     m_fetch = nullptr;
     // The renderer goes before the core it draws for.
@@ -126,6 +141,7 @@ void MediaPlayer::createPicture()
     // Made when the first stream is opened, so that it usually has its
     // renderer before libmpv starts the video output (a picture that comes
     // later costs the stream a reload, see PlayerState::pictureReady).
+    session();
     if (!m_wantsPicture || m_video)
         return;
     QWidget *holder = m_picture->parentWidget();
@@ -185,7 +201,7 @@ MediaPlayer::ReconnectPolicy MediaPlayer::reconnectPolicy() const
 
 QVariant MediaPlayer::mpvProperty(const QString &name) const
 {
-    return m_session->property(name);
+    return session()->property(name);
 }
 
 QString MediaPlayer::versionInfo() const
@@ -213,7 +229,7 @@ void MediaPlayer::setFullScreen(bool on)
     if (on == fullScreen())
         return;
     // Full screen fills the screen; the player area never enlarges a picture.
-    m_session->setProperty("video-unscaled", on ? "no" : "downscale-big");
+    session()->setProperty("video-unscaled", on ? "no" : "downscale-big");
     if (on) {
         m_fullScreenWindow = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint);
         m_fullScreenWindow->setAttribute(Qt::WA_DeleteOnClose, false);

@@ -126,7 +126,9 @@ protected:
 private:
     class Backend;
 
-    MpvSession *m_session = nullptr;
+    // The libmpv core, made (and libmpv loaded) on first use.
+    MpvSession *session() const;
+    mutable MpvSession *m_session = nullptr;
     Backend *m_backend = nullptr;
     PlayerState *m_state = nullptr;
     void createPicture();
@@ -134,7 +136,7 @@ private:
     QWidget *m_picture = nullptr;      // the stand-in, then m_video's widget
     PictureSurface *m_video = nullptr; // made when the first stream is opened
     void clearPicture();
-    bool m_wantsPicture = false;
+    mutable bool m_wantsPicture = false;
     QWidget *m_fullScreenWindow = nullptr;
     QString m_url; // as set
     QTimer m_retryTimer;

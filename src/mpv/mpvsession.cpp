@@ -186,7 +186,11 @@ bool MpvSession::setUp()
         // The software picture scales as libmpv's OpenGL renderer does by
         // default (bilinear); the software scaler's own default, lanczos,
         // costs a fifth more CPU in full screen for a sharpness few notice.
+        // Nor does it dither, as the OpenGL renderer does not by default:
+        // random dither of every output pixel cost a tenth of the CPU in full
+        // screen (1280 x 960 from 320 x 240) for 8-bit video on an 8-bit screen.
         {"zimg-scaler", "bilinear"},
+        {"zimg-dither", "no"},
     };
     if (audioOutput.startsWith("pcm:")) {
         options.append(qMakePair(QByteArray("ao"), QByteArray("pcm")));

@@ -19,6 +19,8 @@ MpvVersions ask()
 {
     MpvVersions versions;
     const unsigned long api = mpv_client_api_version();
+    if (api == 0) // libmpv could not be loaded
+        return versions;
     versions.clientApi = QStringLiteral("%1.%2").arg(api >> 16).arg(api & 0xFFFF);
     // The version properties answer only once a core is initialised, so a
     // core without outputs, files, scripts or a terminal is set up for the

@@ -11,7 +11,8 @@ struct MpvVersions
     QString mpv;
     // libmpv's "ffmpeg-version", e.g. "5.1.8"; empty when libmpv could not answer.
     QString ffmpeg;
-    // libmpv's client API version, known without a core, e.g. "2.1".
+    // libmpv's client API version, known without a core, e.g. "2.1"; empty
+    // when libmpv could not be loaded.
     QString clientApi;
 
     // "mpv 0.35.1"; "libmpv 2.1" (the client API) when mpv is empty.

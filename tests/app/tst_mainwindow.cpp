@@ -270,6 +270,33 @@ private slots:
         QCOMPARE(readAll(kImStatus), QByteArray("Internet radio, TV and webcams / 127.0.0.1"));
     }
 
+    // The requests of the start, in the order they reach the server: the
+    // configuration download starts at creation, the welcome page (asked for
+    // first, at creation) and the advert strip (at show) are held until the
+    // main window has painted once and then go in the order they were asked.
+    void startUpRequestOrder()
+    {
+        setOnline(true);
+        serveConfig(iniFile("4.1.8.4"));
+        const QString welcome = QStringLiteral("/ad_exe_welcome.html");
+        const QString config = QStringLiteral("/cfg_net.ini");
+        const QString strip = QStringLiteral("/ad_exe_main.html");
+        auto windows = std::make_unique<ZirkoWindows>();
+        Tform_main *main = windows->form_main;
+        QCOMPARE(m_server->requestCount(welcome), 0);
+        main->show();
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->requestCount(welcome) > 0 && m_server->requestCount(config) > 0 &&
+                                     m_server->requestCount(strip) > 0,
+                                 30000);
+        QStringList order;
+        for (const auto &r : m_server->requests()) {
+            const QString path = QString::fromLatin1(r.path);
+            if ((path == welcome || path == config || path == strip) && !order.contains(path))
+                order << path;
+        }
+        QCOMPARE(order, (QStringList{config, welcome, strip}));
+    }
+
     void laterFailedTestDeletesTheFileButKeepsTheButtons()
     {
         // Started online: offline, a web page finishing its load would run a
