@@ -252,7 +252,8 @@ private:
             return;
         if (m_kind == Kind::Mp3) {
             // Slightly faster than real time, so the player never runs dry.
-            const qint64 due = kBurstBytes + m_clock.elapsed() * kMp3BytesPerSecond * 5 / 4 / 1000;
+            const qint64 due =
+                kBurstBytes + m_clock.elapsed() * kMp3BytesPerSecond * m_config.pacePercent / 100 / 1000;
             if (due > m_sent) {
                 writeAudio(due - m_sent);
                 m_sent = due;

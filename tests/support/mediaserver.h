@@ -16,7 +16,7 @@ class QThread;
 //                      extension and Content-Length; Range requests get 206.
 //   /radio/live.mp3    an endless live MP3 stream made by looping the root's
 //                      live.mp3, paced a little faster than real time after a
-//                      first burst. A client that sends "Icy-MetaData: 1" gets
+//                      first burst (Config::pacePercent). A client that sends "Icy-MetaData: 1" gets
 //                      icy-metaint metadata: StreamTitle firstTitle, and
 //                      secondTitle from titleChangeMs after the connection
 //                      began.
@@ -44,6 +44,8 @@ public:
         int cutAfterMs = 2000;
         CutReconnect cutReconnect = CutReconnect::Accept;
         int metaInt = 8192;
+        // The live MP3's pace after its first burst, in percent of real time.
+        int pacePercent = 125;
     };
 
     explicit MediaServer(const QString &root, QObject *parent = nullptr);
