@@ -437,7 +437,7 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("timed"); // whether the stream has timestamps (a frame count)
-        QTest::newRow("hls") << "/hls/index.m3u8" << true;
+        QTest::newRow("hls") << "/hls/live.m3u8" << true;
         QTest::newRow("mjpeg") << "/cam/webcam.mjpg" << false;
     }
     void picturesAreDecoded()
@@ -717,7 +717,7 @@ private slots:
         QTest::newRow("radio") << "/radio/live.mp3"
                                << "mp3"
                                << "mp3" << QStringList{"mp3"};
-        QTest::newRow("hls") << "/hls/index.m3u8"
+        QTest::newRow("hls") << "/hls/live.m3u8"
                              << "ts"
                              << "mpegts" << QStringList{"h264", "aac"};
         QTest::newRow("webcam") << "/cam/webcam.mjpg"
@@ -735,9 +735,7 @@ private slots:
         QCOMPARE(player->recordingExtension(), QString());
         QVERIFY(!player->startRecording(m_dir.filePath("nothing.mp3")));
         player->setURL(m_server->url(path));
-        // The test's HLS stream is short and read ahead whole by the time it
-        // plays: it is recorded from the moment it has opened.
-        QVERIFY(rec.waitFor(extension == QLatin1String("ts") ? kOpen : kMedia));
+        QVERIFY(rec.waitFor(kMedia));
         QCOMPARE(player->recordingExtension(), extension);
         const QString file =
             m_dir.filePath(QStringLiteral("stream-%1.%2").arg(QTest::currentDataTag(), extension));

@@ -9,9 +9,9 @@
 struct MediaProbe
 {
     bool readable = false;
-    QString format;        // ffprobe's format name, e.g. "mp3", "mpegts"
-    double seconds = -1;   // -1 when ffprobe gives no duration
-    QStringList codecs;    // the streams' codecs, e.g. "mp3", "h264"
+    QString format;      // ffprobe's format name, e.g. "mp3", "mpegts"
+    double seconds = -1; // -1 when ffprobe gives no duration
+    QStringList codecs;  // the streams' codecs, each once, e.g. "mp3", "h264"
 
     static MediaProbe of(const QString &path)
     {
@@ -24,13 +24,14 @@ struct MediaProbe
         if (!ffprobe.waitForFinished(30000) || ffprobe.exitStatus() != QProcess::NormalExit ||
             ffprobe.exitCode() != 0)
             return probe;
-        for (const QString &line : QString::fromUtf8(ffprobe.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        for (const QString &line :
+             QString::fromUtf8(ffprobe.readAllStandardOutput()).split(QLatin1Char('\n'))) {
             const QString value = line.section(QLatin1Char('='), 1);
             if (line.startsWith(QLatin1String("format_name=")))
                 probe.format = value;
             else if (line.startsWith(QLatin1String("duration=")) && value != QLatin1String("N/A"))
                 probe.seconds = value.toDouble();
-            else if (line.startsWith(QLatin1String("codec_name=")))
+            else if (line.startsWith(QLatin1String("codec_name=")) && !probe.codecs.contains(value))
                 probe.codecs << value;
         }
         probe.readable = !probe.format.isEmpty() && !probe.codecs.isEmpty();

@@ -1,5 +1,7 @@
 #include "mediaserver.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -127,6 +129,26 @@ private:
                 head += "icy-metaint: " + QByteArray::number(m_metaInt) + "\r\n";
             m_socket->write(head + "\r\n");
             startStream();
+            return;
+        }
+        if (path == QLatin1String("/hls/live.m3u8")) {
+            // A live window of three segments moving on once a second over
+            // the root's hls/ segments, from the first again after the last.
+            const QDir hls(m_server->root() + QLatin1String("/hls"));
+            const QStringList segments = hls.entryList({QStringLiteral("seg*.ts")}, QDir::Files, QDir::Name);
+            if (segments.isEmpty()) {
+                reply(500, "Internal Server Error", "text/plain", "no segments\n");
+                return;
+            }
+            const qint64 first = QDateTime::currentMSecsSinceEpoch() / 1000;
+            QByteArray list = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n#EXT-X-MEDIA-SEQUENCE:" +
+                              QByteArray::number(first) + "\n";
+            for (qint64 n = first; n < first + 3; ++n) {
+                if (n % segments.size() == 0)
+                    list += "#EXT-X-DISCONTINUITY\n";
+                list += "#EXTINF:1.0,\n" + segments[int(n % segments.size())].toUtf8() + "\n";
+            }
+            reply(200, "OK", "application/vnd.apple.mpegurl", method == "HEAD" ? QByteArray() : list);
             return;
         }
         if (path == QLatin1String("/cam/webcam.mjpg")) {

@@ -24,6 +24,8 @@ class QThread;
 //                      it began. Later requests are served endlessly
 //                      (CutReconnect::Accept) or answered 503
 //                      (CutReconnect::Refuse).
+//   /hls/live.m3u8     a live HLS playlist: three of the root's hls/seg*.ts,
+//                      moving on by one each second, round and round.
 //   /cam/webcam.mjpg   an endless multipart/x-mixed-replace stream of the JPEG
 //                      frames of the root's webcam.mjpeg at 10 frames a second.
 //   anything else      404.
