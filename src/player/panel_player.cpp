@@ -9,6 +9,7 @@
 #include "platform/sound.h"
 #include "player/imstatus.h"
 #include "player/playerhost.h"
+#include "player/streamrecorder.h"
 #include "player/volumebinder.h"
 #include "widgets/artlabel.h"
 #include "widgets/blinklabel.h"
@@ -198,11 +199,19 @@ TPlayerPanel::TPlayerPanel(PlayerHost *host, QWidget *parent)
     connect(m_WMP, &MediaPlayer::OnError, this, guarded(&TPlayerPanel::WMPError));
     connect(m_WMP, &MediaPlayer::OnMediaError, this, guarded(&TPlayerPanel::WMPMediaError));
     connect(m_WMP, &MediaPlayer::titleChanged, this, guarded(&TPlayerPanel::WMPTitleChange));
+
+    m_recorder = new StreamRecorder(m_WMP, this);
+    connect(m_recorder, &StreamRecorder::changed, this, [this] {
+        if (trayHintStatusLine() != m_trayHintLine)
+            setTrayHint(m_trayHint);
+    });
 }
 
 TPlayerPanel::~TPlayerPanel()
 {
-    // The player goes first, so no event of it reaches a half-destroyed panel.
+    // The player goes first, so no event of it reaches a half-destroyed panel;
+    // the host may be going too, so the recording's end is not shown.
+    disconnect(m_recorder, nullptr, this, nullptr);
     releasePlayer();
 }
 
@@ -216,6 +225,7 @@ void TPlayerPanel::releasePlayer()
     if (!m_WMP)
         return;
     disconnect(m_WMP, nullptr, this, nullptr);
+    m_recorder->stop();
     delete m_WMP.data();
 }
 
@@ -234,6 +244,7 @@ void TPlayerPanel::PlayChannel(const QString &url_stream, const QString &url_net
 {
     m_host->navigateInfoPage(url_net_info);
     m_channel.infoPage = url_net_info;
+    m_recorder->stop();
     if (m_WMP)
         m_WMP->setURL(url_stream);
     m_channel.stream = url_stream;
@@ -241,6 +252,18 @@ void TPlayerPanel::PlayChannel(const QString &url_stream, const QString &url_net
     m_channel.name = channel;
     m_channel.station = station_name;
     m_channel.website = url_www;
+}
+
+QString TPlayerPanel::trayHintStatusLine() const
+{
+    return m_recorder ? m_recorder->hintLine() : QString();
+}
+
+void TPlayerPanel::setTrayHint(const QString &hint)
+{
+    m_trayHint = hint;
+    m_trayHintLine = trayHintStatusLine();
+    m_host->setTrayHint(m_trayHintLine.isEmpty() ? hint : hint + QLatin1Char('\n') + m_trayHintLine);
 }
 
 QString TPlayerPanel::station() const
@@ -255,13 +278,15 @@ QString TPlayerPanel::nowPlaying() const
 
 void TPlayerPanel::apply(const DisplayLook &look)
 {
+    if (look.cover)
+        m_recorder->setOnAir(false);
     m_panel_hide_wmp->setVisible(look.cover);
     if (look.waitSign)
         m_info_status_panel_hide_wmp->setVisible(*look.waitSign);
     if (look.netInfo)
         m_but_net_info->setEnabled(*look.netInfo);
     m_info_wmp->setText(look.status);
-    m_host->setTrayHint(look.trayHint);
+    setTrayHint(look.trayHint);
     showNowPlaying(!look.cover);
     if (look.stopCaption)
         m_host->setTrayStopCaption(QStringLiteral("STOP: ") + station());
@@ -294,7 +319,7 @@ void TPlayerPanel::showNowPlaying(bool onAir)
     if (m_WMP)
         m_WMP->setToolTip(PlainText::toolTip(title));
     if (!title.isEmpty())
-        m_host->setTrayHint(QStringLiteral("ON-AIR: ") + station() + QLatin1Char('\n') + title);
+        setTrayHint(QStringLiteral("ON-AIR: ") + station() + QLatin1Char('\n') + title);
 }
 
 void TPlayerPanel::WMPOpenStateChange()
@@ -326,6 +351,8 @@ void TPlayerPanel::WMPBuffering()
 
 void TPlayerPanel::WMPMediaChange()
 {
+    // First: a display step that fails must not keep RECORD from the stream.
+    m_recorder->setOnAir(true, station());
     const QString onAir = QStringLiteral("ON-AIR: ") + station();
     apply({.cover = false,
            .netInfo = true,
@@ -350,6 +377,7 @@ void TPlayerPanel::WMPPlayerReconnect()
 
 void TPlayerPanel::WMPDisconnect()
 {
+    m_recorder->stop();
     apply({.cover = true,
            .waitSign = false,
            .status = QStringLiteral("Disconnect"),
@@ -360,6 +388,7 @@ void TPlayerPanel::WMPDisconnect()
 
 void TPlayerPanel::WMPError()
 {
+    m_recorder->stop();
     apply({.cover = true,
            .waitSign = false,
            .netInfo = false,
@@ -371,6 +400,7 @@ void TPlayerPanel::WMPError()
 
 void TPlayerPanel::WMPMediaError()
 {
+    m_recorder->stop();
     apply({.cover = true,
            .waitSign = false,
            .netInfo = false,
@@ -388,13 +418,15 @@ void TPlayerPanel::WMPTitleChange()
     // and the hint and tool tip keep the previous station's until then (a
     // stream that drops its title while playing follows it with a media change).
     if (m_panel_hide_wmp->isHidden() && !nowPlaying().isEmpty()) {
-        m_host->setTrayHint(QStringLiteral("ON-AIR: ") + station());
+        setTrayHint(QStringLiteral("ON-AIR: ") + station());
         showNowPlaying(true);
     }
 }
 
 void TPlayerPanel::but_wmp_stopClick()
 {
+    m_recorder->stop();
+    m_recorder->setOnAir(false);
     if (m_WMP)
         m_WMP->stop();
     m_host->enableControl(PlayerHost::Control::ExitGlyph, true);
@@ -407,7 +439,7 @@ void TPlayerPanel::but_wmp_stopClick()
     m_host->setTrayStopCaption(QStringLiteral("STOP"));
     m_info_wmp->setText(QStringLiteral("<...>"));
     m_info_channel->setText(QString());
-    m_host->setTrayHint(QStringLiteral("ZIRKO!"));
+    setTrayHint(QStringLiteral("ZIRKO!"));
     showNowPlaying(false);
     m_host->WriteIMStatus(IMStatusDefaultText());
     m_host->enableControl(PlayerHost::Control::TrayClose, true);
