@@ -8,8 +8,11 @@
 #include "platform/picturerenderer.h"
 
 #include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QStorageInfo>
 #include <QVBoxLayout>
 
 // The commands of the state machine, carried out on the session, the retry
@@ -70,6 +73,8 @@ MediaPlayer::MediaPlayer(QWidget *parent) : QWidget(parent)
 
     m_backend = new Backend(this);
     m_state = new PlayerState(m_backend, this);
+    m_diskWatch.setInterval(500);
+    connect(&m_diskWatch, &QTimer::timeout, this, &MediaPlayer::watchDisk);
     connect(m_state, &PlayerState::OnOpenStateChange, this, &MediaPlayer::OnOpenStateChange);
     connect(m_state, &PlayerState::OnDisconnect, this, &MediaPlayer::OnDisconnect);
     // A stream that ends or fails leaves no picture behind, nor does the last
@@ -114,6 +119,17 @@ MpvSession *MediaPlayer::session() const
         return m_session;
     auto *self = const_cast<MediaPlayer *>(this);
     m_session = new MpvSession(MpvSession::Options::fromEnvironment(), self);
+    // Before the state machine sees the end: it may open the stream again at
+    // once, and libmpv would record the new entry into the same file.
+    connect(m_session, &MpvSession::events, self, [self](const QList<MpvEvent> &batch) {
+        for (const MpvEvent &e : batch)
+            if (e.type == MpvEvent::Type::EndFile && !self->m_recordPath.isEmpty())
+                self->endRecording(RecordingEnd::StreamEnded);
+    });
+    connect(m_session, &MpvSession::recorderFailed, self, [self] {
+        if (!self->m_recordPath.isEmpty())
+            self->endRecording(RecordingEnd::WriteError);
+    });
     connect(m_session, &MpvSession::events, m_state, &PlayerState::handleBatch);
     m_wantsPicture = m_session->isValid() && m_session->drawsPicture();
     return m_session;
@@ -123,6 +139,7 @@ MediaPlayer::~MediaPlayer()
 {
     // Nothing the parts do while going reaches the state machine.
     m_retryTimer.stop();
+    stopRecording();
     if (m_session)
         disconnect(m_session, nullptr, m_state, nullptr);
     delete m_fetch;
@@ -166,6 +183,7 @@ void MediaPlayer::createPicture()
 
 void MediaPlayer::setURL(const QString &url)
 {
+    stopRecording();
     m_url = url;
     createPicture();
     clearPicture(); // the last stream's picture does not stay over a radio
@@ -174,6 +192,7 @@ void MediaPlayer::setURL(const QString &url)
 
 void MediaPlayer::stop()
 {
+    stopRecording();
     m_state->stop();
     clearPicture();
 }
@@ -286,4 +305,64 @@ bool MediaPlayer::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+QString MediaPlayer::recordingExtension(const QString &fileFormat)
+{
+    // The stream's own container where a muxer writes it as it comes and a
+    // file cut off anywhere stays readable; Matroska, which takes nearly
+    // every codec and needs no ending either, for the rest.
+    const QString format = fileFormat.toLower();
+    if (format == QLatin1String("mp3") || format == QLatin1String("aac") || format == QLatin1String("ogg") ||
+        format == QLatin1String("flac"))
+        return format;
+    if (format == QLatin1String("hls") || format == QLatin1String("mpegts") || format == QLatin1String("ts"))
+        return QStringLiteral("ts");
+    if (format.isEmpty() || format == QLatin1String("mpjpeg") || format.contains(QLatin1String("jpeg")) ||
+        format.contains(QLatin1String("mjpeg")))
+        return QString();
+    return QStringLiteral("mkv");
+}
+
+QString MediaPlayer::recordingExtension() const
+{
+    if (!m_session || !m_session->property(QStringLiteral("path")).isValid())
+        return QString();
+    return recordingExtension(m_session->property(QStringLiteral("file-format")).toString());
+}
+
+bool MediaPlayer::startRecording(const QString &path)
+{
+    stopRecording();
+    if (path.isEmpty() || recordingExtension().isEmpty())
+        return false;
+    m_recordPath = path;
+    m_session->setProperty("stream-record", QFile::encodeName(path).constData());
+    m_diskWatch.start();
+    return true;
+}
+
+void MediaPlayer::stopRecording()
+{
+    if (m_recordPath.isEmpty())
+        return;
+    m_recordPath.clear();
+    m_diskWatch.stop();
+    // libmpv closes the file on its demuxer's thread.
+    m_session->setProperty("stream-record", "");
+}
+
+void MediaPlayer::endRecording(RecordingEnd end)
+{
+    const QString path = m_recordPath;
+    stopRecording();
+    QMetaObject::invokeMethod(
+        this, [this, path, end] { emit recordingEnded(path, end); }, Qt::QueuedConnection);
+}
+
+void MediaPlayer::watchDisk()
+{
+    QStorageInfo disk(QFileInfo(m_recordPath).absolutePath());
+    if (disk.isValid() && disk.bytesAvailable() < kRecordingReserveBytes)
+        endRecording(RecordingEnd::DiskFull);
 }

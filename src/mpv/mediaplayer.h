@@ -66,6 +66,20 @@ class Fetch;
 // (elsewhere it stays off, see MpvSession::allowHardwareDecoding). They are
 // read when the player is created.
 //
+// Recording: startRecording(path) writes the stream that is playing to a file
+// as it is received, without decoding it again (libmpv's stream-record: its
+// packets go into a container chosen by the file's extension, which
+// recordingExtension() gives for the stream). libmpv writes on a thread of its
+// own and closes the file (writing the container's end) shortly after the
+// recording ends; by the time the player is destroyed it has. A recording
+// ends:
+// - by stopRecording(), setURL(), stop() or destroying the player: no signal;
+// - by itself, with recordingEnded(path, end) through the event loop: the
+//   stream ended (StreamEnded: a reconnect opens it again without recording),
+//   fewer than kRecordingReserveBytes are left on the file's disk (DiskFull;
+//   checked twice a second) or libmpv could not open or write the file
+//   (WriteError). Playback goes on; what was written stays.
+//
 // Don't delete the player from inside one of its signals; use deleteLater().
 class MediaPlayer : public QWidget
 {
@@ -110,6 +124,25 @@ public:
     // The window the picture fills the screen in, while full screen (else null).
     QWidget *fullScreenWindow() const;
 
+    enum class RecordingEnd { StreamEnded, DiskFull, WriteError };
+    // Free space a recording leaves on its disk: below it, it ends (DiskFull).
+    static constexpr qint64 kRecordingReserveBytes = 256 * 1024;
+    // The file name extension (the container) a recording of a stream of
+    // libmpv's file-format is written in: "mp3", "aac", "ogg", "ts" (HLS and
+    // MPEG-TS), "mkv" for the rest; empty for formats it cannot record
+    // (webcam pictures: they carry no timestamps to record by).
+    static QString recordingExtension(const QString &fileFormat);
+    // The same for the stream that plays now; empty while none is open.
+    QString recordingExtension() const;
+    // Starts writing the stream that plays now to path (a file the caller has
+    // made; libmpv writes it from the start). Ends the recording running
+    // before. false when no stream is open or it cannot be recorded.
+    bool startRecording(const QString &path);
+    // Ends the recording (no signal); the file stays.
+    void stopRecording();
+    // The file being written; empty while none is.
+    QString recordingPath() const { return m_recordPath; }
+
 signals:
     void OnOpenStateChange(int newState);
     void OnDisconnect(int result);
@@ -119,6 +152,7 @@ signals:
     void OnMediaError();
     void OnPlayerReconnect();
     void titleChanged(const QString &title);
+    void recordingEnded(const QString &path, MediaPlayer::RecordingEnd end);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -141,4 +175,9 @@ private:
     QString m_url; // as set
     QTimer m_retryTimer;
     AsxPlaylist::Fetch *m_fetch = nullptr;
+
+    QString m_recordPath;
+    QTimer m_diskWatch;
+    void endRecording(RecordingEnd end);
+    void watchDisk();
 };

@@ -89,6 +89,17 @@ const char *typeName(MpvEvent::Type type)
     return "?";
 }
 
+// An error of libmpv's stream recorder that ends a recording: its file could
+// not be opened or written. Messages about closing a file that has already
+// been given up, and about packets it drops, are no reason to end one.
+bool isRecorderFailure(const QString &text)
+{
+    for (const char *harmless : {"trailer", "Closing file", "queued packets"})
+        if (text.contains(QLatin1String(harmless)))
+            return false;
+    return true;
+}
+
 } // namespace
 
 MpvSession::Options MpvSession::Options::fromEnvironment()
@@ -435,6 +446,9 @@ void MpvSession::copyEvent(const void *data, QList<MpvEvent> &batch, bool &idleC
         const QString text = QString::fromUtf8(msg->text).trimmed();
         if (m_printEvents)
             std::fprintf(stderr, "[mpv %s] %s: %s\n", msg->level, msg->prefix, qPrintable(text));
+        if (qstrcmp(msg->prefix, "recorder") == 0 && msg->log_level <= MPV_LOG_LEVEL_ERROR &&
+            isRecorderFailure(text))
+            emit recorderFailed(text);
         if (text.contains(QLatin1String("Could not open/initialize audio device")))
             batch.append(MpvEvent::outputFailed(false));
         else if (text.contains(QLatin1String("Error opening/initializing the selected video_out")))

@@ -102,6 +102,10 @@ public:
 
 signals:
     void events(const QList<MpvEvent> &batch);
+    // libmpv's stream recorder could not open or write its file (an error
+    // message of its "recorder" part; not the ones about closing a file).
+    // Emitted from drain() while the batch is read, before events().
+    void recorderFailed(const QString &message);
 
 private:
     bool setUp();

@@ -9,6 +9,7 @@
 #include "platform/sound.h"
 #include "player/imstatus.h"
 #include "player/playerhost.h"
+#include "player/streamrecorder.h"
 #include "player/volumebinder.h"
 #include "widgets/artlabel.h"
 #include "widgets/blinklabel.h"
@@ -195,11 +196,19 @@ TPlayerPanel::TPlayerPanel(PlayerHost *host, QWidget *parent)
     connectGuarded(m_WMP.data(), &MediaPlayer::OnError, this, &TPlayerPanel::WMPError);
     connectGuarded(m_WMP.data(), &MediaPlayer::OnMediaError, this, &TPlayerPanel::WMPMediaError);
     connectGuarded(m_WMP.data(), &MediaPlayer::titleChanged, this, &TPlayerPanel::WMPTitleChange);
+
+    m_recorder = new StreamRecorder(m_WMP, this);
+    connect(m_recorder, &StreamRecorder::changed, this, [this] {
+        if (trayHintStatusLine() != m_trayHintLine)
+            setTrayHint(m_trayHint);
+    });
 }
 
 TPlayerPanel::~TPlayerPanel()
 {
-    // The player goes first, so no event of it reaches a half-destroyed panel.
+    // The player goes first, so no event of it reaches a half-destroyed panel;
+    // the host may be going too, so the recording's end is not shown.
+    disconnect(m_recorder, nullptr, this, nullptr);
     releasePlayer();
 }
 
@@ -213,6 +222,7 @@ void TPlayerPanel::releasePlayer()
     if (!m_WMP)
         return;
     disconnect(m_WMP, nullptr, this, nullptr);
+    m_recorder->stop();
     delete m_WMP.data();
 }
 
@@ -232,6 +242,7 @@ void TPlayerPanel::PlayChannel(const Channel &channel)
     const Channel c = channel;
     m_host->navigateInfoPage(c.infoPage);
     m_channel.infoPage = c.infoPage;
+    m_recorder->stop();
     if (m_WMP)
         m_WMP->setURL(c.stream);
     m_channel.stream = c.stream;
@@ -240,6 +251,18 @@ void TPlayerPanel::PlayChannel(const Channel &channel)
     m_channel.station = c.station;
     m_channel.website = c.website;
     m_channel.kind = c.kind;
+}
+
+QString TPlayerPanel::trayHintStatusLine() const
+{
+    return m_recorder ? m_recorder->hintLine() : QString();
+}
+
+void TPlayerPanel::setTrayHint(const QString &hint)
+{
+    m_trayHint = hint;
+    m_trayHintLine = trayHintStatusLine();
+    m_host->setTrayHint(m_trayHintLine.isEmpty() ? hint : hint + QLatin1Char('\n') + m_trayHintLine);
 }
 
 QString TPlayerPanel::station() const
@@ -254,13 +277,15 @@ QString TPlayerPanel::nowPlaying() const
 
 void TPlayerPanel::apply(const DisplayLook &look)
 {
+    if (look.cover)
+        m_recorder->setOnAir(false);
     m_panel_hide_wmp->setVisible(look.cover);
     if (look.waitSign)
         m_info_status_panel_hide_wmp->setVisible(*look.waitSign);
     if (look.netInfo)
         m_but_net_info->setEnabled(*look.netInfo);
     m_info_wmp->setText(look.status);
-    m_host->setTrayHint(look.trayHint);
+    setTrayHint(look.trayHint);
     showNowPlaying(!look.cover);
     if (look.stopCaption)
         m_host->setTrayStopCaption(QStringLiteral("STOP: ") + station());
@@ -293,7 +318,7 @@ void TPlayerPanel::showNowPlaying(bool onAir)
     if (m_WMP)
         m_WMP->setToolTip(PlainText::toolTip(title));
     if (!title.isEmpty())
-        m_host->setTrayHint(QStringLiteral("ON-AIR: ") + station() + QLatin1Char('\n') + title);
+        setTrayHint(QStringLiteral("ON-AIR: ") + station() + QLatin1Char('\n') + title);
 }
 
 void TPlayerPanel::WMPOpenStateChange()
@@ -325,6 +350,8 @@ void TPlayerPanel::WMPBuffering()
 
 void TPlayerPanel::WMPMediaChange()
 {
+    // First: a display step that fails must not keep RECORD from the stream.
+    m_recorder->setOnAir(true, station());
     const QString onAir = QStringLiteral("ON-AIR: ") + station();
     apply({.cover = false,
            .netInfo = true,
@@ -349,6 +376,7 @@ void TPlayerPanel::WMPPlayerReconnect()
 
 void TPlayerPanel::WMPDisconnect()
 {
+    m_recorder->stop();
     apply({.cover = true,
            .waitSign = false,
            .status = QStringLiteral("Disconnect"),
@@ -359,6 +387,7 @@ void TPlayerPanel::WMPDisconnect()
 
 void TPlayerPanel::WMPError()
 {
+    m_recorder->stop();
     apply({.cover = true,
            .waitSign = false,
            .netInfo = false,
@@ -370,6 +399,7 @@ void TPlayerPanel::WMPError()
 
 void TPlayerPanel::WMPMediaError()
 {
+    m_recorder->stop();
     apply({.cover = true,
            .waitSign = false,
            .netInfo = false,
@@ -387,13 +417,15 @@ void TPlayerPanel::WMPTitleChange()
     // and the hint and tool tip keep the previous station's until then (a
     // stream that drops its title while playing follows it with a media change).
     if (m_panel_hide_wmp->isHidden() && !nowPlaying().isEmpty()) {
-        m_host->setTrayHint(QStringLiteral("ON-AIR: ") + station());
+        setTrayHint(QStringLiteral("ON-AIR: ") + station());
         showNowPlaying(true);
     }
 }
 
 void TPlayerPanel::but_wmp_stopClick()
 {
+    m_recorder->stop();
+    m_recorder->setOnAir(false);
     if (m_WMP)
         m_WMP->stop();
     m_host->enableControl(PlayerHost::Control::ExitGlyph, true);
@@ -406,7 +438,7 @@ void TPlayerPanel::but_wmp_stopClick()
     m_host->setTrayStopCaption(QStringLiteral("STOP"));
     m_info_wmp->setText(QStringLiteral("<...>"));
     m_info_channel->setText(QString());
-    m_host->setTrayHint(QStringLiteral("ZIRKO!"));
+    setTrayHint(QStringLiteral("ZIRKO!"));
     showNowPlaying(false);
     m_host->WriteIMStatus(IMStatusDefaultText());
     m_host->enableControl(PlayerHost::Control::TrayClose, true);

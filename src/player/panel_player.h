@@ -15,6 +15,7 @@ class GradientGround;
 class MediaPlayer;
 class QLabel;
 class QSlider;
+class StreamRecorder;
 class VolumeBinder;
 class WaveVolume;
 
@@ -107,6 +108,13 @@ public:
     void setChannel(const Channel &channel) { m_channel = channel; }
     WaveVolume *volume_control() const { return m_volume; }
 
+    // RECORD (the tray item's handler starts and stops it; its state is the
+    // recorder's). Lives as long as the panel.
+    StreamRecorder *recorder() const { return m_recorder; }
+    // The tray hint's last line, after the lines the player display sets:
+    // "REC" while recording; empty when there is nothing to show.
+    QString trayHintStatusLine() const;
+
 private:
     // One look of the player display, applied in the fixed step order. Steps
     // with an empty optional are left as they are.
@@ -116,6 +124,11 @@ private:
     QString nowPlaying() const;
     void showNowPlaying(bool onAir);
     void connectPlayer();
+    // The host's tray hint: hint, and trayHintStatusLine() on a line of its own.
+    void setTrayHint(const QString &hint);
+    QString m_trayHint;     // as the player display set it
+    QString m_trayHintLine; // the status line shown with it
+    StreamRecorder *m_recorder = nullptr;
 
     PlayerHost *m_host;
 

@@ -4,6 +4,7 @@
 #include "core/asxplaylist.h"
 #include "mpv/mediaplayer.h"
 #include "support/faultserver.h"
+#include "support/mediaprobe.h"
 #include "support/mediaserver.h"
 #include "support/playerevents.h"
 #include "support/testmain.h"
@@ -26,6 +27,7 @@
 #include <QThread>
 #include <cmath>
 #include <memory>
+#include <sys/mount.h>
 #include <unistd.h>
 
 namespace {
@@ -435,7 +437,7 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("timed"); // whether the stream has timestamps (a frame count)
-        QTest::newRow("hls") << "/hls/index.m3u8" << true;
+        QTest::newRow("hls") << "/hls/live.m3u8" << true;
         QTest::newRow("mjpeg") << "/cam/webcam.mjpg" << false;
     }
     void picturesAreDecoded()
@@ -701,6 +703,178 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return player->mpvProperty("video-out-params").isValid(); }, 15000));
         QCOMPARE(player->mpvProperty("hwdec-current").toString(), QStringLiteral("no"));
         QVERIFY(!rec.events.contains(kError) && !rec.events.contains(kMediaError));
+    }
+
+    // A recording of each kind of stream is the stream as received, in a
+    // file of the extension's container that ffprobe reads; webcam pictures
+    // carry no timestamps and are not recorded.
+    void recordsStream_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QStringList>("codecs");
+        QTest::newRow("radio") << "/radio/live.mp3"
+                               << "mp3"
+                               << "mp3" << QStringList{"mp3"};
+        QTest::newRow("hls") << "/hls/live.m3u8"
+                             << "ts"
+                             << "mpegts" << QStringList{"h264", "aac"};
+        QTest::newRow("webcam") << "/cam/webcam.mjpg"
+                                << ""
+                                << "" << QStringList();
+    }
+    void recordsStream()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, extension);
+        QFETCH(QString, format);
+        QFETCH(QStringList, codecs);
+        auto player = makePlayer();
+        Recorder rec(player.get());
+        QCOMPARE(player->recordingExtension(), QString());
+        QVERIFY(!player->startRecording(m_dir.filePath("nothing.mp3")));
+        player->setURL(m_server->url(path));
+        QVERIFY(rec.waitFor(kMedia));
+        QCOMPARE(player->recordingExtension(), extension);
+        const QString file =
+            m_dir.filePath(QStringLiteral("stream-%1.%2").arg(QTest::currentDataTag(), extension));
+        QCOMPARE(player->startRecording(file), !extension.isEmpty());
+        if (extension.isEmpty()) {
+            QCOMPARE(player->recordingPath(), QString());
+            return;
+        }
+        QCOMPARE(player->recordingPath(), file);
+        QTest::qWait(1500);
+        player->stopRecording();
+        QCOMPARE(player->recordingPath(), QString());
+        MediaProbe probe;
+        QVERIFY(QTest::qWaitFor([&] { return (probe = MediaProbe::of(file)).readable; }, 5000));
+        QCOMPARE(probe.format, format);
+        QCOMPARE(probe.codecs, codecs);
+    }
+
+    // However a recording ends by the caller's hand, libmpv closes a file
+    // ffprobe reads, as long as the stream time it was recording.
+    void recordingEndings_data()
+    {
+        QTest::addColumn<QString>("ending");
+        for (const char *ending : {"stopRecording", "stop", "setURL", "destroyed"})
+            QTest::newRow(ending) << ending;
+    }
+    void recordingEndings()
+    {
+        QFETCH(QString, ending);
+        MediaServer::Config config;
+        config.pacePercent = 100; // the stream time received is the time recorded
+        m_server->setConfig(config);
+        auto player = makePlayer();
+        Recorder rec(player.get());
+        QSignalSpy ended(player.get(), &MediaPlayer::recordingEnded);
+        player->setURL(m_server->url("/radio/live.mp3"));
+        QVERIFY(rec.waitFor(kMedia));
+        const QString file = m_dir.filePath(QStringLiteral("ending-%1.mp3").arg(ending));
+        QElapsedTimer recorded;
+        recorded.start();
+        QVERIFY(player->startRecording(file));
+        QTest::qWait(5000);
+        if (ending == QLatin1String("stopRecording"))
+            player->stopRecording();
+        else if (ending == QLatin1String("stop"))
+            player->stop();
+        else if (ending == QLatin1String("setURL"))
+            player->setURL(m_server->url("/hls/index.m3u8"));
+        else
+            player.reset();
+        const double seconds = recorded.elapsed() / 1000.0;
+        if (player)
+            QCOMPARE(player->recordingPath(), QString());
+        MediaProbe probe;
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         probe = MediaProbe::of(file);
+                         return probe.readable && std::abs(probe.seconds - seconds) <= 2;
+                     },
+                     5000),
+                 qPrintable(QStringLiteral("%1 s of %2 recorded (%3)")
+                                .arg(probe.seconds)
+                                .arg(seconds)
+                                .arg(probe.format)));
+        QCOMPARE(probe.format, QStringLiteral("mp3"));
+        QTest::qWait(200);
+        QCOMPARE(ended.count(), 0);
+    }
+
+    // A recording that ends by itself says why, through the event loop, and
+    // keeps what it wrote; playback goes on (or reconnects) without it.
+    void recordingEndsByItself()
+    {
+        MediaServer::Config config;
+        config.cutAfterMs = 5000;
+        m_server->setConfig(config);
+        auto player = makePlayer();
+        Recorder rec(player.get());
+        QSignalSpy ended(player.get(), &MediaPlayer::recordingEnded);
+        player->setURL(m_server->url("/radio/cut.mp3"));
+        QVERIFY(rec.waitFor(kMedia));
+        const QString file = m_dir.filePath("cut.mp3");
+        QVERIFY(player->startRecording(file));
+        QVERIFY(QTest::qWaitFor([&] { return ended.count() > 0; }, 15000));
+        QCOMPARE(ended.first().value(0).toString(), file);
+        QCOMPARE(ended.first().value(1).value<MediaPlayer::RecordingEnd>(),
+                 MediaPlayer::RecordingEnd::StreamEnded);
+        QCOMPARE(player->recordingPath(), QString());
+        QVERIFY(MediaProbe::of(file).readable);
+        // The stream reopened is not written over the file just closed.
+        QVERIFY(rec.waitFor(kReconnect));
+        const qint64 size = QFileInfo(file).size();
+        QVERIFY(QTest::qWaitFor([&] { return rec.events.count(kMedia) >= 2; }, 15000));
+        QTest::qWait(1500);
+        QCOMPARE(QFileInfo(file).size(), size);
+
+        // A file libmpv cannot open.
+        ended.clear();
+        QVERIFY(player->startRecording(m_dir.filePath("no such folder/x.mp3")));
+        QVERIFY(QTest::qWaitFor([&] { return ended.count() > 0; }, 10000));
+        QCOMPARE(ended.first().value(1).value<MediaPlayer::RecordingEnd>(),
+                 MediaPlayer::RecordingEnd::WriteError);
+        QCOMPARE(player->recordingPath(), QString());
+        QTest::qWait(500);
+        QCOMPARE(rec.events.count(kReconnect), 1);
+        QVERIFY(!rec.events.contains(kDisconnect) && !rec.events.contains(kError));
+        QCOMPARE(player->mpvProperty("idle-active").toBool(), false);
+    }
+
+    // On a disk that fills up, the recording ends while some room is left:
+    // the file is readable, playback goes on.
+    void recordingOnFullDisk()
+    {
+        const QString disk = m_dir.filePath("small-disk");
+        QVERIFY(QDir().mkpath(disk));
+        const QByteArray options =
+            "size=" + QByteArray::number(MediaPlayer::kRecordingReserveBytes / 1024 + 48) + "k";
+        if (mount("zirko-test", QFile::encodeName(disk).constData(), "tmpfs", 0, options.constData()) != 0)
+            QSKIP("a small tmpfs cannot be mounted here (needs root)");
+        auto unmount = qScopeGuard([&] { umount2(QFile::encodeName(disk).constData(), MNT_DETACH); });
+        auto player = makePlayer();
+        Recorder rec(player.get());
+        QSignalSpy ended(player.get(), &MediaPlayer::recordingEnded);
+        player->setURL(m_server->url("/radio/live.mp3"));
+        QVERIFY(rec.waitFor(kMedia));
+        const QString file = disk + "/full.mp3";
+        QVERIFY(player->startRecording(file));
+        QVERIFY(QTest::qWaitFor([&] { return ended.count() > 0; }, 30000));
+        QCOMPARE(ended.first().value(1).value<MediaPlayer::RecordingEnd>(),
+                 MediaPlayer::RecordingEnd::DiskFull);
+        MediaProbe probe;
+        QVERIFY(QTest::qWaitFor([&] { return (probe = MediaProbe::of(file)).readable; }, 5000));
+        QCOMPARE(probe.format, QStringLiteral("mp3"));
+        QVERIFY(QFileInfo(file).size() > 16000);
+        QTest::qWait(1000);
+        QCOMPARE(rec.events.mid(0, kGood.size()), kGood);
+        QCOMPARE(QSet<QString>(rec.events.begin(), rec.events.end()),
+                 QSet<QString>(kGood.begin(), kGood.end()));
+        QCOMPARE(player->mpvProperty("idle-active").toBool(), false);
     }
 
     // What real radio stations serve: an Icecast server fed by ffmpeg.

@@ -1,5 +1,7 @@
 #include "mediaserver.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -129,6 +131,26 @@ private:
             startStream();
             return;
         }
+        if (path == QLatin1String("/hls/live.m3u8")) {
+            // A live window of three segments moving on once a second over
+            // the root's hls/ segments, from the first again after the last.
+            const QDir hls(m_server->root() + QLatin1String("/hls"));
+            const QStringList segments = hls.entryList({QStringLiteral("seg*.ts")}, QDir::Files, QDir::Name);
+            if (segments.isEmpty()) {
+                reply(500, "Internal Server Error", "text/plain", "no segments\n");
+                return;
+            }
+            const qint64 first = QDateTime::currentMSecsSinceEpoch() / 1000;
+            QByteArray list = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n#EXT-X-MEDIA-SEQUENCE:" +
+                              QByteArray::number(first) + "\n";
+            for (qint64 n = first; n < first + 3; ++n) {
+                if (n % segments.size() == 0)
+                    list += "#EXT-X-DISCONTINUITY\n";
+                list += "#EXTINF:1.0,\n" + segments[int(n % segments.size())].toUtf8() + "\n";
+            }
+            reply(200, "OK", "application/vnd.apple.mpegurl", method == "HEAD" ? QByteArray() : list);
+            return;
+        }
         if (path == QLatin1String("/cam/webcam.mjpg")) {
             QFile f(m_server->root() + QLatin1String("/webcam.mjpeg"));
             if (!f.open(QIODevice::ReadOnly)) {
@@ -252,7 +274,8 @@ private:
             return;
         if (m_kind == Kind::Mp3) {
             // Slightly faster than real time, so the player never runs dry.
-            const qint64 due = kBurstBytes + m_clock.elapsed() * kMp3BytesPerSecond * 5 / 4 / 1000;
+            const qint64 due =
+                kBurstBytes + m_clock.elapsed() * kMp3BytesPerSecond * m_config.pacePercent / 100 / 1000;
             if (due > m_sent) {
                 writeAudio(due - m_sent);
                 m_sent = due;

@@ -16,7 +16,7 @@ class QThread;
 //                      extension and Content-Length; Range requests get 206.
 //   /radio/live.mp3    an endless live MP3 stream made by looping the root's
 //                      live.mp3, paced a little faster than real time after a
-//                      first burst. A client that sends "Icy-MetaData: 1" gets
+//                      first burst (Config::pacePercent). A client that sends "Icy-MetaData: 1" gets
 //                      icy-metaint metadata: StreamTitle firstTitle, and
 //                      secondTitle from titleChangeMs after the connection
 //                      began.
@@ -24,6 +24,8 @@ class QThread;
 //                      it began. Later requests are served endlessly
 //                      (CutReconnect::Accept) or answered 503
 //                      (CutReconnect::Refuse).
+//   /hls/live.m3u8     a live HLS playlist: three of the root's hls/seg*.ts,
+//                      moving on by one each second, round and round.
 //   /cam/webcam.mjpg   an endless multipart/x-mixed-replace stream of the JPEG
 //                      frames of the root's webcam.mjpeg at 10 frames a second.
 //   anything else      404.
@@ -44,6 +46,8 @@ public:
         int cutAfterMs = 2000;
         CutReconnect cutReconnect = CutReconnect::Accept;
         int metaInt = 8192;
+        // The live MP3's pace after its first burst, in percent of real time.
+        int pacePercent = 125;
     };
 
     explicit MediaServer(const QString &root, QObject *parent = nullptr);
