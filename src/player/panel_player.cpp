@@ -325,6 +325,8 @@ void TPlayerPanel::WMPBuffering()
 
 void TPlayerPanel::WMPMediaChange()
 {
+    // The channel is on air whatever becomes of the display's steps below.
+    emit wentOnAir(m_channel);
     const QString onAir = QStringLiteral("ON-AIR: ") + station();
     apply({.cover = false,
            .netInfo = true,
@@ -394,6 +396,7 @@ void TPlayerPanel::WMPTitleChange()
 
 void TPlayerPanel::but_wmp_stopClick()
 {
+    emit stopping();
     if (m_WMP)
         m_WMP->stop();
     m_host->enableControl(PlayerHost::Control::ExitGlyph, true);

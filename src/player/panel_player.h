@@ -107,6 +107,14 @@ public:
     void setChannel(const Channel &channel) { m_channel = channel; }
     WaveVolume *volume_control() const { return m_volume; }
 
+signals:
+    // The channel last handed over went on air (its stream's media change),
+    // emitted before the display's steps, each time the player reports one.
+    void wentOnAir(const Channel &channel);
+    // The STOP steps begin (the button, the tray item, or a direct call);
+    // emitted before the first step.
+    void stopping();
+
 private:
     // One look of the player display, applied in the fixed step order. Steps
     // with an empty optional are left as they are.
