@@ -71,8 +71,11 @@ class TestDailyListening : public QObject
 
     Channel busFm()
     {
-        return Channel{m_servers.media()->url("/radio/live.mp3"), m_servers.server()->url("/info.html"),
-                       QStringLiteral("Bus & Co"), QStringLiteral("www.bus.example"), QStringLiteral("Bus FM"),
+        return Channel{m_servers.media()->url("/radio/live.mp3"),
+                       m_servers.server()->url("/info.html"),
+                       QStringLiteral("Bus & Co"),
+                       QStringLiteral("www.bus.example"),
+                       QStringLiteral("Bus FM"),
                        ChannelKind::Radio};
     }
 
