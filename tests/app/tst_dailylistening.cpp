@@ -23,6 +23,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QRegularExpression>
 #include <memory>
 
 namespace {
@@ -208,6 +209,12 @@ private slots:
         QVERIFY(main->sleepTimer()->isActive());
         QVERIFY(main->tray_icon()->Hint().startsWith(QStringLiteral("ON-AIR: Bus FM\n")));
         QVERIFY(main->tray_icon()->Hint().endsWith(QStringLiteral("\nSLEEP 15 MIN")));
+        // A player event rewrites the hint: the line comes back with it at once.
+        QVERIFY(deliverPlayerEvent(panel, main->pop_but_wmp_stop(), "media change"));
+        QVERIFY2(QRegularExpression("^ON-AIR: Bus FM\n(.*\n)?SLEEP \\d+ MIN$")
+                     .match(main->tray_icon()->Hint())
+                     .hasMatch(),
+                 qPrintable(main->tray_icon()->Hint()));
         // The second title arrives after the line was added: the line stays last.
         QTRY_VERIFY_WITH_TIMEOUT(main->tray_icon()->Hint().contains(QStringLiteral("Second Title\nSLEEP ")),
                                  20000);

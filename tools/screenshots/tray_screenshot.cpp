@@ -40,14 +40,16 @@ int main(int argc, char **argv)
     {
         ChannelStore store;
         const auto demo = [](const char *stream, const char *name, const char *station, ChannelKind kind) {
-            return Channel{QString::fromLatin1(stream), QString(), QString::fromLatin1(name), QString(),
+            return Channel{QString::fromLatin1(stream),  QString(), QString::fromLatin1(name), QString(),
                            QString::fromLatin1(station), kind};
         };
-        store.addFavourite(demo("http://demo.test/r01.mp3", "Jazz all day", "Blue Note Radio", ChannelKind::Radio));
+        store.addFavourite(
+            demo("http://demo.test/r01.mp3", "Jazz all day", "Blue Note Radio", ChannelKind::Radio));
         store.addFavourite(demo("http://demo.test/tv02.m3u8", "Evening news", "TV One", ChannelKind::Tv));
         store.addFavourite(demo("http://demo.test/cam01.mjpg", "Harbour", "Port Cam", ChannelKind::Webcam));
         store.noteOnAir(demo("http://demo.test/r04.mp3", "Chill", "Lounge FM", ChannelKind::Radio));
-        store.noteOnAir(demo("http://demo.test/r01.mp3", "Jazz all day", "Blue Note Radio", ChannelKind::Radio));
+        store.noteOnAir(
+            demo("http://demo.test/r01.mp3", "Jazz all day", "Blue Note Radio", ChannelKind::Radio));
     }
 
     ZirkoWindows windows;
@@ -67,8 +69,8 @@ int main(int argc, char **argv)
     QTest::qWait(300);
 
     const QRect area = tray->geometry().united(sub->geometry()).adjusted(-8, -8, 8, 8);
-    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(),
-                                                                      area.height());
+    const QPixmap shot =
+        QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
     if (!shot.save(out)) {
         std::fprintf(stderr, "cannot save %s\n", qPrintable(out));
         return 1;
