@@ -1,6 +1,7 @@
 #include "app/mpris.h"
 
 #include "app/win_main.h"
+#include "core/channelstore.h"
 #include "mpv/mediaplayer.h"
 #include "platform/failure.h"
 #include "player/panel_player.h"
@@ -63,8 +64,8 @@ class MprisPlayer : public QDBusAbstractAdaptor
     Q_PROPERTY(double MaximumRate READ Rate)
     Q_PROPERTY(QVariantMap Metadata READ Metadata)
     Q_PROPERTY(qlonglong Position READ Position)
-    Q_PROPERTY(bool CanGoNext READ No)
-    Q_PROPERTY(bool CanGoPrevious READ No)
+    Q_PROPERTY(bool CanGoNext READ CanGoNext)
+    Q_PROPERTY(bool CanGoPrevious READ CanGoNext)
     Q_PROPERTY(bool CanPlay READ CanPlay)
     Q_PROPERTY(bool CanPause READ No)
     Q_PROPERTY(bool CanSeek READ No)
@@ -79,6 +80,7 @@ public:
     qlonglong Position() const { return 0; }
     bool No() const { return false; }
     bool CanPlay() const { return m_mpris->canPlay(); }
+    bool CanGoNext() const { return m_mpris->canGoNext(); }
     bool CanControl() const { return true; }
 
 public slots:
@@ -87,8 +89,8 @@ public slots:
     void Stop() { m_mpris->stop(); }
     // What a stream player cannot do has no effect.
     void Pause() {}
-    void Next() {}
-    void Previous() {}
+    void Next() { m_mpris->next(); }
+    void Previous() { m_mpris->previous(); }
     void Seek(qlonglong Offset) {}
     void SetPosition(const QDBusObjectPath &TrackId, qlonglong Position) {}
     void OpenUri(const QString &Uri) {}
@@ -129,12 +131,14 @@ Mpris::Mpris(Tform_main *window, QObject *parent) : QObject(parent), m_window(wi
         connect(wmp, &MediaPlayer::titleChanged, this, &Mpris::scheduleRefresh);
         connect(wmp, &QObject::destroyed, this, &Mpris::scheduleRefresh);
     }
+    connect(window, &Tform_main::favouritesChanged, this, &Mpris::scheduleRefresh);
     connect(panel()->but_wmp_stop(), &QAbstractButton::clicked, this, &Mpris::scheduleRefresh);
     connect(window->pop_but_wmp_stop(), &QAction::triggered, this, &Mpris::scheduleRefresh);
 
     m_status = playbackStatus();
     m_metadata = metadata();
     m_canPlay = canPlay();
+    m_canGoNext = canGoNext();
 
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
@@ -219,6 +223,11 @@ void Mpris::refresh()
         changed.insert(QStringLiteral("Metadata"), m_metadata = meta);
     if (canPlay() != m_canPlay)
         changed.insert(QStringLiteral("CanPlay"), m_canPlay = canPlay());
+    if (canGoNext() != m_canGoNext) {
+        m_canGoNext = canGoNext();
+        changed.insert(QStringLiteral("CanGoNext"), m_canGoNext);
+        changed.insert(QStringLiteral("CanGoPrevious"), m_canGoNext);
+    }
     if (changed.isEmpty() || !m_registered)
         return;
     QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(kObjectPath),
@@ -241,13 +250,49 @@ void Mpris::quit()
         QMetaObject::invokeMethod(m_window, &Tform_main::endSession, Qt::QueuedConnection);
 }
 
+bool Mpris::canPlay() const
+{
+    return !m_last.stream.isEmpty() || (m_window && m_window->channelStore()->mostRecent());
+}
+
+bool Mpris::canGoNext() const
+{
+    return m_window && !m_window->channelStore()->favourites().isEmpty();
+}
+
 void Mpris::play()
 {
     if (!m_window || playing() || !canPlay())
         return;
-    // As a double click in the channel's directory window hands it over.
-    const Channel c = m_last;
-    runGuarded([&] { m_window->PlayChannel(c); });
+    // As a double click in the channel's directory window hands it over;
+    // before the first hand-off of this run, the channel on air last.
+    const Channel c = m_last.stream.isEmpty() ? *m_window->channelStore()->mostRecent() : m_last;
+    playChannel(c);
+}
+
+void Mpris::next()
+{
+    if (m_window)
+        if (const auto c = m_window->channelStore()->nextFavourite(favouriteOnAir()))
+            playChannel(*c);
+}
+
+void Mpris::previous()
+{
+    if (m_window)
+        if (const auto c = m_window->channelStore()->previousFavourite(favouriteOnAir()))
+            playChannel(*c);
+}
+
+QString Mpris::favouriteOnAir() const
+{
+    // The store starts from the first favourite for a stream that is none.
+    return playing() ? panel()->channel().stream : QString();
+}
+
+void Mpris::playChannel(const Channel &channel)
+{
+    runGuarded([&] { m_window->PlayChannel(channel); });
 }
 
 void Mpris::playPause()

@@ -31,11 +31,16 @@ class TPlayerPanel;
 // xesam:artist (the station name, when a now-playing title is there),
 // xesam:url (the stream); while stopped only the "no track" id. Stop = STOP;
 // Play replays the channel last handed to the player (as a double click in its
-// directory would) and does nothing while playing; PlayPause is Play when
-// stopped and STOP when playing; Pause, Next, Previous, Seek, SetPosition and
+// directory would), before the first hand-off of the run the channel store's
+// most recent channel, and does nothing while playing; PlayPause is Play when
+// stopped and STOP when playing. Next and Previous play the favourite after
+// (before) the one on air, wrapping around, or the first favourite when none
+// is on air; with no favourite they do nothing, and CanGoNext and
+// CanGoPrevious are true while there is one. Pause, Seek, SetPosition and
 // OpenUri do nothing (their Can* properties are false). PropertiesChanged is
-// sent for PlaybackStatus, Metadata and CanPlay after each player event,
-// STOP or hand-over that changed them.
+// sent for PlaybackStatus, Metadata, CanPlay, CanGoNext and CanGoPrevious
+// after each player event, STOP, hand-over or change of the favourites that
+// changed them.
 //
 // When the session bus or the name cannot be had, the program runs without
 // (a line on standard error says so). User-interface thread only; the
@@ -58,15 +63,20 @@ public:
 
     QString playbackStatus() const;
     QVariantMap metadata() const;
-    bool canPlay() const { return !m_last.stream.isEmpty(); }
+    bool canPlay() const;
+    bool canGoNext() const;
 
     void raise();
     void quit();
     void play();
     void playPause();
     void stop();
+    void next();
+    void previous();
 
 private:
+    QString favouriteOnAir() const;
+    void playChannel(const Channel &channel);
     void scheduleRefresh();
     void refresh();
     bool playing() const;
@@ -80,6 +90,7 @@ private:
     QString m_status;
     QVariantMap m_metadata;
     bool m_canPlay = false;
+    bool m_canGoNext = false;
     int m_track = 0;
     QTimer m_refresh;
 };

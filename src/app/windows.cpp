@@ -25,6 +25,8 @@ template <typename Window> Window *createDirectory(Tform_main *main)
     // A direct call inside the directory window's handler: a failing step of
     // PlayChannel ends that handler and the window stays open.
     w->setHandOff([main](const Channel &channel) { main->PlayChannel(channel); });
+    w->setChannelStore(main->channelStore());
+    QObject::connect(w, &Tform_db::favouritesChanged, main, &Tform_main::noteFavouritesChanged);
     return w;
 }
 

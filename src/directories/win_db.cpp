@@ -3,6 +3,7 @@
 #include "browser/webbrowser.h"
 #include "browser/webpanel.h"
 #include "core/channellist.h"
+#include "core/channelstore.h"
 #include "core/httpget.h"
 #include "core/isconnected.h"
 #include "core/settings.h"
@@ -219,6 +220,13 @@ void Tform_db::buildLayout()
     m_but_pop_visit_website->setEnabled(false);
     connectGuarded(m_but_pop_play_channel, &QAction::triggered, this, &Tform_db::but_pop_play_channelClick);
     connectGuarded(m_but_pop_visit_website, &QAction::triggered, this, &Tform_db::but_pop_visit_websiteClick);
+    // Daily listening's item, after the menu's own and a separator.
+    m_popmenu_db->addSeparator();
+    m_but_pop_favourite = m_popmenu_db->addAction(QStringLiteral("ADD TO FAVOURITES"));
+    m_but_pop_favourite->setObjectName(QStringLiteral("but_pop_favourite"));
+    m_but_pop_favourite->setEnabled(false);
+    connectGuarded(m_but_pop_favourite, &QAction::triggered, this, &Tform_db::but_pop_favouriteClick);
+    connect(m_popmenu_db, &QMenu::aboutToShow, this, &Tform_db::updateFavouriteItem);
     connect(m_db, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { m_popmenu_db->popup(m_db->viewport()->mapToGlobal(pos)); });
 
@@ -415,6 +423,7 @@ void Tform_db::db2DblClick()
 void Tform_db::db2SelectItem()
 {
     m_but_pop_play_channel->setEnabled(true);
+    updateFavouriteItem();
 }
 
 void Tform_db::but_pop_play_channelClick()
@@ -443,21 +452,57 @@ void Tform_db::playFromKeyboard()
     db2DblClick();
 }
 
-void Tform_db::playSelected()
+Channel Tform_db::selectedChannel() const
 {
     const int row = m_db->selectedRow();
     if (row < 0)
-        return;
+        return {};
     const ChannelListModel *m = model();
-    const Channel channel{
-        m->text(row, ChannelRecord::url_stream),   m->text(row, ChannelRecord::url_net_info),
-        m->text(row, ChannelRecord::channel),      m->text(row, ChannelRecord::url_www),
-        m->text(row, ChannelRecord::station_name), m_params.kind};
+    return Channel{m->text(row, ChannelRecord::url_stream),   m->text(row, ChannelRecord::url_net_info),
+                   m->text(row, ChannelRecord::channel),      m->text(row, ChannelRecord::url_www),
+                   m->text(row, ChannelRecord::station_name), m_params.kind};
+}
+
+void Tform_db::playSelected()
+{
+    if (m_db->selectedRow() < 0)
+        return;
+    const Channel channel = selectedChannel();
     // A hand-off that raises a Failure ends the handler here; the window stays.
     if (m_handOff)
         m_handOff(channel);
     emit playChannel(channel);
     close();
+}
+
+void Tform_db::setChannelStore(ChannelStore *store)
+{
+    m_channelStore = store;
+    updateFavouriteItem();
+}
+
+void Tform_db::updateFavouriteItem()
+{
+    const bool selected = m_db->selectedRow() >= 0;
+    const bool favourite =
+        selected && m_channelStore && m_channelStore->isFavourite(selectedChannel().stream);
+    m_but_pop_favourite->setText(favourite ? QStringLiteral("REMOVE FROM FAVOURITES")
+                                           : QStringLiteral("ADD TO FAVOURITES"));
+    m_but_pop_favourite->setEnabled(selected && m_channelStore);
+}
+
+void Tform_db::but_pop_favouriteClick()
+{
+    if (!m_channelStore || m_db->selectedRow() < 0)
+        return;
+    const Channel channel = selectedChannel();
+    const bool written = m_channelStore->isFavourite(channel.stream)
+                             ? m_channelStore->removeFavourite(channel.stream)
+                             : m_channelStore->addFavourite(channel);
+    updateFavouriteItem();
+    emit favouritesChanged();
+    if (!written)
+        throw Failure(m_channelStore->errorString());
 }
 
 void Tform_db::but_pop_visit_websiteClick()

@@ -75,6 +75,7 @@
 #include <QString>
 
 class ArtLabel;
+class ChannelStore;
 class ChannelListModel;
 class ChannelListView;
 class ColorPanel;
@@ -144,6 +145,7 @@ public:
     void db2SelectItem();
     void but_pop_play_channelClick();
     void but_pop_visit_websiteClick();
+    void but_pop_favouriteClick();
     void info_url_wwwClick();
     // The filter box's text changed; clearFilter() empties the box.
     void edit_filterChange();
@@ -189,6 +191,14 @@ public:
     QMenu *popmenu_db() const { return m_popmenu_db; }
     QAction *but_pop_play_channel() const { return m_but_pop_play_channel; }
     QAction *but_pop_visit_website() const { return m_but_pop_visit_website; }
+    // After the menu's own items and a separator: "ADD TO FAVOURITES" or
+    // "REMOVE FROM FAVOURITES" for the selected row (set as the menu opens and
+    // when a row is selected); disabled without a selected row or a store.
+    QAction *but_pop_favourite() const { return m_but_pop_favourite; }
+
+    // The program's channel store (owned by the main window), or null.
+    void setChannelStore(ChannelStore *store);
+    ChannelStore *channelStore() const { return m_channelStore; }
 
     // Components.
     THTTPGet *get_db() const { return m_get_db; }
@@ -208,6 +218,9 @@ signals:
     // web site, station name) with the window's kind. Emitted before the
     // window closes itself.
     void playChannel(const Channel &channel);
+    // The popup menu added a favourite to the store or removed one (emitted
+    // before the handler returns, also when writing the file failed).
+    void favouritesChanged();
 
 protected:
     // The click on the "DOWNLOAD LIST ?" button, by the handler name of each window.
@@ -224,6 +237,9 @@ private:
     // Keys for the filter and the list; true when the key was used.
     bool filterKeyPress(QObject *watched, QKeyEvent *event);
     void playSelected();
+    // The selected row as the channel it hands over; no stream without a selected row.
+    Channel selectedChannel() const;
+    void updateFavouriteItem();
     void playFromKeyboard();
     void selectShownRow(int row);
     void visitWebsite();
@@ -263,6 +279,8 @@ private:
     QMenu *m_popmenu_db = nullptr;
     QAction *m_but_pop_play_channel = nullptr;
     QAction *m_but_pop_visit_website = nullptr;
+    QAction *m_but_pop_favourite = nullptr;
+    ChannelStore *m_channelStore = nullptr;
     THTTPGet *m_get_db = nullptr;
     TIsConnected *m_test_connected = nullptr;
 };

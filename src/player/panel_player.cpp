@@ -253,9 +253,26 @@ void TPlayerPanel::PlayChannel(const Channel &channel)
     m_channel.kind = c.kind;
 }
 
+QString TPlayerPanel::trayStatusLine(int sleepMinutesLeft, bool recording)
+{
+    QStringList parts;
+    if (sleepMinutesLeft > 0)
+        parts << QStringLiteral("SLEEP %1 MIN").arg(sleepMinutesLeft);
+    if (recording)
+        parts << QStringLiteral("REC");
+    return parts.join(QLatin1Char(' '));
+}
+
 QString TPlayerPanel::trayHintStatusLine() const
 {
-    return m_recorder ? m_recorder->hintLine() : QString();
+    return trayStatusLine(m_sleepMinutesLeft, m_recorder && m_recorder->isRecording());
+}
+
+void TPlayerPanel::setSleepMinutesLeft(int minutes)
+{
+    m_sleepMinutesLeft = minutes;
+    if (trayHintStatusLine() != m_trayHintLine)
+        setTrayHint(m_trayHint);
 }
 
 void TPlayerPanel::setTrayHint(const QString &hint)
@@ -352,6 +369,8 @@ void TPlayerPanel::WMPMediaChange()
 {
     // First: a display step that fails must not keep RECORD from the stream.
     m_recorder->setOnAir(true, station());
+    // The channel is on air whatever becomes of the display's steps below.
+    emit wentOnAir(m_channel);
     const QString onAir = QStringLiteral("ON-AIR: ") + station();
     apply({.cover = false,
            .netInfo = true,
@@ -426,6 +445,7 @@ void TPlayerPanel::but_wmp_stopClick()
 {
     m_recorder->stop();
     m_recorder->setOnAir(false);
+    emit stopping();
     if (m_WMP)
         m_WMP->stop();
     m_host->enableControl(PlayerHost::Control::ExitGlyph, true);

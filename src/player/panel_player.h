@@ -111,9 +111,24 @@ public:
     // RECORD (the tray item's handler starts and stops it; its state is the
     // recorder's). Lives as long as the panel.
     StreamRecorder *recorder() const { return m_recorder; }
-    // The tray hint's last line, after the lines the player display sets:
-    // "REC" while recording; empty when there is nothing to show.
+    // The tray hint's last line, after the lines the player display sets: the
+    // sleep timer's minutes left ("SLEEP 25 MIN") and "REC" while recording,
+    // on one line; empty when there is nothing to show.
     QString trayHintStatusLine() const;
+    // That line for a sleep timer with sleepMinutesLeft (0: not running) and
+    // a recording or none: the parts in that order, separated by a blank.
+    static QString trayStatusLine(int sleepMinutesLeft, bool recording);
+    // The sleep timer's minutes left (0: not running), shown on that line at
+    // once and with every later hint.
+    void setSleepMinutesLeft(int minutes);
+
+signals:
+    // The channel last handed over went on air (its stream's media change),
+    // emitted before the display's steps, each time the player reports one.
+    void wentOnAir(const Channel &channel);
+    // The STOP steps begin (the button, the tray item, or a direct call);
+    // emitted before the first step.
+    void stopping();
 
 private:
     // One look of the player display, applied in the fixed step order. Steps
@@ -126,7 +141,8 @@ private:
     void connectPlayer();
     // The host's tray hint: hint, and trayHintStatusLine() on a line of its own.
     void setTrayHint(const QString &hint);
-    QString m_trayHint;     // as the player display set it
+    QString m_trayHint = QStringLiteral("ZIRKO!"); // as the player display set it
+    int m_sleepMinutesLeft = 0;
     QString m_trayHintLine; // the status line shown with it
     StreamRecorder *m_recorder = nullptr;
 

@@ -6,6 +6,7 @@
 #include "app/mpris.h"
 #include "app/win_main.h"
 #include "app/windows.h"
+#include "core/channelstore.h"
 #include "mpv/mediaplayer.h"
 #include "platform/failure.h"
 #include "platform/trayicon.h"
@@ -164,6 +165,8 @@ private slots:
     {
         m_changes.clear();
         m_failures.clear();
+        // Each test starts with no channel played and no favourite.
+        QFile::remove(ChannelStore::defaultPath());
     }
 
     void cleanup() { QVERIFY2(m_failures.isEmpty(), qPrintable(m_failures.join('\n'))); }
@@ -319,6 +322,77 @@ private slots:
             call(kPlayer, method);
         QCOMPARE(status(), QStringLiteral("Playing"));
         call(kPlayer, "Stop");
+        QCOMPARE(status(), QStringLiteral("Stopped"));
+    }
+
+    // Another run: Play plays the channel on air last in the run before, and
+    // Next and Previous step through the favourites, wrapping around.
+    void playAndFavouritesAfterARestart()
+    {
+        const QString live = m_servers.media()->url("/radio/live.mp3");
+        const Channel bus{live,     m_servers.server()->url("/info.html"),
+                          "Bus",    "www.bus.example",
+                          "Bus FM", ChannelKind::Radio};
+        const Channel two{live + "?two", "", "Two", "", "Two FM", ChannelKind::Tv};
+        const Channel three{live + "?three", "", "Three", "", "Three FM", ChannelKind::Radio};
+        {
+            const auto program = start();
+            Tform_main *main = program->main;
+            QCOMPARE(property(kPlayer, "CanGoNext"), QVariant(false));
+            main->PlayChannel(bus);
+            QTRY_COMPARE_WITH_TIMEOUT(main->panel_palyer()->info_wmp()->text(),
+                                      QStringLiteral("ON-AIR: Bus FM"), 30000);
+            // Added from the tray's item while on air: announced at once.
+            main->pop_but_favourite()->trigger();
+            QTRY_VERIFY(announced("CanGoNext", [](const QVariant &v) { return v == true; }));
+            QVERIFY(announced("CanGoPrevious", [](const QVariant &v) { return v == true; }));
+            QVERIFY(main->channelStore()->addFavourite(two));
+            QVERIFY(main->channelStore()->addFavourite(three));
+            call(kPlayer, "Stop");
+        }
+        m_service.clear();
+        m_changes.clear();
+
+        const auto program = start();
+        Tform_main *main = program->main;
+        TPlayerPanel *panel = main->panel_palyer();
+        QCOMPARE(property(kPlayer, "CanPlay"), QVariant(true));
+        QCOMPARE(property(kPlayer, "CanGoNext"), QVariant(true));
+        QCOMPARE(property(kPlayer, "CanGoPrevious"), QVariant(true));
+        call(kPlayer, "Play");
+        QCOMPARE(panel->channel(), bus);
+        QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("Playing"), 30000);
+
+        const struct
+        {
+            const char *method;
+            Channel expected;
+        } steps[] = {{"Next", two}, {"Next", three}, {"Next", bus}, {"Previous", three}, {"Previous", two}};
+        for (const auto &step : steps) {
+            call(kPlayer, step.method);
+            QCOMPARE(panel->channel(), step.expected);
+            QCOMPARE(panel->WMP()->URL(), step.expected.stream);
+            // The next step starts from this one, on air.
+            QTRY_COMPARE_WITH_TIMEOUT(panel->info_wmp()->text(), "ON-AIR: " + step.expected.station, 30000);
+        }
+        call(kPlayer, "Stop");
+
+        // Nothing on air: either way the first favourite.
+        for (const char *method : {"Next", "Previous"}) {
+            QTRY_COMPARE(status(), QStringLiteral("Stopped"));
+            call(kPlayer, method);
+            QCOMPARE(panel->channel(), bus);
+            QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("Playing"), 30000);
+            call(kPlayer, "Stop");
+        }
+
+        // The last favourite removed: announced, and Next does nothing.
+        for (const Channel &c : {bus, two, three})
+            main->channelStore()->removeFavourite(c.stream);
+        main->noteFavouritesChanged();
+        QTRY_VERIFY(announced("CanGoNext", [](const QVariant &v) { return v == false; }));
+        call(kPlayer, "Next");
+        QCOMPARE(panel->channel(), bus);
         QCOMPARE(status(), QStringLiteral("Stopped"));
     }
 

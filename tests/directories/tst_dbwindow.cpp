@@ -3,6 +3,7 @@
 // site, sorting by the headers and how rows are drawn.
 
 #include "core/channellist.h"
+#include "core/channelstore.h"
 #include "core/httpget.h"
 #include "core/isconnected.h"
 #include "core/settings.h"
@@ -493,6 +494,62 @@ private slots:
         QCOMPARE(spy[0][0].value<Channel>().stream, QStringLiteral("http://streams.test/c.mp3"));
         QCOMPARE(spy[0][0].value<Channel>().station, QStringLiteral("Station c"));
         QVERIFY(w->isHidden());
+    }
+
+    // The popup menu keeps its own items first; after a separator, the
+    // favourite item for the selected row, which changes the program's store.
+    void favouriteItemInThePopup()
+    {
+        auto w = loadedRadio();
+        QStringList captions;
+        for (QAction *a : w->popmenu_db()->actions())
+            captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        QCOMPARE(captions.mid(0, 2), (QStringList{"Play Channel", "Visit Website"}));
+        QCOMPARE(captions.mid(2), (QStringList{"-", "ADD TO FAVOURITES"}));
+
+        // No store, or no selected row: nothing to add.
+        clickRow(w.get(), 2, Qt::RightButton);
+        QVERIFY(!w->but_pop_favourite()->isEnabled());
+        QFile::remove("channels.json");
+        ChannelStore store;
+        w->setChannelStore(&store);
+        QVERIFY(w->but_pop_favourite()->isEnabled());
+        QSignalSpy changed(w.get(), &Tform_db::favouritesChanged);
+
+        w->but_pop_favourite()->trigger();
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(store.favourites().size(), 1);
+        const Channel added = store.favourites().front();
+        QCOMPARE(added.stream, QStringLiteral("http://streams.test/c.mp3"));
+        QCOMPARE(added.station, QStringLiteral("Station c"));
+        QCOMPARE(added.kind, ChannelKind::Radio);
+        QCOMPARE(w->but_pop_favourite()->text(), QStringLiteral("REMOVE FROM FAVOURITES"));
+        // Written: a store made anew on the file has it.
+        QCOMPARE(ChannelStore().favourites(), store.favourites());
+
+        // Another row is no favourite; back on the first, the item removes it.
+        clickRow(w.get(), 0, Qt::RightButton);
+        QCOMPARE(w->but_pop_favourite()->text(), QStringLiteral("ADD TO FAVOURITES"));
+        clickRow(w.get(), 2, Qt::RightButton);
+        emit w->popmenu_db()->aboutToShow();
+        QCOMPARE(w->but_pop_favourite()->text(), QStringLiteral("REMOVE FROM FAVOURITES"));
+        w->but_pop_favourite()->trigger();
+        QVERIFY(store.favourites().isEmpty());
+        QCOMPARE(changed.size(), 2);
+        QCOMPARE(w->but_pop_favourite()->text(), QStringLiteral("ADD TO FAVOURITES"));
+        QVERIFY(m_failures.isEmpty());
+        w->setChannelStore(nullptr);
+
+        // A store that cannot write keeps the favourite and says why in the error box.
+        ChannelStore unwritable(QStringLiteral("no-such-folder/channels.json"));
+        w->setChannelStore(&unwritable);
+        w->but_pop_favourite()->trigger();
+        QCOMPARE(unwritable.favourites().size(), 1);
+        QCOMPARE(m_failures.texts().size(), 1);
+        QVERIFY2(m_failures.texts().front().contains(QStringLiteral("channels.json")),
+                 qPrintable(m_failures.texts().front()));
+        m_failures.clear();
+        w->setChannelStore(nullptr);
     }
 
     void visitWebsiteBeforeAnyClick()

@@ -1,0 +1,81 @@
+// Takes the documentation screenshot of the tray menu with its FAVOURITES
+// submenu open and the sleep timer running, the main window hidden in the
+// tray, with a channel store of demo channels:
+//   tray_screenshot <out.png>
+// (run under a display, e.g. scripts/with-test-env.sh). The desktop's tray
+// icon is not needed: the menu opens where the icon would open it.
+
+#include "app/win_main.h"
+#include "app/windows.h"
+#include "core/channelstore.h"
+#include "platform/trayicon.h"
+#include "support/faultserver.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: tray_screenshot <out.png>\n");
+        return 2;
+    }
+    const QString out = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
+
+    QTemporaryDir dir;
+    for (const char *d : {"config", "db", "plug-ins"})
+        QDir(dir.path()).mkpath(QString::fromLatin1(d));
+    QDir::setCurrent(dir.path());
+    FaultServer server;
+    qputenv("ZIRKO_HOSTS", server.hostPort().toUtf8());
+    TCoolTrayIcon::overrideAvailable(1);
+
+    {
+        ChannelStore store;
+        const auto demo = [](const char *stream, const char *name, const char *station, ChannelKind kind) {
+            return Channel{QString::fromLatin1(stream),  QString(), QString::fromLatin1(name), QString(),
+                           QString::fromLatin1(station), kind};
+        };
+        store.addFavourite(
+            demo("http://demo.test/r01.mp3", "Jazz all day", "Blue Note Radio", ChannelKind::Radio));
+        store.addFavourite(demo("http://demo.test/tv02.m3u8", "Evening news", "TV One", ChannelKind::Tv));
+        store.addFavourite(demo("http://demo.test/cam01.mjpg", "Harbour", "Port Cam", ChannelKind::Webcam));
+        store.noteOnAir(demo("http://demo.test/r04.mp3", "Chill", "Lounge FM", ChannelKind::Radio));
+        store.noteOnAir(
+            demo("http://demo.test/r01.mp3", "Jazz all day", "Blue Note Radio", ChannelKind::Radio));
+    }
+
+    ZirkoWindows windows;
+    Tform_main *main = windows.form_main;
+    main->show();
+    QTest::qWaitForWindowExposed(main);
+    main->but_minimizeClick();
+    main->pop_but_sleep().at(2)->trigger(); // 30 MIN
+
+    QMenu *tray = main->pop_menu_tray();
+    tray->popup(QPoint(40, 40));
+    QTest::qWaitForWindowExposed(tray);
+    tray->setActiveAction(main->pop_menu_favourites()->menuAction());
+    QMenu *sub = main->pop_menu_favourites();
+    sub->popup(tray->mapToGlobal(tray->actionGeometry(sub->menuAction()).topRight()));
+    QTest::qWaitForWindowExposed(sub);
+    QTest::qWait(300);
+
+    const QRect area = tray->geometry().united(sub->geometry()).adjusted(-8, -8, 8, 8);
+    const QPixmap shot =
+        QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    if (!shot.save(out)) {
+        std::fprintf(stderr, "cannot save %s\n", qPrintable(out));
+        return 1;
+    }
+    sub->close();
+    tray->close();
+    return 0;
+}
