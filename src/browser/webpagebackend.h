@@ -79,9 +79,9 @@ protected:
 
 struct BrowserEngineSettings
 {
-    QString storagePath;    // cookies and local storage
-    QString cachePath;      // the HTTP cache on disk
-    bool drawInSoftware;    // page views draw with Qt Quick's software scene graph
+    QString storagePath; // cookies and local storage
+    QString cachePath;   // the HTTP cache on disk
+    bool drawInSoftware; // page views draw with Qt Quick's software scene graph
 };
 
 constexpr int kBrowserEngineVersion = 1;

@@ -218,7 +218,8 @@ private:
 
 } // namespace
 
-extern "C" Q_DECL_EXPORT BrowserEngine *zirko_browser_engine(int version, const BrowserEngineSettings *settings)
+extern "C" Q_DECL_EXPORT BrowserEngine *zirko_browser_engine(int version,
+                                                             const BrowserEngineSettings *settings)
 {
     if (version != kBrowserEngineVersion || !settings || !qApp)
         return nullptr;
