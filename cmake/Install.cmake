@@ -2,6 +2,7 @@
 #
 #   bin/zirko                            launcher: prepares $XDG_DATA_HOME/zirko and starts the program there
 #   libexec/zirko/zirko                  the program
+#   libexec/zirko/zirko_webengine.so     the web engine module, loaded by the program from beside itself
 #   share/applications/zirko.desktop     menu entry
 #   share/metainfo/<id>.metainfo.xml     AppStream description
 #   share/icons/hicolor/*/apps/zirko.*   icon: SVG and PNGs made from it at build time
@@ -45,6 +46,7 @@ endif()
 add_custom_target(zirko_dist ALL DEPENDS ${_dist_outputs})
 
 install(TARGETS zirko RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/zirko)
+install(TARGETS zirko_webengine LIBRARY DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/zirko)
 install(PROGRAMS ${ZIRKO_DIST_BINARY}/zirko DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${ZIRKO_DIST_SOURCE}/zirko.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${ZIRKO_DIST_SOURCE}/${ZIRKO_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
@@ -70,8 +72,8 @@ borderless window. Channels are picked from lists the program downloads;
 web panels show channel information pages and a portal. It hides to the
 system tray, offers MPRIS to media keys and sound applets, and writes what
 is on air to a file for instant-messenger status plug-ins.")
-# Dependencies from the libraries the program links (the web engine's helper
-# process comes with its library's).
+# Dependencies from the libraries the program and the web engine module link
+# (the web engine's helper process comes with its library's).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # libmpv is loaded at run time, so the libraries the program links do not name it.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libmpv${ZIRKO_LIBMPV_MAJOR}")

@@ -89,6 +89,7 @@ echo "$deb"
 
 expected="/usr/bin/zirko
 /usr/libexec/zirko/zirko
+/usr/libexec/zirko/zirko_webengine.so
 /usr/share/applications/zirko.desktop
 /usr/share/doc/zirko/copyright
 /usr/share/doc/zirko/zirko.conf.example

@@ -12,6 +12,8 @@
 
 int main(int argc, char **argv)
 {
+    // As a program that links Qt WebEngine sets up its shared OpenGL contexts.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     ZirkoApplication app(argc, argv);
     QWidget window;
     window.setWindowFlag(Qt::FramelessWindowHint);

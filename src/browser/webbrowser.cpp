@@ -4,38 +4,26 @@
 #include "platform/picturerenderer.h"
 #include "platform/shell.h"
 
+#include "browser/zirkoapplication.h"
+
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QChildEvent>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
+#include <QLibrary>
 #include <QMenu>
 #include <QMetaObject>
 #include <QPointer>
-#include <QQuickWindow>
 #include <QStandardPaths>
 #include <QVBoxLayout>
-#include <QWebEngineDownloadRequest>
-#include <QWebEngineHistory>
-#include <QWebEngineLoadingInfo>
-#include <QWebEngineNewWindowRequest>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineScript>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
 
 namespace {
 
-// Chromium's net error for a navigation that was cancelled: a newer navigation
-// replaced it, a refused navigation, or a response that turned into a download.
-// None of these is a failed page load.
-constexpr int kErrAborted = -3;
-// Chromium's generic "failed" code, used when the engine gives no code.
+// Chromium's generic "failed" code: the engine could not be loaded.
 constexpr int kErrFailed = -2;
-// The disk cache's size cap.
-constexpr int kCacheCap = 50 * 1024 * 1024;
 
 WebBrowser::SaveDialog &saveDialog()
 {
@@ -49,11 +37,6 @@ bool isWebScheme(const QUrl &url)
     return s == QLatin1String("http") || s == QLatin1String("https");
 }
 
-bool isBlank(const QUrl &url)
-{
-    return url.scheme() == QLatin1String("about") && url.path() == QLatin1String("blank");
-}
-
 const char kPageStyleScript[] = "(function () {"
                                 "  var b = document.body;"
                                 "  if (!b || !b.style) return false;"
@@ -64,34 +47,6 @@ const char kPageStyleScript[] = "(function () {"
                                 "})();";
 
 } // namespace
-
-// The page of one control: keeps the top frame on web documents.
-class WebBrowserPage : public QWebEnginePage
-{
-public:
-    WebBrowserPage(QWebEngineProfile *profile, WebBrowser *owner)
-        : QWebEnginePage(profile, owner), m_owner(owner)
-    {}
-    WebBrowser *owner() const { return m_owner; }
-
-protected:
-    // Pages' console output is theirs; the program keeps no log.
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int,
-                                  const QString &) override
-    {}
-
-    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
-    {
-        // Frames inside a page are the engine's matter (it already keeps remote
-        // pages away from local files); the top frame shows web documents only.
-        if (!isMainFrame)
-            return true;
-        return isWebScheme(url) || isBlank(url);
-    }
-
-private:
-    WebBrowser *m_owner;
-};
 
 namespace {
 
@@ -133,8 +88,8 @@ public:
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Name && quiet()) {
-            const auto *view = browser()->findChild<QWebEngineView *>();
-            return view ? view->title() : QString();
+            const WebPageBackend *page = browser()->page();
+            return page ? page->title() : QString();
         }
         return QAccessibleWidget::text(t);
     }
@@ -165,13 +120,8 @@ WebBrowser::WebBrowser(QWidget *parent) : QWidget(parent)
 WebBrowser::~WebBrowser()
 {
     // Ending the page ends its process; that is no error to report.
-    if (m_page)
-        disconnect(m_page, nullptr, this, nullptr);
-    // The view must go before its page, and the page before the profile.
-    delete m_view;
+    m_page.reset();
     m_view = nullptr;
-    delete m_page;
-    m_page = nullptr;
 }
 
 QString WebBrowser::profileStoragePath()
@@ -186,41 +136,84 @@ QString WebBrowser::profileCachePath()
            QStringLiteral("/zirko/web");
 }
 
-QWebEngineProfile *WebBrowser::sharedProfile()
-{
-    static QPointer<QWebEngineProfile> profile;
-    if (profile)
-        return profile;
-    // One profile kept on disk, so cookies (a portal sign-in) outlive a run,
-    // as they did with the control the program was designed around.
-    profile = new QWebEngineProfile(QStringLiteral("zirko"), qApp);
-    profile->setPersistentStoragePath(profileStoragePath());
-    profile->setCachePath(profileCachePath());
-    profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
-    profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
-    profile->setHttpCacheMaximumSize(kCacheCap);
-    QWebEngineSettings *s = profile->settings();
-    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-    s->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
-    // Advert pages must not open windows on their own; a click still may.
-    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
-    s->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
-    // Without this, a link to mailto: or some other scheme starts an outside program.
-    s->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+namespace {
 
-    QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile,
-                     [](QWebEngineDownloadRequest *download) {
-                         auto *page = dynamic_cast<WebBrowserPage *>(download->page());
-                         if (!page || !page->owner()) {
-                             download->cancel();
-                             return;
-                         }
-                         page->owner()->handleDownload(download);
-                     });
-    return profile;
+struct EngineState
+{
+    bool tried = false;
+    BrowserEngine *engine = nullptr;
+    bool drawingChosen = false;
+    bool software = false;
+    QString downloadDirectory;
+};
+
+EngineState &engineState()
+{
+    static EngineState state;
+    return state;
+}
+
+// Where the module may be: beside the program (the installed tree, and the
+// program in the build tree), the path the environment names, the build tree.
+QStringList moduleCandidates()
+{
+    QStringList paths;
+    const QString env = qEnvironmentVariable("ZIRKO_WEBENGINE_MODULE");
+    if (!env.isEmpty())
+        paths << env;
+    paths << QCoreApplication::applicationDirPath() + QStringLiteral("/" ZIRKO_WEBENGINE_MODULE_NAME);
+#ifdef ZIRKO_WEBENGINE_BUILD_PATH
+    paths << QStringLiteral(ZIRKO_WEBENGINE_BUILD_PATH);
+#endif
+    return paths;
+}
+
+} // namespace
+
+BrowserEngine *WebBrowser::engine()
+{
+    EngineState &state = engineState();
+    if (state.tried)
+        return state.engine;
+    state.tried = true;
+    if (!qApp)
+        return nullptr;
+    chooseDrawing();
+    // Qt WebEngine draws through OpenGL contexts shared with the windows'.
+    ZirkoApplication::shareOpenGLContexts();
+    for (const QString &path : moduleCandidates()) {
+        if (!QFileInfo::exists(path))
+            continue;
+        QLibrary library(path);
+        const auto entry = reinterpret_cast<BrowserEngineEntry>(library.resolve(kBrowserEngineEntry));
+        if (!entry) {
+            qWarning("zirko: %s", qPrintable(library.errorString()));
+            continue;
+        }
+        const BrowserEngineSettings settings{profileStoragePath(), profileCachePath(), state.software};
+        state.engine = entry(kBrowserEngineVersion, &settings);
+        if (state.engine) {
+            if (!state.downloadDirectory.isEmpty())
+                state.engine->setDownloadDirectory(state.downloadDirectory);
+            break;
+        }
+    }
+    if (!state.engine)
+        qWarning("zirko: the web engine module (%s) could not be loaded", ZIRKO_WEBENGINE_MODULE_NAME);
+    return state.engine;
+}
+
+bool WebBrowser::engineLoaded()
+{
+    return engineState().engine != nullptr;
+}
+
+void WebBrowser::setDownloadDirectory(const QString &path)
+{
+    EngineState &state = engineState();
+    state.downloadDirectory = path;
+    if (state.engine)
+        state.engine->setDownloadDirectory(path);
 }
 
 void WebBrowser::setSaveDialog(SaveDialog dialog)
@@ -230,38 +223,42 @@ void WebBrowser::setSaveDialog(SaveDialog dialog)
 
 void WebBrowser::drawInSoftware()
 {
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    engineState().software = true;
 }
 
 void WebBrowser::chooseDrawing()
 {
-    // Decided once, right before the first page view or the first question,
-    // so a program that never shows a page (a second copy handing over to the
+    // Decided once, right before the engine loads or the first question, so a
+    // program that never shows a page (a second copy handing over to the
     // first) makes no OpenGL context for it. Where OpenGL runs on the CPU the
     // pages draw in software, as the picture does, so a window holding both is
     // composed one way only. QT_QUICK_BACKEND set by the user is left to Qt.
-    static const bool chosen = [] {
-        if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND") && pictureRenderer() == PictureRenderer::Software)
-            drawInSoftware();
-        return true;
-    }();
-    Q_UNUSED(chosen);
+    EngineState &state = engineState();
+    if (state.drawingChosen)
+        return;
+    state.drawingChosen = true;
+    const QByteArray backend = qgetenv("QT_QUICK_BACKEND");
+    if (!backend.isEmpty())
+        state.software = state.software || backend.startsWith("software");
+    else if (pictureRenderer() == PictureRenderer::Software)
+        state.software = true;
 }
 
 bool WebBrowser::drawsInSoftware()
 {
     chooseDrawing();
-    return QQuickWindow::sceneGraphBackend() == QLatin1String("software");
+    return engineState().software;
 }
 
 void WebBrowser::ensureView()
 {
     if (m_view)
         return;
-    chooseDrawing();
-    m_page = new WebBrowserPage(sharedProfile(), this);
-    m_view = new QWebEngineView(this);
-    m_view->setPage(m_page);
+    BrowserEngine *e = engine();
+    if (!e)
+        return;
+    m_page.reset(e->createPage(this, this));
+    m_view = m_page->view();
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_view, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         QMenu *menu = createContextMenu();
@@ -274,16 +271,27 @@ void WebBrowser::ensureView()
     if (m_takesFocus)
         setFocusProxy(m_view);
     layout()->addWidget(m_view);
+}
 
-    connect(m_page, &QWebEnginePage::loadingChanged, this, &WebBrowser::onLoadingChanged);
-    connect(m_page, &QWebEnginePage::urlChanged, this, &WebBrowser::updateCommandState);
-    connect(m_page, &QWebEnginePage::renderProcessTerminated, this, &WebBrowser::onRendererGone);
-    connect(m_page, &QWebEnginePage::newWindowRequested, this, [](QWebEngineNewWindowRequest &request) {
-        // The window itself is never created (createWindow gives none); the
-        // address goes to the default browser when the user asked for it.
-        if (request.isUserInitiated())
-            Shell::openWebSite(request.requestedUrl().toString());
-    });
+void WebBrowser::pageNewWindow(const QUrl &url, bool userInitiated)
+{
+    // The address goes to the default browser when the user asked for it.
+    if (userInitiated)
+        Shell::openWebSite(url.toString());
+}
+
+void WebBrowser::pageCompleted(const QUrl &url)
+{
+    emit OnDocumentComplete(this, url);
+}
+
+void WebBrowser::pageFailed(const QUrl &url, int statusCode)
+{
+    // A page whose process ended is left blank or with a stale picture, and
+    // no load event follows: without this report a panel would uncover an
+    // empty page or stay covered for good. The engine starts a new process
+    // for the next load.
+    emit OnNavigateError(this, url, statusCode);
 }
 
 void WebBrowser::setTakesFocus(bool takes)
@@ -346,6 +354,11 @@ void WebBrowser::Navigate(const QString &url)
         return;
     }
     ensureView();
+    if (!m_page) {
+        QMetaObject::invokeMethod(
+            this, [this, target] { emit OnNavigateError(this, target, kErrFailed); }, Qt::QueuedConnection);
+        return;
+    }
     m_page->load(target);
 }
 
@@ -354,9 +367,7 @@ QMenu *WebBrowser::createContextMenu()
     if (!m_view)
         return nullptr;
     auto *menu = new QMenu(m_view);
-    for (QWebEnginePage::WebAction action :
-         {QWebEnginePage::Back, QWebEnginePage::Forward, QWebEnginePage::Reload, QWebEnginePage::Copy})
-        menu->addAction(m_page->action(action));
+    menu->addActions(m_page->contextActions());
     return menu;
 }
 
@@ -366,7 +377,7 @@ void WebBrowser::applyPageStyle()
         return;
     // The application's own script world: the page's scripts cannot replace
     // what the script relies on, and the body element is the same in every world.
-    m_page->runJavaScript(QString::fromLatin1(kPageStyleScript), QWebEngineScript::ApplicationWorld);
+    m_page->runJavaScript(QString::fromLatin1(kPageStyleScript), {});
 }
 
 void WebBrowser::setVisibleFlag(bool visible)
@@ -374,53 +385,17 @@ void WebBrowser::setVisibleFlag(bool visible)
     m_visibleFlag = visible;
 }
 
-QWebEngineView *WebBrowser::view() const
-{
-    return m_view;
-}
-
 QUrl WebBrowser::url() const
 {
     return m_page ? m_page->url() : QUrl();
-}
-
-void WebBrowser::onLoadingChanged(const QWebEngineLoadingInfo &info)
-{
-    updateCommandState();
-    switch (info.status()) {
-    case QWebEngineLoadingInfo::LoadSucceededStatus:
-        emit OnDocumentComplete(this, info.url());
-        break;
-    case QWebEngineLoadingInfo::LoadFailedStatus: {
-        int code = info.errorCode();
-        if (info.errorDomain() != QWebEngineLoadingInfo::HttpStatusCodeDomain && code == kErrAborted)
-            break;
-        if (code == 0)
-            code = kErrFailed;
-        emit OnNavigateError(this, info.url(), code);
-        break;
-    }
-    case QWebEngineLoadingInfo::LoadStartedStatus:
-    case QWebEngineLoadingInfo::LoadStoppedStatus:
-        break;
-    }
-}
-
-void WebBrowser::onRendererGone()
-{
-    // The view is left blank or with a stale picture, and no load event
-    // follows: without this report a panel would uncover an empty page or
-    // stay covered for good. The engine starts a new process for the next
-    // load.
-    emit OnNavigateError(this, m_page->url(), StatusRendererGone);
 }
 
 void WebBrowser::updateCommandState()
 {
     if (!m_page)
         return;
-    const int back = m_page->history()->canGoBack() ? 1 : 0;
-    const int forward = m_page->history()->canGoForward() ? 1 : 0;
+    const int back = m_page->canGoBack() ? 1 : 0;
+    const int forward = m_page->canGoForward() ? 1 : 0;
     const bool backChanged = back != m_canGoBack;
     const bool forwardChanged = forward != m_canGoForward;
     m_canGoBack = back;
@@ -431,29 +406,18 @@ void WebBrowser::updateCommandState()
         emit OnCommandStateChange(this, CommandNavigateBack, back != 0);
 }
 
-void WebBrowser::handleDownload(QWebEngineDownloadRequest *download)
+QString WebBrowser::pageDownloadPath(const QString &suggestedPath)
 {
-    // The dialog runs an event loop of its own: the control or the request
-    // may be gone when it returns.
+    // The dialog runs an event loop of its own: the control may be gone when
+    // it returns.
     QPointer<WebBrowser> self(this);
-    QPointer<QWebEngineDownloadRequest> request(download);
     emit OnFileDownload(this);
-    if (!self || !request)
-        return;
-    const QString suggested = QDir(download->downloadDirectory()).filePath(download->downloadFileName());
+    if (!self)
+        return {};
     QString path;
     if (saveDialog())
-        path = saveDialog()(this, suggested);
+        path = saveDialog()(this, suggestedPath);
     else
-        path = QFileDialog::getSaveFileName(window(), tr("Save As"), suggested);
-    if (!request)
-        return;
-    if (path.isEmpty() || !self) {
-        request->cancel();
-        return;
-    }
-    const QFileInfo target(path);
-    request->setDownloadDirectory(target.absolutePath());
-    request->setDownloadFileName(target.fileName());
-    request->accept();
+        path = QFileDialog::getSaveFileName(window(), tr("Save As"), suggestedPath);
+    return self ? path : QString();
 }

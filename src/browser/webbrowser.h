@@ -1,15 +1,13 @@
 #pragma once
 
+#include "browser/webpagebackend.h"
+
 #include <QUrl>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QMenu;
-class QWebEngineDownloadRequest;
-class QWebEngineLoadingInfo;
-class QWebEngineProfile;
-class QWebEngineView;
-class WebBrowserPage;
 
 // The embedded web browser control: one page view with the four events that the
 // web panels handle.
@@ -24,6 +22,14 @@ class WebBrowserPage;
 // The page view is created on the first navigation, so a control that never
 // loads a page costs nothing but a plain widget.
 //
+// The web engine lives in a module of its own (zirko_webengine, see
+// browser/webpagebackend.h), loaded when the first page view is made: the
+// program starts without Qt WebEngine, and the OpenGL set-up it needs (contexts
+// shared between windows) is made right before the module loads. Until then a
+// control has no page: applyPageStyle() does nothing, view(), url() and
+// createContextMenu() are empty. If the module cannot be loaded, every
+// Navigate fails with OnNavigateError (-2, the engine's "failed").
+//
 // What a page may do is narrowed for pages from the network:
 // - the top frame only shows http and https documents (plus about:blank);
 //   navigations elsewhere (file:, data:, other schemes) are refused;
@@ -34,7 +40,7 @@ class WebBrowserPage;
 //   launch an outside program;
 // - a file download asks the user where to save it (a save dialog); cancelling
 //   drops it. A downloaded file is only saved, never opened or run.
-class WebBrowser : public QWidget
+class WebBrowser : public QWidget, private WebPageClient
 {
     Q_OBJECT
 
@@ -54,7 +60,7 @@ public:
     // (it crashed, was killed or ran out of memory): the page is gone, nothing
     // of it shows or runs. Not one of the engine's network codes. The next
     // Navigate starts a new process and loads as usual.
-    static constexpr int StatusRendererGone = -1000;
+    static constexpr int StatusRendererGone = kStatusRendererGone;
 
     explicit WebBrowser(QWidget *parent = nullptr);
     ~WebBrowser() override;
@@ -100,7 +106,9 @@ public:
     void prepareView() { ensureView(); }
 
     // The page view, or nullptr before the first navigation.
-    QWebEngineView *view() const;
+    QWidget *view() const { return m_view; }
+    // The page, or nullptr before the first navigation (for tests and tools).
+    WebPageBackend *page() const { return m_page.get(); }
     // The menu a right-click on the page opens: Back, Forward, Reload and Copy
     // (the page's own actions, enabled as the page allows). A new menu owned
     // by the view, nullptr before the first navigation; the caller shows it.
@@ -108,9 +116,15 @@ public:
     // The URL of the top-level document (empty before the first navigation).
     QUrl url() const;
 
-    // The profile every control shares. Created on first use; lives until the
-    // application object goes.
-    static QWebEngineProfile *sharedProfile();
+    // Loads the web engine module now if it is not loaded (see above);
+    // nullptr if it cannot be loaded. The module is the file that
+    // ZIRKO_WEBENGINE_MODULE names, else the one beside the program (the
+    // installed tree, and the program in the build tree), else the one in the
+    // build tree it was made in (tests and tools).
+    static BrowserEngine *engine();
+    static bool engineLoaded();
+    // The folder the save dialog of a download starts in.
+    static void setDownloadDirectory(const QString &path);
     static QString profileStoragePath();
     static QString profileCachePath();
 
@@ -128,7 +142,7 @@ public:
     // frame. Takes effect only when called before the first page view is
     // made. Without a call, the choice follows the picture (pictureRenderer())
     // and is made right before the first page view or the first
-    // drawsInSoftware().
+    // drawsInSoftware(). The module applies the choice when it loads.
     static void drawInSoftware();
     static bool drawsInSoftware();
 
@@ -155,13 +169,17 @@ private:
     static void chooseDrawing();
     void ensureView();
     void applyFocusPolicy(QWidget *widget);
-    void onLoadingChanged(const QWebEngineLoadingInfo &info);
-    void onRendererGone();
     void updateCommandState();
-    void handleDownload(QWebEngineDownloadRequest *download);
 
-    QWebEngineView *m_view = nullptr;
-    WebBrowserPage *m_page = nullptr;
+    // WebPageClient
+    void pageCompleted(const QUrl &url) override;
+    void pageFailed(const QUrl &url, int statusCode) override;
+    void pageHistoryChanged() override { updateCommandState(); }
+    void pageNewWindow(const QUrl &url, bool userInitiated) override;
+    QString pageDownloadPath(const QString &suggestedPath) override;
+
+    QWidget *m_view = nullptr;
+    std::unique_ptr<WebPageBackend> m_page;
     bool m_visibleFlag = true;
     bool m_takesFocus = true;
     int m_canGoBack = -1; // -1: not reported yet

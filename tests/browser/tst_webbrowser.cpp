@@ -15,9 +15,6 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineView>
 #include <csignal>
 
 // The engine refuses to start as root without this; the test environment sets
@@ -123,7 +120,7 @@ QVariant evaluate(WebBrowser &browser, const QString &script)
 {
     QVariant result;
     bool done = false;
-    browser.view()->page()->runJavaScript(script, [&](const QVariant &v) {
+    browser.page()->runJavaScript(script, [&](const QVariant &v) {
         result = v;
         done = true;
     });
@@ -347,10 +344,9 @@ private slots:
         QCOMPARE(browser.createContextMenu(), nullptr); // no page yet
         QVERIFY(loadPage(browser, "/page.html"));
         QVERIFY(loadPage(browser, "/second.html"));
-        QWebEnginePage *page = browser.view()->page();
-        const QList<QAction *> expected = {
-            page->action(QWebEnginePage::Back), page->action(QWebEnginePage::Forward),
-            page->action(QWebEnginePage::Reload), page->action(QWebEnginePage::Copy)};
+        // Back, Forward, Reload and Copy, the page's own actions.
+        const QList<QAction *> expected = browser.page()->contextActions();
+        QCOMPARE(expected.size(), 4);
 
         QWidget *target = browser.view()->focusProxy() ? browser.view()->focusProxy() : browser.view();
         // The page's own handler sees the request too; the round trip also lets
@@ -370,8 +366,8 @@ private slots:
         QVERIFY(menu);
         QCOMPARE(menu->actions(), expected);
         QCOMPARE(evaluate(browser, "window.asked").toInt(), 1);
-        QVERIFY(page->action(QWebEnginePage::Back)->isEnabled());
-        QVERIFY(!page->action(QWebEnginePage::Forward)->isEnabled());
+        QVERIFY(expected.at(0)->isEnabled());  // Back
+        QVERIFY(!expected.at(1)->isEnabled()); // Forward
         // Back from the menu goes back.
         QSignalSpy complete(&browser, &WebBrowser::OnDocumentComplete);
         menu->actions().at(0)->trigger();
@@ -434,7 +430,7 @@ private slots:
             browser.Navigate(m_server->url("/slow.html"));
             QTRY_VERIFY_WITH_TIMEOUT(m_server->requested().contains("/slow.html"), 20000);
         }
-        const qint64 renderer = browser.view()->page()->renderProcessPid();
+        const qint64 renderer = browser.page()->renderProcessPid();
         QVERIFY(renderer > 0);
         QCOMPARE(::kill(pid_t(renderer), SIGKILL), 0);
         QVERIFY(error.wait(20000));
@@ -451,7 +447,7 @@ private slots:
             QVERIFY(loadPage(browser, "/page.html"));
             QCOMPARE(evaluate(browser, "document.title").toString(), QStringLiteral("page"));
         }
-        QVERIFY(browser.view()->page()->renderProcessPid() > 0);
+        QVERIFY(browser.page()->renderProcessPid() > 0);
         QCOMPARE(error.size(), 1);
     }
 
@@ -498,7 +494,7 @@ private slots:
         QCOMPARE(last(WebBrowser::CommandNavigateBack), 1);
 
         QSignalSpy complete(&browser, &WebBrowser::OnDocumentComplete);
-        browser.view()->back();
+        browser.page()->back();
         QVERIFY(complete.wait(20000));
         QCOMPARE(last(WebBrowser::CommandNavigateBack), 0);
         QCOMPARE(last(WebBrowser::CommandNavigateForward), 1);
@@ -519,7 +515,7 @@ private slots:
         QFETCH(bool, byLink);
         QTemporaryDir defaultDir;
         QTemporaryDir chosenDir;
-        WebBrowser::sharedProfile()->setDownloadPath(defaultDir.path());
+        WebBrowser::setDownloadDirectory(defaultDir.path());
         if (save)
             m_dialogAnswer = chosenDir.filePath("kept.bin");
 

@@ -20,8 +20,6 @@
 #include <QLineEdit>
 #include <QTcpServer>
 #include <QUrlQuery>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 #include <csignal>
 
 using namespace WebFixture;
@@ -295,7 +293,7 @@ private slots:
         QCOMPARE(p->txt_net_info_no()->text(), QStringLiteral("PLEASE WAIT"));
 
         QSignalSpy error(b, &WebBrowser::OnNavigateError);
-        const qint64 renderer = b->view()->page()->renderProcessPid();
+        const qint64 renderer = b->page()->renderProcessPid();
         QVERIFY(renderer > 0);
         QCOMPARE(::kill(pid_t(renderer), SIGKILL), 0);
         QVERIFY(error.wait(20000));
@@ -308,7 +306,7 @@ private slots:
         QVERIFY(!cover->isVisible());
         QVERIFY(b->visibleFlag());
         QCOMPARE(b->url().path(), QStringLiteral("/second.html"));
-        QVERIFY(b->view()->page()->renderProcessPid() > 0);
+        QVERIFY(b->page()->renderProcessPid() > 0);
     }
 
     // --- Search box ---------------------------------------------------------
