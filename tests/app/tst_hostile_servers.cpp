@@ -136,9 +136,13 @@ QByteArray twoChannels()
     return out;
 }
 
+// The files in dir, but for the channel store: a channel that went on air is
+// noted there, as it should be.
 QStringList filesIn(const QString &dir)
 {
-    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    QStringList files = QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    files.removeAll(QStringLiteral("channels.json"));
+    return files;
 }
 
 int enabledMask(Tform_main *m)
