@@ -35,8 +35,9 @@ private slots:
     {
         FaultServer server;
         QVERIFY(server.isListening());
-        server.setRoute(QStringLiteral("/page.html"),
-                        FaultServer::Route::ok("<html><title>module</title><body>page</body></html>", "text/html"));
+        server.setRoute(
+            QStringLiteral("/page.html"),
+            FaultServer::Route::ok("<html><title>module</title><body>page</body></html>", "text/html"));
 
         WebBrowser browser;
         browser.resize(320, 240);
