@@ -12,9 +12,9 @@
 #include "support/mediaserver.h"
 #include "support/testhost.h"
 #include "support/testmain.h"
+#include "support/testmedia.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QTest>
 #include <memory>
 
@@ -22,8 +22,8 @@ class TestPlayerRecording : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_mediaDir;
-    std::unique_ptr<MediaServer> m_server;
+    TestMedia m_media;
+    MediaServer *m_server = nullptr;
     std::unique_ptr<QTemporaryDir> m_music;
     std::unique_ptr<WorkFolder> m_work;
     std::unique_ptr<TestHost> m_host;
@@ -45,22 +45,12 @@ class TestPlayerRecording : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_mediaDir.isValid());
-        const QString source =
-            qEnvironmentVariable("ZIRKO_SOURCE_DIR", QStringLiteral(ZIRKO_SOURCE_DIR_DEFAULT));
-        QProcess make;
-        make.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        make.start(source + QStringLiteral("/scripts/make-test-media.sh"), {m_mediaDir.path()});
-        QVERIFY(make.waitForFinished(120000));
-        QCOMPARE(make.exitCode(), 0);
-        m_server = std::make_unique<MediaServer>(m_mediaDir.path());
-        QVERIFY(m_server->start());
+        QVERIFY(m_media.start());
+        m_server = m_media.server();
         qputenv("ZIRKO_VIDEO_OUTPUT", "null");
         qputenv("ZIRKO_AUDIO_OUTPUT", "null");
         m_failures.install();
     }
-
-    void cleanupTestCase() { m_server.reset(); }
 
     void init()
     {
