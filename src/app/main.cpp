@@ -11,8 +11,10 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <dlfcn.h>
 #include <functional>
 #include <malloc.h>
+#include <thread>
 #include <time.h>
 
 namespace {
@@ -81,6 +83,17 @@ private:
     std::function<void()> m_after;
 };
 
+// The first text the window lays out reads the font configuration, some
+// milliseconds of parsing and cache mapping; it is read on another processor
+// meanwhile, while the application object connects to the display. The
+// library is already loaded (Qt Gui links it), so nothing is loaded for this.
+void readFontConfigurationAhead()
+{
+    using FcInitFunction = int (*)();
+    if (auto init = reinterpret_cast<FcInitFunction>(dlsym(RTLD_DEFAULT, "FcInit")))
+        std::thread(init).detach();
+}
+
 } // namespace
 
 // The program's entry. Only --help and --version are read from the command line.
@@ -97,6 +110,7 @@ int main(int argc, char **argv)
     if (const auto exitCode = CommandLine::answer(argc, argv))
         return *exitCode;
 
+    readFontConfigurationAhead();
     // Shared GL contexts, and the web views drawing as the picture does (in
     // software where OpenGL runs on the CPU), before any window exists.
     ZirkoApplication app(argc, argv);
@@ -131,7 +145,7 @@ int main(int argc, char **argv)
 
     // What the first picture does not need comes after it: libmpv and the
     // FFmpeg under it load on a thread of their own while the web panels'
-    // held pages start (WebPanel::holdNavigationsUntilPainted).
+    // held pages start (StartUpHold).
     AfterFirstPaint afterPaint(
         form_main, [&trace] { trace.firstPaint(); },
         [&trace] {

@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include "platform/startuphold.h"
+
 #include "core/httpget.h"
 #include "core/isconnected.h"
 #include "remote_config/cfgnet.h"
@@ -13,6 +15,11 @@ StartUpChecks::StartUpChecks(QObject *parent)
     connect(m_test_connected, &TIsConnected::OnFalse, this, &StartUpChecks::notConnected);
     connect(m_test_version, &THTTPGet::OnDoneFile, this, &StartUpChecks::configDownloaded);
     connect(m_test_version, &THTTPGet::OnError, this, &StartUpChecks::configFailed);
+    // Until the window is up the tests read the routing table (see TIsConnected).
+    if (StartUpHold::held()) {
+        TIsConnected::holdSystemBackend();
+        StartUpHold::run(this, [] { TIsConnected::loadSystemBackend(); });
+    }
 }
 
 void StartUpChecks::testConnection()

@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "core/sleeptimer.h"
 #include "platform/failure.h"
+#include "platform/startuphold.h"
 #include "platform/trayicon.h"
 #include "player/imstatus.h"
 #include "player/panel_player.h"
@@ -82,6 +83,9 @@ Tform_main::Tform_main(QWidget *parent)
 {
     setObjectName(QStringLiteral("form_main"));
     setWindowIcon(programIcon());
+    // What the first picture of the window does not need (the web engine, the
+    // sound server, libcurl) waits until it is on screen.
+    StartUpHold::holdUntilPainted(this);
 
     client()->setAutoFillBackground(true);
     QPalette pal = client()->palette();
@@ -205,9 +209,6 @@ void Tform_main::buildContent()
     m_welcomePanel->setConnectionTest([this] { m_startUp->testConnection(); });
     m_ad_exe_welcome = m_welcomePanel->browser();
     m_panel_hide_ad_exe_welcome = m_welcomePanel->cover();
-    // The web engine starts after the first picture of the window is on screen.
-    WebPanel::holdNavigationsUntilPainted(this);
-
     m_img_logo = Look::makeLogo(m_panel_hide_ad_exe_welcome, 64, Look::LogoShadow::Green);
     m_img_logo->setGeometry(79, 150, 242, 83);
 

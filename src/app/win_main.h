@@ -47,7 +47,7 @@
 // the search box (TAdvertStrip, loaded by FormShow) and the ZEZ.ivaz panel
 // (TNetInfoPanel, loaded by PlayChannel and START). A page completing in any
 // of them runs the connection test. The first navigations wait until the
-// window has been painted once (WebPanel::holdNavigationsUntilPainted).
+// window has been painted once (StartUpHold).
 
 #include "core/channel.h"
 #include "player/panel_player.h"
@@ -126,6 +126,7 @@ public:
 
     // Advert strip and its cover with the search box.
     TAdvertStrip *pod_ad_exe_main() const { return m_pod_ad_exe_main; }
+    WebPanel *welcomePanel() const { return m_welcomePanel; }
     WebBrowser *ad_exe_main() const { return m_ad_exe_main; }
     ColorPanel *panel_hide_ad_exe_main() const { return m_panel_hide_ad_exe_main; }
     QLineEdit *edit_search() const { return m_edit_search; }

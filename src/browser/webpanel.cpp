@@ -2,89 +2,11 @@
 
 #include "browser/webbrowser.h"
 #include "platform/failure.h"
+#include "platform/startuphold.h"
 #include "remote_config/cfgnet.h"
 #include "widgets/colorpanel.h"
 
-#include <QEvent>
-#include <QList>
-#include <QTimer>
 #include <QWidget>
-
-namespace {
-
-// Holds the first navigations until a window has painted once.
-class NavigationHold : public QObject
-{
-public:
-    static NavigationHold &instance()
-    {
-        static NavigationHold hold;
-        return hold;
-    }
-
-    void holdUntilPainted(QWidget *window)
-    {
-        if (m_window)
-            m_window->removeEventFilter(this);
-        m_window = window;
-        m_held = window != nullptr;
-        if (!window) {
-            release();
-            return;
-        }
-        window->installEventFilter(this);
-        // A window destroyed before it ever painted takes its held loads with
-        // it (its panels are being destroyed too).
-        connect(window, &QObject::destroyed, this, [this, window] {
-            if (m_window != window)
-                return;
-            m_held = false;
-            m_pending.clear();
-        });
-    }
-
-    bool held() const { return m_held; }
-
-    void remember(WebPanel *panel, const QString &url)
-    {
-        for (auto &p : m_pending) {
-            if (p.first == panel) {
-                p.second = url;
-                return;
-            }
-        }
-        m_pending.append({panel, url});
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == m_window && event->type() == QEvent::Paint) {
-            m_window->removeEventFilter(this);
-            // After this paint has reached the screen, not inside it.
-            QTimer::singleShot(0, this, [this] { release(); });
-        }
-        return false;
-    }
-
-private:
-    void release()
-    {
-        m_held = false;
-        m_window = nullptr;
-        const auto pending = std::exchange(m_pending, {});
-        for (const auto &p : pending) {
-            if (p.first)
-                p.first->Navigate(p.second);
-        }
-    }
-
-    QPointer<QWidget> m_window;
-    bool m_held = false;
-    QList<QPair<QPointer<WebPanel>, QString>> m_pending;
-};
-
-} // namespace
 
 WebPanel::WebPanel(QWidget *parent, const QRect &place, const QString &browserName, const QString &coverName,
                    const QColor &coverColor)
@@ -110,9 +32,17 @@ WebPanel::WebPanel(QWidget *parent, const QRect &place, const QString &browserNa
 
 void WebPanel::Navigate(const QString &url)
 {
-    NavigationHold &hold = NavigationHold::instance();
-    if (hold.held()) {
-        hold.remember(this, url);
+    if (StartUpHold::held()) {
+        // One load per panel waits: the last address asked for.
+        const bool first = !m_navigationHeld;
+        m_navigationHeld = true;
+        m_heldUrl = url;
+        if (first) {
+            StartUpHold::run(this, [this] {
+                m_navigationHeld = false;
+                m_browser->Navigate(std::exchange(m_heldUrl, QString()));
+            });
+        }
         return;
     }
     m_browser->Navigate(url);
@@ -156,14 +86,4 @@ void WebPanel::NavigateError()
 void WebPanel::FileDownload()
 {
     m_browser->setVisibleFlag(true);
-}
-
-void WebPanel::holdNavigationsUntilPainted(QWidget *window)
-{
-    NavigationHold::instance().holdUntilPainted(window);
-}
-
-bool WebPanel::navigationsHeld()
-{
-    return NavigationHold::instance().held();
 }

@@ -22,12 +22,12 @@
 // step (the connection test's handlers may raise one) ends that step list and
 // goes to the standard error box.
 //
-// First navigation. While holdNavigationsUntilPainted() holds, Navigate() only
-// remembers the URL (the last one per panel); the remembered loads start in
-// the order they were asked for right after the given window has been painted
-// once, so the web engine starts after the first picture of the program is on
-// screen. The covers hide the browsers until their pages complete anyway. A
-// window destroyed before its first paint drops the held loads.
+// First navigation. While the start-up hold holds (platform/startuphold.h),
+// Navigate() only remembers the URL (the last one per panel); the remembered
+// loads start in the order they were first asked for once the main window has
+// been painted, so the web engine starts after the first picture of the
+// program is on screen. The covers hide the browsers until their pages
+// complete anyway.
 //
 // Everything runs on the user-interface thread.
 
@@ -77,14 +77,14 @@ public:
     void NavigateError();
     void FileDownload();
 
-    // Holds every panel's first navigations until window has been painted
-    // once (see above). Calling it again with another window replaces the hold.
-    static void holdNavigationsUntilPainted(QWidget *window);
-    static bool navigationsHeld();
+    // The address a held first navigation will load; empty when none waits.
+    QString heldNavigation() const { return m_heldUrl; }
 
 private:
     WebBrowser *m_browser = nullptr;
     ColorPanel *m_cover = nullptr;
     std::function<void()> m_connectionTest;
     std::function<void()> m_errorPreStep;
+    bool m_navigationHeld = false;
+    QString m_heldUrl;
 };

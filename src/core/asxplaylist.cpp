@@ -172,8 +172,6 @@ int onProgress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 
 Fetch::Fetch(QObject *parent) : QObject(parent), m_state(std::make_shared<State>())
 {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     m_state->receiver = this;
 }
 

@@ -61,12 +61,6 @@ namespace {
 std::mutex hookMutex;
 THTTPGet::WorkerEndedHook workerEndedHook;
 
-void globalInit()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 // A header value must not smuggle in further header lines.
 QByteArray headerValue(const QString &text)
 {
@@ -432,7 +426,6 @@ void THTTPGet::start()
 {
     if (m_transfer)
         return;
-    globalInit();
     auto t = std::make_shared<Transfer>();
     t->owner = this;
     const QUrl url(m_url, QUrl::TolerantMode);

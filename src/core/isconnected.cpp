@@ -7,6 +7,7 @@ namespace {
 QString g_overrideV4;
 QString g_overrideV6;
 bool g_override = false;
+bool g_backendHeld = false;
 
 // /proc/net/route: "Iface Destination Gateway Flags ..." with hex fields; a
 // default route has destination 00000000, mask 00000000 and the RTF_UP flag.
@@ -53,10 +54,15 @@ bool ipv6Default(const QString &path)
 }
 
 // QNetworkInformation's answer, or -1 when no backend loads.
-int systemReachability()
+bool loadBackend()
 {
     static const bool loaded = QNetworkInformation::loadDefaultBackend();
-    if (!loaded || !QNetworkInformation::instance())
+    return loaded;
+}
+
+int systemReachability()
+{
+    if (g_backendHeld || !loadBackend() || !QNetworkInformation::instance())
         return -1;
     return TIsConnected::countsAsConnected(QNetworkInformation::instance()->reachability()) ? 1 : 0;
 }
@@ -79,6 +85,17 @@ bool TIsConnected::countsAsConnected(QNetworkInformation::Reachability reachabil
         break;
     }
     return false;
+}
+
+void TIsConnected::holdSystemBackend()
+{
+    g_backendHeld = true;
+}
+
+void TIsConnected::loadSystemBackend()
+{
+    g_backendHeld = false;
+    loadBackend();
 }
 
 void TIsConnected::setRouteFiles(const QString &ipv4, const QString &ipv6)

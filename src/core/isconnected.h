@@ -14,6 +14,12 @@
 // captive portal) count as connected; Disconnected, Local and Unknown do not.
 // Without a backend it comes from the kernel's routing table: a default route
 // in /proc/net/route (IPv4) or /proc/net/ipv6_route (IPv6) means connected.
+//
+// The backend is loaded by the first test that asks for it. Loading it takes
+// milliseconds (a plugin, and on most desktops a D-Bus conversation with the
+// network manager), so the program defers it at start: after
+// holdSystemBackend() the tests read the routing table until
+// loadSystemBackend() has run.
 class TIsConnected : public QObject
 {
     Q_OBJECT
@@ -29,6 +35,10 @@ public:
     // Every test made after this call reads these route files only (tests of
     // whole windows); empty strings return to the system's answer.
     static void overrideRouteFiles(const QString &ipv4, const QString &ipv6);
+
+    // The user-interface thread, like check().
+    static void holdSystemBackend();
+    static void loadSystemBackend();
 
     // The answer for a reachability reported by QNetworkInformation.
     static bool countsAsConnected(QNetworkInformation::Reachability reachability);

@@ -1,7 +1,7 @@
 #include "mpv/libmpvloader.h"
 
-#include <cstdio>
-#include <dlfcn.h>
+#include "core/runtimelibrary.h"
+
 #include <mpv/client.h>
 #include <mpv/render.h>
 #include <mutex>
@@ -35,44 +35,12 @@ namespace {
     F(mpv_terminate_destroy)                                                                                 \
     F(mpv_wait_event)
 
-struct Api
-{
-#define ZIRKO_MEMBER(name) decltype(&::name) name = nullptr;
-    ZIRKO_LIBMPV_FUNCTIONS(ZIRKO_MEMBER)
-#undef ZIRKO_MEMBER
-    bool ok = false;
-};
+ZIRKO_RUNTIME_TABLE(Api, ZIRKO_LIBMPV_FUNCTIONS)
 
-Api loadApi()
-{
-    Api api;
-    // Local: nothing else in the process is to bind to libmpv's symbols (the
-    // stand-ins below carry the same names).
-    void *lib = dlopen(ZIRKO_LIBMPV_SONAME, RTLD_NOW | RTLD_LOCAL);
-    if (!lib) {
-        fprintf(stderr, "zirko: %s\n", dlerror());
-        return api;
-    }
-    bool all = true;
-#define ZIRKO_RESOLVE(name)                                                                                  \
-    api.name = reinterpret_cast<decltype(&::name)>(dlsym(lib, #name));                                       \
-    all = all && api.name;
-    ZIRKO_LIBMPV_FUNCTIONS(ZIRKO_RESOLVE)
-#undef ZIRKO_RESOLVE
-    if (!all) {
-        // An older libmpv without one of them: treated as no libmpv at all.
-        fprintf(stderr, "zirko: %s lacks functions the player needs\n", ZIRKO_LIBMPV_SONAME);
-        return Api();
-    }
-    api.ok = true;
-    // Kept for the run: libmpv's threads live as long as the process.
-    return api;
-}
-
+// Kept for the run: libmpv's threads live as long as the process.
 const Api &api()
 {
-    static const Api loaded = loadApi();
-    return loaded;
+    return RuntimeLibrary::loadOnce<Api>(ZIRKO_LIBMPV_SONAME);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/sound.h"
 
 #include "platform/failure.h"
+#include "platform/startuphold.h"
 
 #include <QMetaObject>
 #include <QTimer>
@@ -179,7 +180,8 @@ struct WaveVolume::Backend
 
 WaveVolume::WaveVolume(QObject *parent) : QObject(parent)
 {
-    connectToServer();
+    // At start the first reading comes after the window's first picture.
+    StartUpHold::run(this, [this] { connectToServer(); });
 }
 
 WaveVolume::~WaveVolume() = default;

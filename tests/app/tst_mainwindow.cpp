@@ -7,11 +7,13 @@
 #include "app/win_main.h"
 #include "app/windows.h"
 #include "browser/webbrowser.h"
+#include "browser/webpanel.h"
 #include "core/httpget.h"
 #include "core/isconnected.h"
 #include "core/settings.h"
 #include "directories/win_db_radio.h"
 #include "platform/failure.h"
+#include "platform/startuphold.h"
 #include "platform/trayicon.h"
 #include "support/failurerecorder.h"
 #include "support/faultserver.h"
@@ -270,10 +272,11 @@ private slots:
         QCOMPARE(readAll(kImStatus), QByteArray("Internet radio, TV and webcams / 127.0.0.1"));
     }
 
-    // The requests of the start, in the order they reach the server: the
-    // configuration download starts at creation, the welcome page (asked for
-    // first, at creation) and the advert strip (at show) are held until the
-    // main window has painted once and then go in the order they were asked.
+    // The requests of the start in the order the program makes them: the
+    // welcome page (step 1 of the creation), the configuration file (step 4),
+    // then the advert strip (at show). The two pages are held until the main
+    // window has painted once and then go in that order; the download's
+    // worker loads libcurl after the paint too.
     void startUpRequestOrder()
     {
         setOnline(true);
@@ -283,18 +286,27 @@ private slots:
         const QString strip = QStringLiteral("/ad_exe_main.html");
         auto windows = std::make_unique<ZirkoWindows>();
         Tform_main *main = windows->form_main;
-        QCOMPARE(m_server->requestCount(welcome), 0);
+        WebPanel *stripPanel = main->pod_ad_exe_main()->panel();
+        QVERIFY(StartUpHold::held());
+        QCOMPARE(main->welcomePanel()->heldNavigation(), m_server->url(welcome));
+        QVERIFY(main->test_version()->isRunning());
+        QVERIFY(stripPanel->heldNavigation().isEmpty());
+
         main->show();
+        QCOMPARE(stripPanel->heldNavigation(), m_server->url(strip));
         QTRY_VERIFY_WITH_TIMEOUT(m_server->requestCount(welcome) > 0 && m_server->requestCount(config) > 0 &&
                                      m_server->requestCount(strip) > 0,
                                  30000);
-        QStringList order;
+        QVERIFY(!StartUpHold::held());
+        QStringList pages;
         for (const auto &r : m_server->requests()) {
             const QString path = QString::fromLatin1(r.path);
-            if ((path == welcome || path == config || path == strip) && !order.contains(path))
-                order << path;
+            if ((path == welcome || path == strip) && !pages.contains(path))
+                pages << path;
         }
-        QCOMPARE(order, (QStringList{config, welcome, strip}));
+        QCOMPARE(pages, (QStringList{welcome, strip}));
+        QVERIFY(waitForDownloadEnd(main, 0));
+        QCOMPARE(enabledMask(main), 15);
     }
 
     void laterFailedTestDeletesTheFileButKeepsTheButtons()

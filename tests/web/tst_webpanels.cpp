@@ -5,6 +5,7 @@
 #include "browser/webpanel.h"
 #include "core/settings.h"
 #include "platform/shell.h"
+#include "platform/startuphold.h"
 #include "remote_config/cfgnet.h"
 #include "support/openedurls.h"
 #include "support/testmain.h"
@@ -181,19 +182,21 @@ private slots:
     {
         QWidget main;
         main.resize(200, 100);
-        WebPanel::holdNavigationsUntilPainted(&main);
+        StartUpHold::holdUntilPainted(&main);
         QWidget host;
         WebPanel panel(&host, QRect(0, 0, 100, 50), QStringLiteral("b"), QStringLiteral("c"), Qt::white);
         const int before = m_server->requestCount(QStringLiteral("/second.html"));
         panel.Navigate(m_server->url(QStringLiteral("/page.html")));
         panel.Navigate(m_server->url(QStringLiteral("/second.html"))); // the last one wins
         QTest::qWait(300);
-        QVERIFY(WebPanel::navigationsHeld());
+        QVERIFY(StartUpHold::held());
+        QCOMPARE(panel.heldNavigation(), m_server->url(QStringLiteral("/second.html")));
         QVERIFY(panel.browser()->view() == nullptr); // no engine yet
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
         QVERIFY(waitForLoadEnd(panel.browser()));
-        QVERIFY(!WebPanel::navigationsHeld());
+        QVERIFY(!StartUpHold::held());
+        QVERIFY(panel.heldNavigation().isEmpty());
         QCOMPARE(m_server->requestCount(QStringLiteral("/second.html")), before + 1);
         QCOMPARE(panel.browser()->url().path(), QStringLiteral("/second.html"));
     }
