@@ -75,7 +75,11 @@ is on air to a file for instant-messenger status plug-ins.")
 # Dependencies from the libraries the program and the web engine module link
 # (the web engine's helper process comes with its library's).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# libmpv is loaded at run time, so the libraries the program links do not name it.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libmpv${ZIRKO_LIBMPV_MAJOR}")
+# libmpv, libcurl and the PulseAudio client are loaded at run time, so the
+# libraries the program links do not name them: the packages that hold their
+# run-time names (libmpv.so.2, libcurl.so.4, libpulse.so.0).
+string(REGEX REPLACE "^lib(.*)\\.so\\.([0-9]+)$" "lib\\1\\2" _curl_package "${ZIRKO_LIBCURL_SONAME}")
+string(REGEX REPLACE "^lib(.*)\\.so\\.([0-9]+)$" "lib\\1\\2" _pulse_package "${ZIRKO_LIBPULSE_SONAME}")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libmpv${ZIRKO_LIBMPV_MAJOR}, ${_curl_package}, ${_pulse_package}")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-comic-neue, qt6-wayland")
 include(CPack)
