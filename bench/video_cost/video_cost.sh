@@ -13,13 +13,15 @@
 # Run it in the test environment (a display and a sound server):
 #   scripts/with-test-env.sh bench/video_cost/video_cost.sh [build-dir]
 # VIDEO_COST_FROM / VIDEO_COST_TO (seconds after start, default 5 and 25)
-# set the window; VIDEO_COST_IDLE (default 8) when idle memory is read.
+# set the window; VIDEO_COST_RUNS (default 3) how many runs each CPU row takes
+# the median of; VIDEO_COST_IDLE (default 8) when idle memory is read.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD=$(cd "${1:-$ROOT/build}" && pwd)
 FROM=${VIDEO_COST_FROM:-5}
 TO=${VIDEO_COST_TO:-25}
 IDLE=${VIDEO_COST_IDLE:-8}
+RUNS=${VIDEO_COST_RUNS:-3}
 player=$BUILD/tools/zirko-demo-player/zirko-demo-player
 program=$BUILD/src/app/zirko
 for f in "$player" "$program"; do
@@ -77,14 +79,26 @@ tree_pss() { # the process and its descendants (the web engine's helpers)
   printf "%.1f" "$total"
 }
 
+# The processor time of one run varies by a third from run to run on a
+# virtual machine: each row is the median of RUNS runs, the two programs of a
+# row taking turns.
+median() { tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END { m = int((NR + 1) / 2); if (NR % 2) print v[m]; else printf "%.2f", (v[m] + v[m + 1]) / 2 }'; }
 geometry=335x281
-z_video=$(run_cpu "$player" --quit-after $(((TO + 5) * 1000)) "$url")
-z_gl=$(ZIRKO_VIDEO_RENDERER=opengl run_cpu "$player" --quit-after $(((TO + 5) * 1000)) "$url")
-m_video=$(run_cpu mpv --no-config --geometry=$geometry --force-window=yes "$url")
-z_fs=$(run_cpu "$player" --fullscreen-after 500 --quit-after $(((TO + 5) * 1000)) "$url")
-m_fs=$(run_cpu mpv --no-config --fs "$url")
-z_null=$(ZIRKO_VIDEO_OUTPUT=null run_cpu "$player" --quit-after $(((TO + 5) * 1000)) "$url")
-m_null=$(run_cpu mpv --no-config --vo=null "$url")
+quit=$(((TO + 5) * 1000))
+z_video="" z_gl="" m_video="" z_fs="" m_fs="" z_null="" m_null=""
+for _ in $(seq "$RUNS"); do
+  z_video+=" $(run_cpu "$player" --quit-after $quit "$url")"
+  z_gl+=" $(ZIRKO_VIDEO_RENDERER=opengl run_cpu "$player" --quit-after $quit "$url")"
+  m_video+=" $(run_cpu mpv --no-config --geometry=$geometry --force-window=yes "$url")"
+  z_fs+=" $(run_cpu "$player" --fullscreen-after 500 --quit-after $quit "$url")"
+  m_fs+=" $(run_cpu mpv --no-config --fs "$url")"
+  z_null+=" $(ZIRKO_VIDEO_OUTPUT=null run_cpu "$player" --quit-after $quit "$url")"
+  m_null+=" $(run_cpu mpv --no-config --vo=null "$url")"
+done
+echo "runs (CPU s): picture$z_video / opengl$z_gl / mpv$m_video; full screen$z_fs / mpv$m_fs; no picture$z_null / mpv$m_null"
+for v in z_video z_gl m_video z_fs m_fs z_null m_null; do
+  printf -v "$v" '%s' "$(median <<<"${!v}")"
+done
 
 # Idle: the program offline (no server answers) in an empty working folder.
 mkdir -p "$tmp/work/config" "$tmp/work/db" "$tmp/work/plug-ins"
@@ -100,7 +114,9 @@ z_anon=$(awk '/^Pss_Anon:/ { printf "%.1f", $2 / 1024 }' "/proc/$zpid/smaps_roll
 z_llvm=$(pss_of "$zpid" 'libLLVM') z_dri=$(pss_of "$zpid" '_dri\\.so')
 m_pss=$(pss "$mpid")
 
-screen=$(xdpyinfo 2>/dev/null | awk '/dimensions:/ { print $2; exit }')
+# Read to the end: awk leaving early would end xdpyinfo with SIGPIPE, which
+# pipefail and set -e turn into the end of this script.
+screen=$(xdpyinfo 2>/dev/null | awk '/dimensions:/ && !d { d = $2 } END { print d }')
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2fx", a / b; else print "-" }'; }
 printf '\n%-52s %12s %12s %7s\n' "What" "ZIRKO!" "mpv" "Ratio"
 printf '%-52s %12s %12s %7s\n' "CPU s, ${FROM}-${TO} s of the HLS TV stream, picture $geometry" \

@@ -29,7 +29,8 @@ void waitWhileHeld()
     std::unique_lock<std::mutex> lock(h.mutex);
     if (!h.held || h.holder == std::this_thread::get_id())
         return;
-    h.released.wait_for(lock, std::chrono::milliseconds(RuntimeLibrary::kMaxHoldMs), [&h] { return !h.held; });
+    h.released.wait_for(lock, std::chrono::milliseconds(RuntimeLibrary::kMaxHoldMs),
+                        [&h] { return !h.held; });
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "mpv/mpvrasterwidget.h"
 
 #include <QMetaObject>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QSysInfo>
@@ -44,8 +45,11 @@ void MpvRasterWidget::onUpdate(void *self)
 
 void MpvRasterWidget::frameDue()
 {
-    if (m_render && (mpv_render_context_update(m_render) & MPV_RENDER_UPDATE_FRAME))
-        renderFrame();
+    if (!m_render || !(mpv_render_context_update(m_render) & MPV_RENDER_UPDATE_FRAME))
+        return;
+    m_hasFrame = true;
+    m_frameCurrent = false;
+    update();
 }
 
 void MpvRasterWidget::clear()
@@ -53,18 +57,43 @@ void MpvRasterWidget::clear()
     // libmpv announces no frame when the video goes; the next stream's first
     // frame is drawn again.
     m_hasFrame = false;
+    m_frameCurrent = false;
     update();
 }
 
 void MpvRasterWidget::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    // The frame is drawn again at the new size (libmpv keeps the last one).
-    if (m_hasFrame)
-        renderFrame();
+    // Drawn again at the new size at the next paint (libmpv keeps the last
+    // frame).
+    m_frameCurrent = false;
 }
 
-void MpvRasterWidget::renderFrame()
+bool MpvRasterWidget::render(uchar *pixels, int width, int height, qsizetype stride)
+{
+    // Qt's 32-bit formats are 0xAARRGGBB in a 32-bit word: bytes B G R A on a
+    // little-endian machine. With the alpha byte the pixels are opaque in the
+    // premultiplied format too; a libmpv that refuses it leaves that byte 0,
+    // which only a window of the 32-bit RGB format ignores (as X does).
+    const bool little = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
+    for (;;) {
+        const char *name = m_alphaRefused ? (little ? "bgr0" : "0rgb") : (little ? "bgra" : "argb");
+        int size[2] = {width, height};
+        size_t bytesPerLine = size_t(stride);
+        mpv_render_param params[] = {{MPV_RENDER_PARAM_SW_SIZE, size},
+                                     {MPV_RENDER_PARAM_SW_FORMAT, const_cast<char *>(name)},
+                                     {MPV_RENDER_PARAM_SW_STRIDE, &bytesPerLine},
+                                     {MPV_RENDER_PARAM_SW_POINTER, pixels},
+                                     {MPV_RENDER_PARAM_INVALID, nullptr}};
+        if (mpv_render_context_render(m_render, params) >= 0)
+            return true;
+        if (m_alphaRefused)
+            return false;
+        m_alphaRefused = true;
+    }
+}
+
+bool MpvRasterWidget::renderIntoBuffer()
 {
     const qreal ratio = devicePixelRatioF();
     const int w = qMax(1, int(width() * ratio));
@@ -75,31 +104,69 @@ void MpvRasterWidget::renderFrame()
         m_buffer.reset(static_cast<uchar *>(std::aligned_alloc(64, stride * size_t(h))));
         if (!m_buffer) {
             m_frame = QImage();
-            return;
+            return false;
         }
         m_frame = QImage(m_buffer.get(), w, h, qsizetype(stride), QImage::Format_RGB32);
         m_frame.setDevicePixelRatio(ratio);
     }
-    // QImage::Format_RGB32 is 0xffRRGGBB in a 32-bit word: bytes B G R X on a
-    // little-endian machine.
-    int size[2] = {w, h};
-    size_t stride = size_t(m_frame.bytesPerLine());
-    char *format = const_cast<char *>(QSysInfo::ByteOrder == QSysInfo::LittleEndian ? "bgr0" : "0rgb");
-    mpv_render_param params[] = {{MPV_RENDER_PARAM_SW_SIZE, size},
-                                 {MPV_RENDER_PARAM_SW_FORMAT, format},
-                                 {MPV_RENDER_PARAM_SW_STRIDE, &stride},
-                                 {MPV_RENDER_PARAM_SW_POINTER, m_buffer.get()},
-                                 {MPV_RENDER_PARAM_INVALID, nullptr}};
-    // A frame that could not be drawn leaves the buffer as it was: black
-    // rather than that.
-    m_hasFrame = mpv_render_context_render(m_render, params) >= 0;
-    update();
+    m_frameCurrent = render(m_buffer.get(), w, h, m_frame.bytesPerLine());
+    return m_frameCurrent;
+}
+
+QImage *MpvRasterWidget::paintTarget(QPainter &painter, const QPaintEvent *event, QPoint *at) const
+{
+    // Full screen the picture is millions of bytes a frame: copying them once
+    // more, from an image of its own into the window's, cost about a tenth of
+    // the player's processor time.
+    QPaintEngine *engine = painter.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster)
+        return nullptr;
+    QPaintDevice *device = engine->paintDevice();
+    if (!device || device->devType() != QInternal::Image)
+        return nullptr;
+    auto *image = static_cast<QImage *>(device);
+    const QImage::Format format = image->format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied)
+        return nullptr;
+    // Opaque pixels need the alpha byte in the premultiplied format; and a
+    // shared image would be copied by bits() rather than written.
+    if ((m_alphaRefused && format != QImage::Format_RGB32) || !image->isDetached())
+        return nullptr;
+    // All of the widget is painted: nothing lies over part of it.
+    if (event->region() != QRegion(rect()))
+        return nullptr;
+    const QTransform t = painter.deviceTransform();
+    if (t.type() > QTransform::TxTranslate)
+        return nullptr;
+    const QPoint offset = t.map(QPoint(0, 0));
+    if (!image->rect().contains(QRect(offset, size())))
+        return nullptr;
+    // The start and the rows on 64 bytes, as libmpv's scalers want them; a
+    // picture elsewhere would be copied by libmpv itself.
+    const auto start = quintptr(image->constScanLine(offset.y()) + offset.x() * 4);
+    if (start % 64 != 0 || image->bytesPerLine() % 64 != 0)
+        return nullptr;
+    *at = offset;
+    return image;
 }
 
 void MpvRasterWidget::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    if (!m_hasFrame) {
+    if (!m_render || !m_hasFrame) {
+        painter.fillRect(event->rect(), Qt::black);
+        return;
+    }
+    QPoint at;
+    if (QImage *target = paintTarget(painter, event, &at)) {
+        // A frame that could not be drawn shows black rather than what lay
+        // there before.
+        if (!render(target->scanLine(at.y()) + at.x() * 4, width(), height(), target->bytesPerLine()))
+            painter.fillRect(rect(), Qt::black);
+        m_frameCurrent = false;
+        return;
+    }
+    if (!m_frameCurrent && !renderIntoBuffer()) {
         painter.fillRect(event->rect(), Qt::black);
         return;
     }

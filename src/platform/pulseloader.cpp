@@ -7,35 +7,35 @@
 namespace {
 
 // Every PulseAudio function the sound adapters call, resolved once.
-#define ZIRKO_LIBPULSE_FUNCTIONS(F) \
-    F(pa_context_connect) \
-    F(pa_context_disconnect) \
-    F(pa_context_errno) \
-    F(pa_context_get_server_info) \
-    F(pa_context_get_sink_info_by_name) \
-    F(pa_context_get_state) \
-    F(pa_context_new) \
-    F(pa_context_set_sink_mute_by_name) \
-    F(pa_context_set_sink_volume_by_name) \
-    F(pa_context_set_state_callback) \
-    F(pa_context_set_subscribe_callback) \
-    F(pa_context_subscribe) \
-    F(pa_context_unref) \
-    F(pa_cvolume_set) \
-    F(pa_mainloop_dispatch) \
-    F(pa_mainloop_free) \
-    F(pa_mainloop_get_api) \
-    F(pa_mainloop_new) \
-    F(pa_mainloop_poll) \
-    F(pa_mainloop_prepare) \
-    F(pa_operation_cancel) \
-    F(pa_operation_unref) \
-    F(pa_threaded_mainloop_free) \
-    F(pa_threaded_mainloop_get_api) \
-    F(pa_threaded_mainloop_lock) \
-    F(pa_threaded_mainloop_new) \
-    F(pa_threaded_mainloop_start) \
-    F(pa_threaded_mainloop_stop) \
+#define ZIRKO_LIBPULSE_FUNCTIONS(F)                                                                          \
+    F(pa_context_connect)                                                                                    \
+    F(pa_context_disconnect)                                                                                 \
+    F(pa_context_errno)                                                                                      \
+    F(pa_context_get_server_info)                                                                            \
+    F(pa_context_get_sink_info_by_name)                                                                      \
+    F(pa_context_get_state)                                                                                  \
+    F(pa_context_new)                                                                                        \
+    F(pa_context_set_sink_mute_by_name)                                                                      \
+    F(pa_context_set_sink_volume_by_name)                                                                    \
+    F(pa_context_set_state_callback)                                                                         \
+    F(pa_context_set_subscribe_callback)                                                                     \
+    F(pa_context_subscribe)                                                                                  \
+    F(pa_context_unref)                                                                                      \
+    F(pa_cvolume_set)                                                                                        \
+    F(pa_mainloop_dispatch)                                                                                  \
+    F(pa_mainloop_free)                                                                                      \
+    F(pa_mainloop_get_api)                                                                                   \
+    F(pa_mainloop_new)                                                                                       \
+    F(pa_mainloop_poll)                                                                                      \
+    F(pa_mainloop_prepare)                                                                                   \
+    F(pa_operation_cancel)                                                                                   \
+    F(pa_operation_unref)                                                                                    \
+    F(pa_threaded_mainloop_free)                                                                             \
+    F(pa_threaded_mainloop_get_api)                                                                          \
+    F(pa_threaded_mainloop_lock)                                                                             \
+    F(pa_threaded_mainloop_new)                                                                              \
+    F(pa_threaded_mainloop_start)                                                                            \
+    F(pa_threaded_mainloop_stop)                                                                             \
     F(pa_threaded_mainloop_unlock)
 
 ZIRKO_RUNTIME_TABLE(Api, ZIRKO_LIBPULSE_FUNCTIONS)
@@ -76,7 +76,8 @@ pa_context *pa_context_new(pa_mainloop_api *mainloopApi, const char *name)
     return LibPulse::load() ? api().pa_context_new(mainloopApi, name) : nullptr;
 }
 
-int pa_context_connect(pa_context *c, const char *server, pa_context_flags_t flags, const pa_spawn_api *spawnApi)
+int pa_context_connect(pa_context *c, const char *server, pa_context_flags_t flags,
+                       const pa_spawn_api *spawnApi)
 {
     return api().pa_context_connect(c, server, flags, spawnApi);
 }
@@ -96,7 +97,8 @@ pa_operation *pa_context_get_server_info(pa_context *c, pa_server_info_cb_t cb, 
     return api().pa_context_get_server_info(c, cb, userdata);
 }
 
-pa_operation *pa_context_get_sink_info_by_name(pa_context *c, const char *name, pa_sink_info_cb_t cb, void *userdata)
+pa_operation *pa_context_get_sink_info_by_name(pa_context *c, const char *name, pa_sink_info_cb_t cb,
+                                               void *userdata)
 {
     return api().pa_context_get_sink_info_by_name(c, name, cb, userdata);
 }
@@ -106,12 +108,14 @@ pa_context_state_t pa_context_get_state(const pa_context *c)
     return api().pa_context_get_state(c);
 }
 
-pa_operation *pa_context_set_sink_mute_by_name(pa_context *c, const char *name, int mute, pa_context_success_cb_t cb, void *userdata)
+pa_operation *pa_context_set_sink_mute_by_name(pa_context *c, const char *name, int mute,
+                                               pa_context_success_cb_t cb, void *userdata)
 {
     return api().pa_context_set_sink_mute_by_name(c, name, mute, cb, userdata);
 }
 
-pa_operation *pa_context_set_sink_volume_by_name(pa_context *c, const char *name, const pa_cvolume *volume, pa_context_success_cb_t cb, void *userdata)
+pa_operation *pa_context_set_sink_volume_by_name(pa_context *c, const char *name, const pa_cvolume *volume,
+                                                 pa_context_success_cb_t cb, void *userdata)
 {
     return api().pa_context_set_sink_volume_by_name(c, name, volume, cb, userdata);
 }
@@ -126,7 +130,8 @@ void pa_context_set_subscribe_callback(pa_context *c, pa_context_subscribe_cb_t 
     api().pa_context_set_subscribe_callback(c, cb, userdata);
 }
 
-pa_operation *pa_context_subscribe(pa_context *c, pa_subscription_mask_t m, pa_context_success_cb_t cb, void *userdata)
+pa_operation *pa_context_subscribe(pa_context *c, pa_subscription_mask_t m, pa_context_success_cb_t cb,
+                                   void *userdata)
 {
     return api().pa_context_subscribe(c, m, cb, userdata);
 }

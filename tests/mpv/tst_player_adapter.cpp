@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSemaphore>
 #include <QSet>
 #include <QSignalSpy>
@@ -643,6 +644,43 @@ private slots:
             QVERIFY(rec.waitFor(kMedia));
             QTest::qWait(300);
             QCOMPARE(colours(all), 1);
+        }
+        if (fullScreen && renderer == "software") {
+            // What reaches the screen is the picture itself: in software it
+            // is drawn straight into the window's image, opaque, with the
+            // colours in their places. One row across the bars is compared
+            // with a grab of all but the widget's first column, which is
+            // drawn the other road (into an image of the widget's own).
+            QWidget *window = player->fullScreenWindow();
+            const int row = picture->height() * 3 / 10;
+            auto onScreen = [&] {
+                return window->screen()
+                    ->grabWindow(window->winId())
+                    .toImage()
+                    .convertToFormat(QImage::Format_RGB32);
+            };
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    const QImage screen = onScreen();
+                    const QImage grabbed = picture->grab(picture->rect().adjusted(1, 0, 0, 0))
+                                               .toImage()
+                                               .convertToFormat(QImage::Format_RGB32);
+                    const QPoint at = picture->mapTo(window, QPoint(0, 0));
+                    for (int x = 4; x < picture->width(); x += 16) {
+                        const QColor a = screen.pixelColor(at + QPoint(x, row));
+                        const QColor b = grabbed.pixelColor(x - 1, row);
+                        if (qAbs(a.red() - b.red()) > 8 || qAbs(a.green() - b.green()) > 8 ||
+                            qAbs(a.blue() - b.blue()) > 8)
+                            return false;
+                    }
+                    return true;
+                },
+                15000));
+            QSet<QRgb> seen;
+            const QImage screen = onScreen();
+            for (int x = 0; x < screen.width(); x += 7)
+                seen.insert(screen.pixel(x, picture->mapTo(window, QPoint(0, row)).y()));
+            QVERIFY(seen.size() > 6);
         }
         if (fullScreen) {
             QTest::mouseDClick(picture, Qt::LeftButton);
