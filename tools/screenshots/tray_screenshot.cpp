@@ -20,6 +20,16 @@
 #include <QTest>
 #include <cstdio>
 
+namespace {
+
+int fail(const char *what)
+{
+    std::fprintf(stderr, "tray_screenshot: %s\n", what);
+    return 1;
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
@@ -55,17 +65,20 @@ int main(int argc, char **argv)
     ZirkoWindows windows;
     Tform_main *main = windows.form_main;
     main->show();
-    QTest::qWaitForWindowExposed(main);
+    if (!QTest::qWaitForWindowExposed(main))
+        return fail("the main window did not show");
     main->but_minimizeClick();
     main->pop_but_sleep().at(2)->trigger(); // 30 MIN
 
     QMenu *tray = main->pop_menu_tray();
     tray->popup(QPoint(40, 40));
-    QTest::qWaitForWindowExposed(tray);
+    if (!QTest::qWaitForWindowExposed(tray))
+        return fail("the tray menu did not show");
     tray->setActiveAction(main->pop_menu_favourites()->menuAction());
     QMenu *sub = main->pop_menu_favourites();
     sub->popup(tray->mapToGlobal(tray->actionGeometry(sub->menuAction()).topRight()));
-    QTest::qWaitForWindowExposed(sub);
+    if (!QTest::qWaitForWindowExposed(sub))
+        return fail("the favourites menu did not show");
     QTest::qWait(300);
 
     const QRect area = tray->geometry().united(sub->geometry()).adjusted(-8, -8, 8, 8);
