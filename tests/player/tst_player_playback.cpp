@@ -84,12 +84,7 @@ private slots:
                     ? "pcm:" + wavPath().toLocal8Bit()
                     : QByteArray("null"));
         m_host = std::make_unique<TestHost>();
-        m_panel = m_host->makePanel();
-        MediaPlayer::ReconnectPolicy policy;
-        policy.attempts = 2;
-        policy.firstDelayMs = 200;
-        policy.maxDelayMs = 400;
-        m_panel->WMP()->setReconnectPolicy(policy);
+        m_panel = m_host->makeQuickRetryPanel();
         m_host->show();
         m_failures.clear();
     }

@@ -59,12 +59,7 @@ private slots:
         m_music = std::make_unique<QTemporaryDir>();
         qputenv("XDG_MUSIC_DIR", QFile::encodeName(m_music->path()));
         m_host = std::make_unique<TestHost>();
-        m_panel = m_host->makePanel();
-        MediaPlayer::ReconnectPolicy policy;
-        policy.attempts = 2;
-        policy.firstDelayMs = 200;
-        policy.maxDelayMs = 400;
-        m_panel->WMP()->setReconnectPolicy(policy);
+        m_panel = m_host->makeQuickRetryPanel();
         m_host->show();
         m_failures.clear();
     }

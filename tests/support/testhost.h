@@ -49,6 +49,19 @@ public:
         return panel;
     }
 
+    // A panel whose player tries a lost stream again twice, 200 and 400 ms
+    // apart, so a test of a failing stream ends in a second.
+    TPlayerPanel *makeQuickRetryPanel()
+    {
+        TPlayerPanel *panel = makePanel();
+        MediaPlayer::ReconnectPolicy policy;
+        policy.attempts = 2;
+        policy.firstDelayMs = 200;
+        policy.maxDelayMs = 400;
+        panel->WMP()->setReconnectPolicy(policy);
+        return panel;
+    }
+
     void enableControl(Control control, bool enabled) override
     {
         switch (control) {
