@@ -6,7 +6,13 @@
 #    picture drawn as the player chooses for this machine and then forced to
 #    OpenGL (ZIRKO_VIDEO_RENDERER=opengl); the same full screen (the demo
 #    player going full screen half a second after start, against
-#    `mpv --no-config --fs`); then the same without a picture
+#    `mpv --no-config --fs`, and against mpv's software output filling the
+#    screen, `--vo=x11`), each with the share of the screen its picture
+#    covers at the end of the window (not black in a screenshot: the test
+#    pattern's own black aside, a picture filling the screen covers about
+#    four fifths of it, one left at 320 x 240 a twentieth; mpv's own choice
+#    of output on a machine without a GPU, SDL, does not fill the screen
+#    without a window manager); then the same without a picture
 #    (ZIRKO_VIDEO_OUTPUT=null against --vo=null);
 #  - memory at idle (proportional set size from /proc/PID/smaps_rollup) of
 #    the program started offline, against mpv idling with a window.
@@ -64,6 +70,25 @@ run_cpu() { # command...
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
 }
+# The share of the screen that is not black, in per cent.
+covered() {
+  import -window root png:- 2>/dev/null | convert - -colorspace gray -threshold 4% -format '%[fx:mean*100]' info: 2>/dev/null |
+    awk '{ printf "%.0f", $1 }'
+}
+# CPU seconds, as run_cpu, and where the picture lies when the window ends:
+# the share of the screen it covers goes into the file $1.
+run_fs() { # cover-file command...
+  local file=$1
+  shift
+  "$@" >"$tmp/out.log" 2>&1 &
+  local pid=$!
+  pids+=("$pid")
+  cpu_window "$pid"
+  covered >>"$file"
+  echo >>"$file"
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
 # PSS in MiB: the whole process, and the part in mappings whose path matches $2.
 pss() { awk '/^Pss:/ { s += $2 } END { printf "%.1f", s / 1024 }' "/proc/$1/smaps_rollup"; }
 pss_of() {
@@ -85,18 +110,25 @@ tree_pss() { # the process and its descendants (the web engine's helpers)
 median() { tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END { m = int((NR + 1) / 2); if (NR % 2) print v[m]; else printf "%.2f", (v[m] + v[m + 1]) / 2 }'; }
 geometry=335x281
 quit=$(((TO + 5) * 1000))
-z_video="" z_gl="" m_video="" z_fs="" m_fs="" z_null="" m_null=""
+z_video="" z_gl="" m_video="" z_fs="" m_fs="" m_fsx="" z_null="" m_null=""
 for _ in $(seq "$RUNS"); do
   z_video+=" $(run_cpu "$player" --quit-after $quit "$url")"
   z_gl+=" $(ZIRKO_VIDEO_RENDERER=opengl run_cpu "$player" --quit-after $quit "$url")"
   m_video+=" $(run_cpu mpv --no-config --geometry=$geometry --force-window=yes "$url")"
-  z_fs+=" $(run_cpu "$player" --fullscreen-after 500 --quit-after $quit "$url")"
-  m_fs+=" $(run_cpu mpv --no-config --fs "$url")"
+  z_fs+=" $(run_fs "$tmp/z_fs.cover" "$player" --fullscreen-after 500 --quit-after $quit "$url")"
+  m_fs+=" $(run_fs "$tmp/m_fs.cover" mpv --no-config --fs "$url")"
+  m_fsx+=" $(run_fs "$tmp/m_fsx.cover" mpv --no-config --fs --vo=x11 "$url")"
   z_null+=" $(ZIRKO_VIDEO_OUTPUT=null run_cpu "$player" --quit-after $quit "$url")"
   m_null+=" $(run_cpu mpv --no-config --vo=null "$url")"
 done
-echo "runs (CPU s): picture$z_video / opengl$z_gl / mpv$m_video; full screen$z_fs / mpv$m_fs; no picture$z_null / mpv$m_null"
-for v in z_video z_gl m_video z_fs m_fs z_null m_null; do
+echo "runs (CPU s): picture$z_video / opengl$z_gl / mpv$m_video; full screen$z_fs / mpv$m_fs / mpv x11$m_fsx;" \
+  "no picture$z_null / mpv$m_null"
+for v in z_fs m_fs m_fsx; do
+  printf -v "${v}_cover" '%s' "$(median <"$tmp/$v.cover")"
+done
+echo "screen covered (%): full screen $(tr '\n' ' ' <"$tmp/z_fs.cover")/ mpv $(tr '\n' ' ' <"$tmp/m_fs.cover")/" \
+  "mpv x11 $(tr '\n' ' ' <"$tmp/m_fsx.cover")"
+for v in z_video z_gl m_video z_fs m_fs m_fsx z_null m_null; do
   printf -v "$v" '%s' "$(median <<<"${!v}")"
 done
 
@@ -125,6 +157,10 @@ printf '%-52s %12s %12s %7s\n' "  the same with the picture forced to OpenGL" \
   "$z_gl" "$m_video" "$(ratio "$z_gl" "$m_video")"
 printf '%-52s %12s %12s %7s\n' "CPU s, ${FROM}-${TO} s of the same, full screen ($screen)" \
   "$z_fs" "$m_fs" "$(ratio "$z_fs" "$m_fs")"
+printf '%-52s %12s %12s\n' "  share of the screen covered (%), mpv's own output" "$z_fs_cover" "$m_fs_cover"
+printf '%-52s %12s %12s %7s\n' "  against mpv's software output (--vo=x11)" \
+  "$z_fs" "$m_fsx" "$(ratio "$z_fs" "$m_fsx")"
+printf '%-52s %12s %12s\n' "  share of the screen covered (%), --vo=x11" "$z_fs_cover" "$m_fsx_cover"
 printf '%-52s %12s %12s %7s\n' "CPU s, ${FROM}-${TO} s of the same, no picture" \
   "$z_null" "$m_null" "$(ratio "$z_null" "$m_null")"
 printf '%-52s %12s %12s %7s\n' "PSS MiB at idle (${IDLE} s after start)" "$z_pss" "$m_pss" "$(ratio "$z_pss" "$m_pss")"

@@ -171,6 +171,7 @@ void MediaPlayer::createPicture()
         connect(video, &MpvVideoWidget::renderContextCreated, m_state, &PlayerState::pictureReady);
         m_video = video;
     }
+    m_video->setFillsArea(fullScreen());
     QWidget *picture = m_video->widget();
     picture->setContextMenuPolicy(Qt::NoContextMenu);
     picture->installEventFilter(this);
@@ -249,6 +250,8 @@ void MediaPlayer::setFullScreen(bool on)
         return;
     // Full screen fills the screen; the player area never enlarges a picture.
     session()->setProperty("video-unscaled", on ? "no" : "downscale-big");
+    if (m_video)
+        m_video->setFillsArea(on);
     if (on) {
         m_fullScreenWindow = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint);
         m_fullScreenWindow->setAttribute(Qt::WA_DeleteOnClose, false);

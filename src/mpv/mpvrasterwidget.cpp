@@ -36,6 +36,22 @@ void MpvRasterWidget::FreeBuffer::operator()(uchar *p) const
     std::free(p);
 }
 
+bool MpvRasterWidget::Buffer::fit(int width, int height, qreal ratio)
+{
+    if (image.width() == width && image.height() == height && pixels)
+        return true;
+    // libmpv's scalers want the rows and the start on 64 bytes.
+    const size_t stride = (size_t(width) * 4 + 63) & ~size_t(63);
+    pixels.reset(static_cast<uchar *>(std::aligned_alloc(64, stride * size_t(height))));
+    if (!pixels) {
+        image = QImage();
+        return false;
+    }
+    image = QImage(pixels.get(), width, height, qsizetype(stride), QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    return true;
+}
+
 void MpvRasterWidget::onUpdate(void *self)
 {
     // Called on one of libmpv's threads: hand the work to the GUI thread.
@@ -49,7 +65,23 @@ void MpvRasterWidget::frameDue()
         return;
     m_hasFrame = true;
     m_frameCurrent = false;
+    m_sourceCurrent = false;
+    // A stream may change its size at any frame (another variant of a
+    // playlist, the next channel).
+    if (m_fills)
+        readVideoSize();
     update();
+}
+
+void MpvRasterWidget::readVideoSize()
+{
+    int64_t w = 0, h = 0;
+    if (mpv_get_property(m_mpv, "dwidth", MPV_FORMAT_INT64, &w) < 0 ||
+        mpv_get_property(m_mpv, "dheight", MPV_FORMAT_INT64, &h) < 0 || w <= 0 || h <= 0 || w > 16384 ||
+        h > 16384)
+        m_videoSize = QSize();
+    else
+        m_videoSize = QSize(int(w), int(h));
 }
 
 void MpvRasterWidget::clear()
@@ -58,7 +90,40 @@ void MpvRasterWidget::clear()
     // frame is drawn again.
     m_hasFrame = false;
     m_frameCurrent = false;
+    m_sourceCurrent = false;
     update();
+}
+
+void MpvRasterWidget::setFillsArea(bool on)
+{
+    if (on == m_fills)
+        return;
+    m_fills = on;
+    m_frameCurrent = false;
+    m_videoSize = QSize();
+    if (on && m_hasFrame)
+        readVideoSize();
+    update();
+}
+
+QRect MpvRasterWidget::enlargedRect() const
+{
+    if (!m_fills || m_videoSize.isEmpty())
+        return {};
+    const qreal ratio = devicePixelRatioF();
+    const qint64 areaWidth = qMax(1, int(width() * ratio));
+    const qint64 areaHeight = qMax(1, int(height() * ratio));
+    const qint64 videoWidth = m_videoSize.width(), videoHeight = m_videoSize.height();
+    // As wide as the area, or as high where that would be too high.
+    qint64 w = areaWidth;
+    qint64 h = (areaWidth * videoHeight + videoWidth / 2) / videoWidth;
+    if (h > areaHeight) {
+        h = areaHeight;
+        w = (areaHeight * videoWidth + videoHeight / 2) / videoHeight;
+    }
+    if (w <= videoWidth || h <= videoHeight || w < 1 || h < 1)
+        return {};
+    return QRect(int((areaWidth - w) / 2), int((areaHeight - h) / 2), int(w), int(h));
 }
 
 void MpvRasterWidget::resizeEvent(QResizeEvent *event)
@@ -98,19 +163,30 @@ bool MpvRasterWidget::renderIntoBuffer()
     const qreal ratio = devicePixelRatioF();
     const int w = qMax(1, int(width() * ratio));
     const int h = qMax(1, int(height() * ratio));
-    if (m_frame.width() != w || m_frame.height() != h) {
-        // libmpv's scalers want the rows and the start on 64 bytes.
-        const size_t stride = (size_t(w) * 4 + 63) & ~size_t(63);
-        m_buffer.reset(static_cast<uchar *>(std::aligned_alloc(64, stride * size_t(h))));
-        if (!m_buffer) {
-            m_frame = QImage();
-            return false;
-        }
-        m_frame = QImage(m_buffer.get(), w, h, qsizetype(stride), QImage::Format_RGB32);
-        m_frame.setDevicePixelRatio(ratio);
-    }
-    m_frameCurrent = render(m_buffer.get(), w, h, m_frame.bytesPerLine());
+    if (!m_frame.fit(w, h, ratio))
+        return false;
+    m_frameCurrent = render(m_frame.pixels.get(), w, h, m_frame.image.bytesPerLine());
     return m_frameCurrent;
+}
+
+bool MpvRasterWidget::renderSource()
+{
+    // libmpv converts the frame's own pixels only: at 320 x 240 a sixteenth
+    // of a 1280 x 960 picture, which was most of the player's processor time
+    // full screen (colour conversion, scaling and packing of every pixel).
+    const int w = m_videoSize.width(), h = m_videoSize.height();
+    if (!m_source.fit(w, h, 1.0))
+        return false;
+    m_sourceCurrent = render(m_source.pixels.get(), w, h, m_source.image.bytesPerLine());
+    return m_sourceCurrent;
+}
+
+void MpvRasterWidget::enlarge(QImage &target, QPoint at, const QRect &picture)
+{
+    const QRect inTarget = picture.translated(at);
+    m_scaler.scale(m_source.image.constBits(), m_source.image.width(), m_source.image.height(),
+                   m_source.image.bytesPerLine(), target.scanLine(inTarget.y()) + inTarget.x() * 4,
+                   picture.width(), picture.height(), target.bytesPerLine());
 }
 
 QImage *MpvRasterWidget::paintTarget(QPainter &painter, const QPaintEvent *event, QPoint *at) const
@@ -157,6 +233,33 @@ void MpvRasterWidget::paintEvent(QPaintEvent *event)
         painter.fillRect(event->rect(), Qt::black);
         return;
     }
+    const QRect picture = enlargedRect();
+    if (!picture.isEmpty()) {
+        if (!m_sourceCurrent && !renderSource()) {
+            painter.fillRect(event->rect(), Qt::black);
+            return;
+        }
+        QPoint at;
+        if (QImage *target = paintTarget(painter, event, &at)) {
+            // Unscaled there (paintTarget): device pixels are the widget's.
+            for (const QRect &bar : QRegion(rect()).subtracted(picture))
+                painter.fillRect(bar, Qt::black);
+            enlarge(*target, at, picture);
+            return;
+        }
+        if (!m_frameCurrent) {
+            const qreal ratio = devicePixelRatioF();
+            if (!m_frame.fit(qMax(1, int(width() * ratio)), qMax(1, int(height() * ratio)), ratio)) {
+                painter.fillRect(event->rect(), Qt::black);
+                return;
+            }
+            m_frame.image.fill(Qt::black);
+            enlarge(m_frame.image, QPoint(0, 0), picture);
+            m_frameCurrent = true;
+        }
+        painter.drawImage(QPointF(0, 0), m_frame.image);
+        return;
+    }
     QPoint at;
     if (QImage *target = paintTarget(painter, event, &at)) {
         // A frame that could not be drawn shows black rather than what lay
@@ -170,7 +273,7 @@ void MpvRasterWidget::paintEvent(QPaintEvent *event)
         painter.fillRect(event->rect(), Qt::black);
         return;
     }
-    if (m_frame.deviceIndependentSize().toSize() != size())
+    if (m_frame.image.deviceIndependentSize().toSize() != size())
         painter.fillRect(rect(), Qt::black);
-    painter.drawImage(QPointF(0, 0), m_frame);
+    painter.drawImage(QPointF(0, 0), m_frame.image);
 }

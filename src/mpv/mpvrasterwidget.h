@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/picturescaler.h"
 #include "mpv/picturesurface.h"
 
 #include <QImage>
@@ -24,6 +25,13 @@ struct mpv_render_context;
 // (the backing store) as 32-bit RGB, uncovered and unscaled, libmpv renders
 // straight into it; elsewhere (a grab, a partly covered picture) into an image
 // of its own, which is then drawn. The pixels are opaque (alpha 255).
+//
+// Filling the area (setFillsArea(true), full screen) a frame smaller than the
+// widget is rendered by libmpv at its own display size (the dwidth and
+// dheight properties, read when a frame is due) and enlarged by the widget
+// (PictureScaler: bilinear, as libmpv's OpenGL renderer scales by default),
+// centred, with black bars where the aspect leaves room. A frame as large as
+// the widget or larger is scaled by libmpv as before.
 class MpvRasterWidget : public QWidget, public PictureSurface
 {
     Q_OBJECT
@@ -34,27 +42,47 @@ public:
     QWidget *widget() override { return this; }
     bool hasRenderContext() const override { return m_render != nullptr; }
     void clear() override;
+    void setFillsArea(bool on) override;
+
+    // Where, in the widget's device pixels, the widget enlarges the frame
+    // itself; empty where libmpv draws it at the widget's size.
+    QRect enlargedRect() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    struct FreeBuffer
+    {
+        void operator()(uchar *p) const;
+    };
+    // An image over memory of its own, its start and rows on 64 bytes.
+    struct Buffer
+    {
+        std::unique_ptr<uchar, FreeBuffer> pixels;
+        QImage image;
+        bool fit(int width, int height, qreal ratio);
+    };
+
     void frameDue();
+    void readVideoSize();
     bool render(uchar *pixels, int width, int height, qsizetype stride);
     bool renderIntoBuffer();
+    bool renderSource();
+    void enlarge(QImage &target, QPoint at, const QRect &picture);
     QImage *paintTarget(QPainter &painter, const QPaintEvent *event, QPoint *at) const;
     static void onUpdate(void *self);
 
     mpv_handle *m_mpv;
     mpv_render_context *m_render = nullptr;
-    struct FreeBuffer
-    {
-        void operator()(uchar *p) const;
-    };
-    std::unique_ptr<uchar, FreeBuffer> m_buffer;
-    QImage m_frame;              // over m_buffer
+    Buffer m_frame;              // the frame at the widget's size
     bool m_frameCurrent = false; // m_frame holds the latest frame at this size
+    Buffer m_source;             // filling the area: the frame at its own size
+    bool m_sourceCurrent = false;
+    QSize m_videoSize; // libmpv's display size of the video, filling the area
+    bool m_fills = false;
+    PictureScaler m_scaler;
     bool m_hasFrame = false;     // libmpv has announced a frame since clear()
     bool m_alphaRefused = false; // libmpv draws without the alpha byte only
 };

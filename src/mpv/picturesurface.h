@@ -18,4 +18,10 @@ public:
     // Black until the next frame (the player calls it when the video ends;
     // libmpv asks for no repaint then).
     virtual void clear() = 0;
+    // Whether a picture smaller than the widget is enlarged to fill it,
+    // keeping its aspect (full screen, where the player sets libmpv's
+    // video-unscaled to no), rather than kept at its own size. The OpenGL
+    // picture leaves the scaling to libmpv and ignores it; the software
+    // picture then enlarges each frame itself. Off until set.
+    virtual void setFillsArea(bool on) { (void)on; }
 };

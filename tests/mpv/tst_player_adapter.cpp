@@ -3,6 +3,7 @@
 // pictures it decodes and shows, full screen, and a real Icecast station.
 #include "core/asxplaylist.h"
 #include "mpv/mediaplayer.h"
+#include "mpv/mpvrasterwidget.h"
 #include "support/faultserver.h"
 #include "support/mediaprobe.h"
 #include "support/mediaserver.h"
@@ -644,6 +645,19 @@ private slots:
             QVERIFY(rec.waitFor(kMedia));
             QTest::qWait(300);
             QCOMPARE(colours(all), 1);
+            if (renderer == "software") {
+                // Full screen from the window, and back: the widget enlarges
+                // the frame only while it fills the screen.
+                player->setURL(m_server->url("/hls/index.m3u8"));
+                QVERIFY(QTest::qWaitFor([&] { return colours(all) > 8; }, 15000));
+                auto *raster = qobject_cast<MpvRasterWidget *>(picture);
+                QVERIFY(raster);
+                QVERIFY(raster->enlargedRect().isEmpty());
+                player->setFullScreen(true);
+                QVERIFY(QTest::qWaitFor([&] { return raster->enlargedRect().width() > 320; }, 10000));
+                player->setFullScreen(false);
+                QVERIFY(raster->enlargedRect().isEmpty());
+            }
         }
         if (fullScreen && renderer == "software") {
             // What reaches the screen is the picture itself: in software it
@@ -681,6 +695,44 @@ private slots:
             for (int x = 0; x < screen.width(); x += 7)
                 seen.insert(screen.pixel(x, picture->mapTo(window, QPoint(0, row)).y()));
             QVERIFY(seen.size() > 6);
+
+            // libmpv converts only the frame's own 320 x 240 pixels and the
+            // widget enlarges them: as wide as the screen (4:3 on 5:4 here),
+            // centred, black bars above and below; bar for bar the picture
+            // libmpv draws when it scales the frame itself.
+            auto *raster = qobject_cast<MpvRasterWidget *>(picture);
+            QVERIFY(raster);
+            const QSize area = picture->size() * picture->devicePixelRatio();
+            const int tall = area.width() * 3 / 4;
+            QCOMPARE(raster->enlargedRect(), QRect(0, (area.height() - tall) / 2, area.width(), tall));
+            // Rows across the bars and the circle, near the top and the
+            // bottom of the picture; not the counter or the colour band,
+            // which change from frame to frame.
+            const QRect enlarged = raster->enlargedRect();
+            const QList<int> rows = {
+                enlarged.top() + enlarged.height() / 40, enlarged.top() + enlarged.height() * 3 / 10,
+                enlarged.top() + enlarged.height() * 9 / 10, enlarged.bottom() - enlarged.height() / 40};
+            auto grabRows = [&] { return picture->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+            const QImage ours = grabRows();
+            raster->setFillsArea(false); // video-unscaled stays no: libmpv scales
+            QVERIFY(raster->enlargedRect().isEmpty());
+            const QImage theirs = grabRows();
+            raster->setFillsArea(true);
+            for (int y : rows) {
+                int near = 0, samples = 0;
+                for (int x = 2; x < area.width(); x += 5, ++samples) {
+                    const QColor a = ours.pixelColor(x, y), b = theirs.pixelColor(x, y);
+                    near += qAbs(a.red() - b.red()) <= 12 && qAbs(a.green() - b.green()) <= 12 &&
+                            qAbs(a.blue() - b.blue()) <= 12;
+                }
+                // Only pixels on an edge between two colours may differ
+                // more: libmpv scales the colour planes before converting.
+                QVERIFY2(near * 100 >= samples * 95,
+                         qPrintable(QStringLiteral("row %1: %2 of %3 alike").arg(y).arg(near).arg(samples)));
+            }
+            const QImage top = picture->grab().toImage();
+            QCOMPARE(top.pixelColor(area.width() / 2, 2), QColor(Qt::black));
+            QCOMPARE(top.pixelColor(area.width() / 2, area.height() - 3), QColor(Qt::black));
         }
         if (fullScreen) {
             QTest::mouseDClick(picture, Qt::LeftButton);
