@@ -16,7 +16,8 @@ std::uint32_t mix(std::uint32_t a, std::uint32_t b, std::uint32_t weight)
 {
     const std::uint32_t keep = 256 - weight;
     const std::uint32_t low = ((a & 0x00ff00ffu) * keep + (b & 0x00ff00ffu) * weight + 0x00800080u) >> 8;
-    const std::uint32_t high = ((a >> 8) & 0x00ff00ffu) * keep + ((b >> 8) & 0x00ff00ffu) * weight + 0x00800080u;
+    const std::uint32_t high =
+        ((a >> 8) & 0x00ff00ffu) * keep + ((b >> 8) & 0x00ff00ffu) * weight + 0x00800080u;
     return (low & 0x00ff00ffu) | (high & 0xff00ff00u);
 }
 
@@ -65,7 +66,8 @@ void PictureScaler::makeTaps(std::vector<Tap> &taps, int from, int to)
         // to - 1/2, in 256ths, rounded to the nearest.
         const std::int64_t num = (2 * std::int64_t(i) + 1) * from - to;
         std::int64_t at = num * 256 + to;
-        at = at >= 0 ? at / (2 * std::int64_t(to)) : -((-at + 2 * std::int64_t(to) - 1) / (2 * std::int64_t(to)));
+        at = at >= 0 ? at / (2 * std::int64_t(to))
+                     : -((-at + 2 * std::int64_t(to) - 1) / (2 * std::int64_t(to)));
         Tap tap;
         if (at <= 0) {
             tap = {0, 0, 0};
@@ -82,7 +84,27 @@ void PictureScaler::makeTaps(std::vector<Tap> &taps, int from, int to)
 
 void PictureScaler::scaleRow(const std::uint32_t *src, std::uint32_t *out) const
 {
-    for (int i = 0; i < m_dstWidth; ++i) {
+    int i = 0;
+#if defined(__SSE2__)
+    // A pixel and the next are read as one: weighed channel by channel and
+    // the two halves added, four target pixels to a store.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi16(128);
+    auto one = [&](int k) {
+        const auto *pair = reinterpret_cast<const __m128i *>(src + m_columns[std::size_t(k)].first);
+        const auto *weights = reinterpret_cast<const __m128i *>(m_columnWeights.data() + std::size_t(k) * 8);
+        const __m128i m =
+            _mm_mullo_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(pair), zero), _mm_loadu_si128(weights));
+        return _mm_add_epi16(m, _mm_srli_si128(m, 8));
+    };
+    for (; i + 4 <= m_dstWidth; i += 4) {
+        const __m128i a = _mm_add_epi16(_mm_unpacklo_epi64(one(i), one(i + 1)), half);
+        const __m128i b = _mm_add_epi16(_mm_unpacklo_epi64(one(i + 2), one(i + 3)), half);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i),
+                         _mm_packus_epi16(_mm_srli_epi16(a, 8), _mm_srli_epi16(b, 8)));
+    }
+#endif
+    for (; i < m_dstWidth; ++i) {
         const Tap &t = m_columns[std::size_t(i)];
         out[i] = t.weight ? mix(src[t.first], src[t.second], std::uint32_t(t.weight)) : src[t.first];
     }
@@ -95,6 +117,12 @@ void PictureScaler::scale(const std::uint8_t *src, int srcWidth, int srcHeight, 
         return;
     if (srcWidth != m_srcWidth || dstWidth != m_dstWidth) {
         makeTaps(m_columns, srcWidth, dstWidth);
+        m_columnWeights.resize(std::size_t(dstWidth) * 8);
+        for (std::size_t i = 0; i < m_columns.size(); ++i)
+            for (std::size_t c = 0; c < 4; ++c) {
+                m_columnWeights[i * 8 + c] = std::int16_t(256 - m_columns[i].weight);
+                m_columnWeights[i * 8 + 4 + c] = std::int16_t(m_columns[i].weight);
+            }
         for (auto &row : m_scaled)
             row.resize(std::size_t(dstWidth));
     }
@@ -109,7 +137,7 @@ void PictureScaler::scale(const std::uint8_t *src, int srcWidth, int srcHeight, 
 
     // A source row is scaled across once, when the first target row needs
     // it: rows go down the picture, so two kept rows are enough.
-    m_line.resize(std::size_t(srcWidth));
+    m_line.assign(std::size_t(srcWidth) + 1, 0);
     auto scaled = [&](int row, int keep) -> const std::uint32_t * {
         for (int k = 0; k < 2; ++k)
             if (m_scaledRow[k] == row)

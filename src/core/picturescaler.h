@@ -16,8 +16,8 @@
 // pixels in each direction, without averaging the rest.
 //
 // Weights have 8 bits and each of the two passes rounds: a channel is off by
-// at most two from the exact bilinear value, a flat colour not at all. Alpha is scaled like the other channels, so opaque pixels
-// stay opaque.
+// at most two from the exact bilinear value, a flat colour not at all. Alpha is scaled like the other
+// channels, so opaque pixels stay opaque.
 //
 // Thread: any, one call at a time per object. The object keeps the sampling
 // tables and two scaled rows between calls, so frames of the same sizes reuse
@@ -28,8 +28,8 @@ public:
     // Scales src (srcWidth x srcHeight pixels, srcStride bytes from one row
     // to the next) to dst (dstWidth x dstHeight pixels, dstStride bytes a
     // row). The two must not overlap. Sizes of 0 or less draw nothing.
-    void scale(const std::uint8_t *src, int srcWidth, int srcHeight, std::ptrdiff_t srcStride, std::uint8_t *dst,
-               int dstWidth, int dstHeight, std::ptrdiff_t dstStride);
+    void scale(const std::uint8_t *src, int srcWidth, int srcHeight, std::ptrdiff_t srcStride,
+               std::uint8_t *dst, int dstWidth, int dstHeight, std::ptrdiff_t dstStride);
 
 private:
     struct Tap
@@ -43,7 +43,12 @@ private:
 
     int m_srcWidth = 0, m_srcHeight = 0, m_dstWidth = 0, m_dstHeight = 0;
     std::vector<Tap> m_columns, m_rows;
-    std::vector<std::uint32_t> m_line; // the source row being scaled
+    // For each target column the weights of its two source pixels, each
+    // four times (one per channel), in 16 bits.
+    std::vector<std::int16_t> m_columnWeights;
+    // The source row being scaled, and one pixel more: the second of a pair
+    // is read even where its weight is 0.
+    std::vector<std::uint32_t> m_line;
     // Two source rows scaled across, and which source row each holds.
     std::vector<std::uint32_t> m_scaled[2];
     int m_scaledRow[2] = {-1, -1};

@@ -25,8 +25,7 @@ struct Picture
     Picture(int w, int h, int padPixels, int offsetBytes)
         : width(w), height(h), stride(std::ptrdiff_t(qMax(w, 0) + padPixels) * 4), offset(offsetBytes),
           bytes(std::size_t(offset + stride * qMax(h, 0) + 64), kGuard)
-    {
-    }
+    {}
     std::uint8_t *at(int x, int y) { return bytes.data() + offset + y * stride + x * 4; }
     const std::uint8_t *at(int x, int y) const { return bytes.data() + offset + y * stride + x * 4; }
 };
@@ -103,7 +102,8 @@ void TestPictureScaler::matchesBilinear()
         for (int x = 0; x < src.width; ++x) {
             std::uint8_t *p = src.at(x, y);
             for (int c = 0; c < 3; ++c)
-                p[c] = flat ? std::uint8_t(40 + 90 * c) : std::uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+                p[c] = flat ? std::uint8_t(40 + 90 * c)
+                            : std::uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
             p[3] = 255;
         }
     Picture dst(to.width(), to.height(), padPixels, offsetBytes);
@@ -134,7 +134,8 @@ void TestPictureScaler::matchesBilinear()
     // Every byte that is not a target pixel still holds what it held.
     for (std::size_t i = 0; i < dst.bytes.size(); ++i) {
         const std::ptrdiff_t rel = std::ptrdiff_t(i) - dst.offset;
-        const bool pixel = rel >= 0 && dst.stride > 0 && rel / dst.stride < dst.height && rel % dst.stride < dst.width * 4;
+        const bool pixel =
+            rel >= 0 && dst.stride > 0 && rel / dst.stride < dst.height && rel % dst.stride < dst.width * 4;
         if (!pixel && dst.bytes[i] != kGuard)
             QFAIL(qPrintable(QStringLiteral("byte %1 from the first pixel was written").arg(rel)));
     }
