@@ -23,19 +23,23 @@ LoadHold &loadHold()
     return hold;
 }
 
+} // namespace
+
+namespace RuntimeLibrary {
+
 void waitWhileHeld()
 {
     LoadHold &h = loadHold();
     std::unique_lock<std::mutex> lock(h.mutex);
     if (!h.held || h.holder == std::this_thread::get_id())
         return;
-    h.released.wait_for(lock, std::chrono::milliseconds(RuntimeLibrary::kMaxHoldMs),
-                        [&h] { return !h.held; });
+    if (h.released.wait_for(lock, std::chrono::milliseconds(kMaxHoldMs), [&h] { return !h.held; }))
+        return;
+    // Nobody ended it in time: it holds no other load either.
+    h.held = false;
+    lock.unlock();
+    h.released.notify_all();
 }
-
-} // namespace
-
-namespace RuntimeLibrary {
 
 void holdLoads()
 {
@@ -57,7 +61,6 @@ void releaseLoads()
 
 bool open(const char *soname, const Symbol *symbols, int count)
 {
-    waitWhileHeld();
     // Local: nothing else in the process is to bind to the library's symbols
     // (the stand-ins carry the same names).
     void *lib = dlopen(soname, RTLD_NOW | RTLD_LOCAL);

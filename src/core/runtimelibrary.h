@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 // Shared libraries that the program loads when it first needs them rather
 // than when it starts (libcurl, PulseAudio, libmpv): each pulls in dozens of
 // libraries of its own, and the dynamic loader would otherwise map, relocate
@@ -31,24 +33,37 @@ template <int N> bool open(const char *soname, const Symbol (&symbols)[N])
 // The table of a loader (see ZIRKO_RUNTIME_TABLE below), filled on the first
 // call from any thread and kept for the run; setUp, when given, runs once
 // right after the library has loaded, and its false marks the table not ok.
-template <typename Table> const Table &loadOnce(const char *soname, bool (*setUp)(Table &) = nullptr)
+//
+// While loads are held, a thread other than the holder's that asks for a
+// table not yet filled waits until they are released, at most kMaxHoldMs
+// (then the hold ends for every thread): a transfer started before the
+// program's first picture loads libcurl after it rather than competing with
+// it for the dynamic loader and the processor. It waits before the table's
+// one-time set-up, not inside it: the holding thread asking for the same
+// table meanwhile fills it itself at once, where it would otherwise wait for
+// that set-up, which would wait for the hold only the holder can end.
+template <typename Table> const Table &loadOnce(const char *soname, bool (*setUp)(Table &) = nullptr);
+
+constexpr int kMaxHoldMs = 3000;
+void holdLoads();
+void releaseLoads();
+// Returns at once on the holder's thread or when nothing is held.
+void waitWhileHeld();
+
+template <typename Table> const Table &loadOnce(const char *soname, bool (*setUp)(Table &))
 {
+    static std::atomic<bool> filled{false};
+    if (!filled.load(std::memory_order_acquire))
+        waitWhileHeld();
     static const Table table = [&] {
         Table t;
         if (t.open(soname) && setUp && !setUp(t))
             t.ok = false;
         return t;
     }();
+    filled.store(true, std::memory_order_release);
     return table;
 }
-
-// While loads are held, open() called on any thread but the one that holds
-// waits until they are released, at most kMaxHoldMs: a transfer started
-// before the program's first picture loads libcurl after it rather than
-// competing with it for the dynamic loader and the processor.
-constexpr int kMaxHoldMs = 3000;
-void holdLoads();
-void releaseLoads();
 
 } // namespace RuntimeLibrary
 

@@ -22,8 +22,8 @@ struct mpv_render_context;
 // widget. Frames are rendered on the user-interface thread when the widget is
 // painted: libmpv saying a new one is due asks for a paint, and so does a size
 // change. Where the widget is painted into the window's own image in memory
-// (the backing store) as 32-bit RGB, uncovered and unscaled, libmpv renders
-// straight into it; elsewhere (a grab, a partly covered picture) into an image
+// (the backing store) as 32-bit RGB, uncovered and unscaled, the frame is
+// drawn straight into it; elsewhere (a grab, a partly covered picture) into an image
 // of its own, which is then drawn. The pixels are opaque (alpha 255).
 //
 // Filling the area (setFillsArea(true), full screen) a frame smaller than the
@@ -31,7 +31,8 @@ struct mpv_render_context;
 // dheight properties, read when a frame is due) and enlarged by the widget
 // (PictureScaler: bilinear, as libmpv's OpenGL renderer scales by default),
 // centred, with black bars where the aspect leaves room. A frame as large as
-// the widget or larger is scaled by libmpv as before.
+// the widget or larger, and every frame in the player area, is scaled by
+// libmpv.
 class MpvRasterWidget : public QWidget, public PictureSurface
 {
     Q_OBJECT

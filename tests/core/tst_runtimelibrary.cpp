@@ -24,13 +24,26 @@ RuntimeLibrary::Symbol slot(const char *name, void *&member)
     return {name, &member};
 }
 
-// Loads libm on a thread of its own; done is set when open() has returned.
-std::thread loadOnAnotherThread(std::atomic<bool> &done)
+// A loader's table over libm, a new one for each N (loadOnce fills a table
+// once in the run).
+template <int N> struct MathTable
+{
+    void *sqrt = nullptr;
+    bool ok = false;
+    bool open(const char *soname)
+    {
+        const RuntimeLibrary::Symbol s[] = {slot("sqrt", sqrt)};
+        ok = RuntimeLibrary::open(soname, s);
+        return ok;
+    }
+};
+
+// Loads libm through loadOnce on a thread of its own; done is set when it
+// has returned.
+template <int N> std::thread loadOnAnotherThread(std::atomic<bool> &done)
 {
     return std::thread([&done] {
-        MathApi own;
-        const RuntimeLibrary::Symbol s[] = {slot("sqrt", own.sqrt)};
-        RuntimeLibrary::open("libm.so.6", s);
+        RuntimeLibrary::loadOnce<MathTable<N>>("libm.so.6");
         done = true;
     });
 }
@@ -71,13 +84,11 @@ private slots:
     // does not (it would wait for itself).
     void heldLoadsWaitForTheRelease()
     {
-        MathApi api;
-        const RuntimeLibrary::Symbol symbols[] = {slot("cos", api.cos)};
         RuntimeLibrary::holdLoads();
-        QVERIFY(RuntimeLibrary::open("libm.so.6", symbols));
+        QVERIFY(RuntimeLibrary::loadOnce<MathTable<1>>("libm.so.6").ok);
 
         std::atomic<bool> done{false};
-        std::thread worker = loadOnAnotherThread(done);
+        std::thread worker = loadOnAnotherThread<2>(done);
         QTest::qWait(300);
         const bool waitedWhileHeld = !done;
         RuntimeLibrary::releaseLoads();
@@ -94,10 +105,33 @@ private slots:
     {
         RuntimeLibrary::holdLoads();
         std::atomic<bool> done{false};
-        std::thread worker = loadOnAnotherThread(done);
+        std::thread worker = loadOnAnotherThread<3>(done);
         QTRY_VERIFY_WITH_TIMEOUT(done, RuntimeLibrary::kMaxHoldMs + 3000);
         worker.join();
         RuntimeLibrary::releaseLoads();
+    }
+
+    // The holding thread asks for a table that another thread, waiting for
+    // the hold, is about to load (the user-interface thread starting the
+    // first stream while libmpv's load on a thread of its own waits for the
+    // first paint to end the hold): it loads the table itself at once,
+    // rather than waiting for the other thread, which waits for the hold
+    // that only it can end.
+    void theHolderNeverWaitsForAWaitingLoad()
+    {
+        RuntimeLibrary::holdLoads();
+        std::atomic<bool> done{false};
+        std::thread worker = loadOnAnotherThread<4>(done);
+        QTest::qWait(300);
+        QVERIFY(!done);
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(RuntimeLibrary::loadOnce<MathTable<4>>("libm.so.6").ok);
+        const qint64 took = t.elapsed();
+        RuntimeLibrary::releaseLoads();
+        QTRY_VERIFY_WITH_TIMEOUT(done, 2000);
+        worker.join();
+        QVERIFY2(took < RuntimeLibrary::kMaxHoldMs / 3, qPrintable(QStringLiteral("%1 ms").arg(took)));
     }
 
     void libcurlLoads() { QVERIFY(LibCurl::load()); }
