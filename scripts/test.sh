@@ -41,7 +41,10 @@ if [ "${ZIRKO_SKIP_ASAN:-0}" != "1" ]; then
     -DZIRKO_BUILD_FUZZ=OFF -DZIRKO_BUILD_BENCH=OFF >/dev/null
   mapfile -t unit_tests < <(ctest --test-dir build -N -L unit | sed -n 's/^ *Test *#[0-9]*: //p')
   ninja -C build-asan -j "$JOBS" "${unit_tests[@]}"
-  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+  # Allocations are traced back through the system libraries built without
+  # frame pointers (libdbus under Qt D-Bus), so that tests/lsan.supp finds
+  # them by their own module rather than the one that called into them.
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0
   export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   scripts/with-test-env.sh ctest --test-dir build-asan -L unit --output-on-failure -j 2 || status=$?
