@@ -62,30 +62,19 @@ cpu_window() {
   sleep $((TO - FROM)); b=$(cpu_ticks "$pid")
   awk -v a="$a" -v b="$b" -v hz="$hz" 'BEGIN { printf "%.2f", (b - a) / hz }'
 }
-run_cpu() { # command...
-  "$@" >"$tmp/out.log" 2>&1 &
-  local pid=$!
-  pids+=("$pid")
-  cpu_window "$pid"
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-}
 # The share of the screen that is not black, in per cent.
 covered() {
   import -window root png:- 2>/dev/null | convert - -colorspace gray -threshold 4% -format '%[fx:mean*100]' info: 2>/dev/null |
     awk '{ printf "%.0f", $1 }'
 }
-# CPU seconds, as run_cpu, and where the picture lies when the window ends:
-# the share of the screen it covers goes into the file $1.
-run_fs() { # cover-file command...
-  local file=$1
-  shift
+# CPU seconds of the command over the window; with COVER=<file>, the share of
+# the screen its picture covers when the window ends goes into that file too.
+run_cpu() { # command...
   "$@" >"$tmp/out.log" 2>&1 &
   local pid=$!
   pids+=("$pid")
   cpu_window "$pid"
-  covered >>"$file"
-  echo >>"$file"
+  [ -z "${COVER:-}" ] || { covered; echo; } >>"$COVER"
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
 }
@@ -115,9 +104,9 @@ for _ in $(seq "$RUNS"); do
   z_video+=" $(run_cpu "$player" --quit-after $quit "$url")"
   z_gl+=" $(ZIRKO_VIDEO_RENDERER=opengl run_cpu "$player" --quit-after $quit "$url")"
   m_video+=" $(run_cpu mpv --no-config --geometry=$geometry --force-window=yes "$url")"
-  z_fs+=" $(run_fs "$tmp/z_fs.cover" "$player" --fullscreen-after 500 --quit-after $quit "$url")"
-  m_fs+=" $(run_fs "$tmp/m_fs.cover" mpv --no-config --fs "$url")"
-  m_fsx+=" $(run_fs "$tmp/m_fsx.cover" mpv --no-config --fs --vo=x11 "$url")"
+  z_fs+=" $(COVER=$tmp/z_fs.cover run_cpu "$player" --fullscreen-after 500 --quit-after $quit "$url")"
+  m_fs+=" $(COVER=$tmp/m_fs.cover run_cpu mpv --no-config --fs "$url")"
+  m_fsx+=" $(COVER=$tmp/m_fsx.cover run_cpu mpv --no-config --fs --vo=x11 "$url")"
   z_null+=" $(ZIRKO_VIDEO_OUTPUT=null run_cpu "$player" --quit-after $quit "$url")"
   m_null+=" $(run_cpu mpv --no-config --vo=null "$url")"
 done

@@ -28,12 +28,14 @@ std::uint32_t mix(std::uint32_t a, std::uint32_t b, std::uint32_t weight)
 // each line of it first only to overwrite it.
 void mixRows(const std::uint32_t *a, const std::uint32_t *b, int weight, std::uint8_t *out, int pixels)
 {
-    int i = 0;
-#if defined(__SSE2__)
-    for (; i < pixels && (reinterpret_cast<std::uintptr_t>(out + std::size_t(i) * 4) & 15) != 0; ++i) {
+    auto onePixel = [&](int i) {
         const std::uint32_t v = mix(a[i], b[i], std::uint32_t(weight));
         std::memcpy(out + std::size_t(i) * 4, &v, sizeof v);
-    }
+    };
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i < pixels && (reinterpret_cast<std::uintptr_t>(out + std::size_t(i) * 4) & 15) != 0; ++i)
+        onePixel(i);
     const __m128i zero = _mm_setzero_si128();
     const __m128i keep = _mm_set1_epi16(short(256 - weight));
     const __m128i take = _mm_set1_epi16(short(weight));
@@ -50,10 +52,8 @@ void mixRows(const std::uint32_t *a, const std::uint32_t *b, int weight, std::ui
         _mm_stream_si128(reinterpret_cast<__m128i *>(out + std::size_t(i) * 4), _mm_packus_epi16(low, high));
     }
 #endif
-    for (; i < pixels; ++i) {
-        const std::uint32_t v = mix(a[i], b[i], std::uint32_t(weight));
-        std::memcpy(out + std::size_t(i) * 4, &v, sizeof v);
-    }
+    for (; i < pixels; ++i)
+        onePixel(i);
 }
 
 } // namespace

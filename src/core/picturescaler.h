@@ -16,8 +16,8 @@
 // pixels in each direction, without averaging the rest.
 //
 // Weights have 8 bits and each of the two passes rounds: a channel is off by
-// at most two from the exact bilinear value, a flat colour not at all. Alpha is scaled like the other
-// channels, so opaque pixels stay opaque.
+// at most two from the exact bilinear value, a flat colour not at all. Alpha
+// is scaled like the other channels, so opaque pixels stay opaque.
 //
 // Thread: any, one call at a time per object. The object keeps the sampling
 // tables and two scaled rows between calls, so frames of the same sizes reuse

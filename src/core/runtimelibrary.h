@@ -53,7 +53,8 @@ void waitWhileHeld();
 template <typename Table> const Table &loadOnce(const char *soname, bool (*setUp)(Table &))
 {
     static std::atomic<bool> filled{false};
-    if (!filled.load(std::memory_order_acquire))
+    const bool wasFilled = filled.load(std::memory_order_acquire);
+    if (!wasFilled)
         waitWhileHeld();
     static const Table table = [&] {
         Table t;
@@ -61,7 +62,8 @@ template <typename Table> const Table &loadOnce(const char *soname, bool (*setUp
             t.ok = false;
         return t;
     }();
-    filled.store(true, std::memory_order_release);
+    if (!wasFilled)
+        filled.store(true, std::memory_order_release);
     return table;
 }
 

@@ -52,6 +52,12 @@ bool MpvRasterWidget::Buffer::fit(int width, int height, qreal ratio)
     return true;
 }
 
+QSize MpvRasterWidget::deviceSize() const
+{
+    const qreal ratio = devicePixelRatioF();
+    return QSize(qMax(1, int(width() * ratio)), qMax(1, int(height() * ratio)));
+}
+
 void MpvRasterWidget::onUpdate(void *self)
 {
     // Called on one of libmpv's threads: hand the work to the GUI thread.
@@ -110,9 +116,8 @@ QRect MpvRasterWidget::enlargedRect() const
 {
     if (!m_fills || m_videoSize.isEmpty())
         return {};
-    const qreal ratio = devicePixelRatioF();
-    const qint64 areaWidth = qMax(1, int(width() * ratio));
-    const qint64 areaHeight = qMax(1, int(height() * ratio));
+    const QSize area = deviceSize();
+    const qint64 areaWidth = area.width(), areaHeight = area.height();
     const qint64 videoWidth = m_videoSize.width(), videoHeight = m_videoSize.height();
     // As wide as the area, or as high where that would be too high.
     qint64 w = areaWidth;
@@ -160,12 +165,10 @@ bool MpvRasterWidget::render(uchar *pixels, int width, int height, qsizetype str
 
 bool MpvRasterWidget::renderIntoBuffer()
 {
-    const qreal ratio = devicePixelRatioF();
-    const int w = qMax(1, int(width() * ratio));
-    const int h = qMax(1, int(height() * ratio));
-    if (!m_frame.fit(w, h, ratio))
+    const QSize area = deviceSize();
+    if (!m_frame.fit(area.width(), area.height(), devicePixelRatioF()))
         return false;
-    m_frameCurrent = render(m_frame.pixels.get(), w, h, m_frame.image.bytesPerLine());
+    m_frameCurrent = render(m_frame.pixels.get(), area.width(), area.height(), m_frame.image.bytesPerLine());
     return m_frameCurrent;
 }
 
@@ -248,8 +251,8 @@ void MpvRasterWidget::paintEvent(QPaintEvent *event)
             return;
         }
         if (!m_frameCurrent) {
-            const qreal ratio = devicePixelRatioF();
-            if (!m_frame.fit(qMax(1, int(width() * ratio)), qMax(1, int(height() * ratio)), ratio)) {
+            const QSize area = deviceSize();
+            if (!m_frame.fit(area.width(), area.height(), devicePixelRatioF())) {
                 painter.fillRect(event->rect(), Qt::black);
                 return;
             }

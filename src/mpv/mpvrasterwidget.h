@@ -23,8 +23,8 @@ struct mpv_render_context;
 // painted: libmpv saying a new one is due asks for a paint, and so does a size
 // change. Where the widget is painted into the window's own image in memory
 // (the backing store) as 32-bit RGB, uncovered and unscaled, the frame is
-// drawn straight into it; elsewhere (a grab, a partly covered picture) into an image
-// of its own, which is then drawn. The pixels are opaque (alpha 255).
+// drawn straight into it; elsewhere (a grab, a partly covered picture) into
+// an image of its own, which is then drawn. The pixels are opaque (alpha 255).
 //
 // Filling the area (setFillsArea(true), full screen) a frame smaller than the
 // widget is rendered by libmpv at its own display size (the dwidth and
@@ -66,6 +66,7 @@ private:
         bool fit(int width, int height, qreal ratio);
     };
 
+    QSize deviceSize() const; // the widget's size in device pixels, at least 1 x 1
     void frameDue();
     void readVideoSize();
     bool render(uchar *pixels, int width, int height, qsizetype stride);
