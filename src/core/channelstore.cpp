@@ -2,12 +2,9 @@
 
 #include "core/urls.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -157,64 +154,43 @@ std::optional<ChannelStore::Lists> ChannelStore::parse(const QByteArray &bytes, 
     return Lists{std::move(*favourites), std::move(*recent)};
 }
 
-ChannelStore::ChannelStore(const QString &path) : m_path(path)
+ChannelStore::ChannelStore(const QString &path) : m_file(path)
 {
     read();
 }
 
 void ChannelStore::read()
 {
-    QFile file(m_path);
-    if (!file.exists()) {
+    bool blank = true;
+    const StoreFile::Loaded loaded =
+        m_file.read(kMaxFileSize, [this, &blank](const QByteArray &bytes, QString *why) {
+            const auto lists = parse(bytes, why);
+            if (!lists)
+                return false;
+            m_favourites = lists->favourites;
+            m_recent = lists->recent;
+            blank = bytes.trimmed().isEmpty();
+            return true;
+        });
+    switch (loaded) {
+    case StoreFile::Loaded::Read:
+        m_loaded = blank ? Loaded::NoFile : Loaded::Channels;
+        break;
+    case StoreFile::Loaded::NoFile:
         m_loaded = Loaded::NoFile;
-        return;
-    }
-    // A folder or a device in the file's place is not ours to rename or
-    // replace.
-    if (!QFileInfo(m_path).isFile() || !file.open(QIODevice::ReadOnly)) {
+        break;
+    case StoreFile::Loaded::MovedAside:
+        m_loaded = Loaded::MovedAside;
+        break;
+    case StoreFile::Loaded::Failed:
         m_loaded = Loaded::Failed;
-        m_error = QStringLiteral("Cannot read %1: %2").arg(m_path, file.errorString());
-        return;
+        break;
     }
-    // One byte over the limit is enough to know the file is too large.
-    const QByteArray bytes = file.read(kMaxFileSize + 1);
-    if (file.error() != QFileDevice::NoError) {
-        m_loaded = Loaded::Failed;
-        m_error = QStringLiteral("Cannot read %1: %2").arg(m_path, file.errorString());
-        return;
-    }
-    file.close();
-    QString why;
-    if (const auto lists = parse(bytes, &why)) {
-        m_favourites = lists->favourites;
-        m_recent = lists->recent;
-        m_loaded = bytes.trimmed().isEmpty() ? Loaded::NoFile : Loaded::Channels;
-        return;
-    }
-    const QString bad = m_path + QStringLiteral(".bad");
-    QFile::remove(bad);
-    if (!QFile::rename(m_path, bad)) {
-        m_loaded = Loaded::Failed;
-        m_error = QStringLiteral("%1 is damaged (%2) and cannot be renamed to %3; it is left as it is")
-                      .arg(m_path, why, bad);
-        return;
-    }
-    m_loaded = Loaded::MovedAside;
-    m_error = QStringLiteral("%1 was damaged (%2); it is kept as %3").arg(m_path, why, bad);
 }
 
 bool ChannelStore::write()
 {
-    if (m_loaded == Loaded::Failed)
-        return false; // m_error still says why the file is left alone
-    QSaveFile file(m_path);
-    const QByteArray bytes = serialize({m_favourites, m_recent});
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        m_error = QStringLiteral("Cannot write %1: %2").arg(m_path, file.errorString());
-        return false;
-    }
-    m_error.clear();
-    return true;
+    return m_file.write(serialize({m_favourites, m_recent}));
 }
 
 bool ChannelStore::isFavourite(const QString &stream) const

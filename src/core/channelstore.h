@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/channel.h"
+#include "core/storefile.h"
 
 #include <QByteArray>
 #include <QList>
@@ -66,11 +67,11 @@ public:
     // Reads the store from path (see above); never throws.
     explicit ChannelStore(const QString &path = defaultPath());
 
-    QString path() const { return m_path; }
+    QString path() const { return m_file.path(); }
     Loaded loaded() const { return m_loaded; }
     // The last problem in the user's words ("Cannot write channels.json: ..."),
     // empty when reading and the last write went well.
-    QString errorString() const { return m_error; }
+    QString errorString() const { return m_file.errorString(); }
 
     const QList<Channel> &favourites() const { return m_favourites; }
     const QList<Channel> &recent() const { return m_recent; }
@@ -112,9 +113,8 @@ private:
     void read();
     bool write();
 
-    QString m_path;
+    StoreFile m_file;
     Loaded m_loaded = Loaded::NoFile;
-    QString m_error;
     QList<Channel> m_favourites;
     QList<Channel> m_recent;
 };
