@@ -14,7 +14,7 @@ PACKAGES=(
   fonts-comic-neue fonts-dejavu-core fonts-dejavu-extra
   # tests and screenshots
   xvfb xauth dbus dbus-x11 at-spi2-core python3-pyatspi python3-gi gir1.2-atspi-2.0
-  libgl1-mesa-dri espeak-ng icecast2 imagemagick xdotool
+  libgl1-mesa-dri espeak-ng icecast2 imagemagick xdotool dunst
   util-linux
   # packaging: icons, validators, the Debian package
   librsvg2-bin desktop-file-utils appstream dpkg-dev man-db

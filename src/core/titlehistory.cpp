@@ -61,9 +61,8 @@ QByteArray TitleHistory::serialize(const QList<Entry> &entries)
 {
     QJsonArray array;
     for (const Entry &e : entries)
-        array.append(QJsonObject{{kTime, e.time.toUTC().toString(Qt::ISODate)},
-                                 {kStation, e.station},
-                                 {kTitle, e.title}});
+        array.append(QJsonObject{
+            {kTime, e.time.toUTC().toString(Qt::ISODate)}, {kStation, e.station}, {kTitle, e.title}});
     return QJsonDocument(QJsonObject{{QStringLiteral("version"), kVersion}, {kTitles, array}})
         .toJson(QJsonDocument::Indented);
 }

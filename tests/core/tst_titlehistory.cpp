@@ -49,7 +49,8 @@ void TestTitleHistory::orderAndRoundTrip()
         QVERIFY(history.noteTitle(QStringLiteral("Radio A"), QStringLiteral("  Second "), kT0.addSecs(60)));
         QVERIFY(history.noteTitle(QString::fromUtf8("Ünï \"B\""), QStringLiteral("<b>&amp;</b>"),
                                   kT0.addSecs(120)));
-        QVERIFY(history.noteTitle(QStringLiteral("Radio A"), QString(), kT0.addSecs(180))); // no title: nothing
+        QVERIFY(
+            history.noteTitle(QStringLiteral("Radio A"), QString(), kT0.addSecs(180))); // no title: nothing
     }
     TitleHistory again(path);
     QCOMPARE(again.loaded(), StoreFile::Loaded::Read);
@@ -107,7 +108,8 @@ void TestTitleHistory::damagedFile_data()
     QTest::newRow("empty") << QByteArray() << false;
     QTest::newRow("blanks") << QByteArray(" \n") << false;
     QTest::newRow("good") << file("[" + good + "]") << false;
-    QTest::newRow("unknown names") << QByteArray(R"({"version":1,"colour":1,"titles":[)" + good + "]}") << false;
+    QTest::newRow("unknown names") << QByteArray(R"({"version":1,"colour":1,"titles":[)" + good + "]}")
+                                   << false;
     QTest::newRow("not JSON") << QByteArray(R"({"version":1,"titles":[)") << true;
     QTest::newRow("newer version") << QByteArray(R"({"version":2,"titles":[]})") << true;
     QTest::newRow("a list") << QByteArray("[]") << true;
@@ -116,8 +118,8 @@ void TestTitleHistory::damagedFile_data()
     QTest::newRow("no time") << file(R"([{"title":"T"}])") << true;
     QTest::newRow("bad time") << file(R"([{"time":"yesterday","title":"T"}])") << true;
     QTest::newRow("empty title") << file(R"([{"time":"2027-01-03T16:40:00Z","title":""}])") << true;
-    QTest::newRow("station a number") << file(R"([{"time":"2027-01-03T16:40:00Z","title":"T","station":1}])")
-                                      << true;
+    QTest::newRow("station a number")
+        << file(R"([{"time":"2027-01-03T16:40:00Z","title":"T","station":1}])") << true;
     QTest::newRow("bad after good") << file("[" + good + R"(,{"title":5}])") << true;
     QTest::newRow("too large") << file("[" + good + R"(],"pad":")" +
                                        QByteArray(TitleHistory::kMaxFileSize, 'x') + "\"")
