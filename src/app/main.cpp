@@ -4,6 +4,7 @@
 #include "app/windows.h"
 #include "browser/zirkoapplication.h"
 #include "mpv/libmpvloader.h"
+#include "platform/quietterminal.h"
 #include "platform/singleinstance.h"
 
 #include <QApplication>
@@ -105,6 +106,7 @@ int main(int argc, char **argv)
     // arenas are plenty for one user-interface thread and short workers.
     mallopt(M_ARENA_MAX, 2);
     StartupTrace trace;
+    QuietTerminal::install();
 
     // Answered before anything else, without a display or the running copy.
     if (const auto exitCode = CommandLine::answer(argc, argv))

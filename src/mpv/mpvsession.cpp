@@ -208,6 +208,12 @@ bool MpvSession::setUp()
         options.append(qMakePair(QByteArray("ao-pcm-file"), audioOutput.mid(4)));
     } else if (!audioOutput.isEmpty()) {
         options.append(qMakePair(QByteArray("ao"), audioOutput));
+    } else {
+        // The sound server first: the volume and mute controls speak its
+        // protocol (PipeWire serves it too). libmpv's own order tries PipeWire's
+        // client first, whose library complains on standard error wherever its
+        // configuration files are not installed.
+        options.append(qMakePair(QByteArray("ao"), QByteArray("pulse,pipewire,alsa,")));
     }
     for (const auto &[name, value] : options) {
         if (mpv_set_option_string(m_mpv, name.constData(), value.constData()) < 0) {

@@ -42,8 +42,8 @@ void DesktopNotifier::askCapabilities()
 {
     m_askedCapabilities = true;
     m_busy = true;
-    const QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface,
-                                                             QStringLiteral("GetCapabilities"));
+    const QDBusMessage call =
+        QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities"));
     auto *watcher =
         new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, kCallTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
@@ -65,8 +65,7 @@ void DesktopNotifier::askCapabilities()
 void DesktopNotifier::send(const Notice &notice)
 {
     m_busy = true;
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     const QString body = m_knowsMarkup ? notice.body.toHtmlEscaped() : notice.body;
     const QVariantMap hints{{QStringLiteral("desktop-entry"), QStringLiteral("zirko")}};
     call << QStringLiteral("ZIRKO!") << m_id << QStringLiteral("zirko") << notice.summary << body

@@ -39,7 +39,8 @@ public:
         const auto *bus = QDBusConnection::sessionBus().interface();
         QElapsedTimer t;
         t.start();
-        while (!bus->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications")) && t.elapsed() < 10000)
+        while (!bus->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications")) &&
+               t.elapsed() < 10000)
             QTest::qWait(20);
         return bus->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications"));
     }
@@ -50,7 +51,8 @@ public:
             m_process.kill();
         m_process.waitForFinished();
         const auto *bus = QDBusConnection::sessionBus().interface();
-        for (int i = 0; i < 100 && bus->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications")); ++i)
+        for (int i = 0; i < 100 && bus->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications"));
+             ++i)
             QTest::qWait(20);
     }
 
@@ -69,7 +71,8 @@ public:
                                                 QRegularExpression::DotMatchesEverythingOption);
                 return re.match(text).captured(1);
             };
-            const QRegularExpression id(QStringLiteral("^\\tid: (\\d+)$"), QRegularExpression::MultilineOption);
+            const QRegularExpression id(QStringLiteral("^\\tid: (\\d+)$"),
+                                        QRegularExpression::MultilineOption);
             out.append({field("summary"), field("body"), field("icon"), id.match(text).captured(1).toUInt()});
         }
         return out;
