@@ -30,6 +30,14 @@ namespace {
     F(pa_mainloop_prepare)                                                                                   \
     F(pa_operation_cancel)                                                                                   \
     F(pa_operation_unref)                                                                                    \
+    F(pa_stream_connect_playback)                                                                            \
+    F(pa_stream_disconnect)                                                                                  \
+    F(pa_stream_get_state)                                                                                   \
+    F(pa_stream_new)                                                                                         \
+    F(pa_stream_set_state_callback)                                                                          \
+    F(pa_stream_set_write_callback)                                                                          \
+    F(pa_stream_unref)                                                                                       \
+    F(pa_stream_write)                                                                                       \
     F(pa_threaded_mainloop_free)                                                                             \
     F(pa_threaded_mainloop_get_api)                                                                          \
     F(pa_threaded_mainloop_lock)                                                                             \
@@ -179,6 +187,48 @@ void pa_operation_cancel(pa_operation *o)
 void pa_operation_unref(pa_operation *o)
 {
     api().pa_operation_unref(o);
+}
+
+int pa_stream_connect_playback(pa_stream *s, const char *dev, const pa_buffer_attr *attr,
+                               pa_stream_flags_t flags, const pa_cvolume *volume, pa_stream *syncStream)
+{
+    return api().pa_stream_connect_playback(s, dev, attr, flags, volume, syncStream);
+}
+
+int pa_stream_disconnect(pa_stream *s)
+{
+    return api().pa_stream_disconnect(s);
+}
+
+pa_stream_state_t pa_stream_get_state(const pa_stream *s)
+{
+    return api().pa_stream_get_state(s);
+}
+
+pa_stream *pa_stream_new(pa_context *c, const char *name, const pa_sample_spec *ss, const pa_channel_map *map)
+{
+    return api().pa_stream_new(c, name, ss, map);
+}
+
+void pa_stream_set_state_callback(pa_stream *s, pa_stream_notify_cb_t cb, void *userdata)
+{
+    api().pa_stream_set_state_callback(s, cb, userdata);
+}
+
+void pa_stream_set_write_callback(pa_stream *s, pa_stream_request_cb_t cb, void *userdata)
+{
+    api().pa_stream_set_write_callback(s, cb, userdata);
+}
+
+void pa_stream_unref(pa_stream *s)
+{
+    api().pa_stream_unref(s);
+}
+
+int pa_stream_write(pa_stream *s, const void *data, size_t nbytes, pa_free_cb_t freeCb, int64_t offset,
+                    pa_seek_mode_t seek)
+{
+    return api().pa_stream_write(s, data, nbytes, freeCb, offset, seek);
 }
 
 void pa_threaded_mainloop_free(pa_threaded_mainloop *m)

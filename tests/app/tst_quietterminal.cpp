@@ -21,9 +21,8 @@ const QString kMpris = QStringLiteral("org.mpris.MediaPlayer2.zirko");
 
 bool callMpris(const char *interface, const char *method)
 {
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(
-        QDBusMessage::createMethodCall(kMpris, QStringLiteral("/org/mpris/MediaPlayer2"),
-                                       QLatin1String(interface), QLatin1String(method)));
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+        kMpris, QStringLiteral("/org/mpris/MediaPlayer2"), QLatin1String(interface), QLatin1String(method)));
     return reply.type() == QDBusMessage::ReplyMessage;
 }
 
@@ -40,8 +39,9 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_media.start());
-        m_server.setRoute("/cfg_net.ini",
-                          FaultServer::Route::ok("[SYSTEM]\nv_stabile=4.1.8.4\n[WIN_MAIN]\nbut_radio=1\n[AD]\n"));
+        m_server.setRoute(
+            "/cfg_net.ini",
+            FaultServer::Route::ok("[SYSTEM]\nv_stabile=4.1.8.4\n[WIN_MAIN]\nbut_radio=1\n[AD]\n"));
     }
 
     void startPlayQuit_data()
@@ -98,7 +98,8 @@ private slots:
         if (expected.isEmpty())
             QVERIFY2(err.isEmpty(), qPrintable(err));
         else
-            QVERIFY2(err.contains(expected) && err.contains(QLatin1String("Init Parameters")), qPrintable(err));
+            QVERIFY2(err.contains(expected) && err.contains(QLatin1String("Init Parameters")),
+                     qPrintable(err));
     }
 };
 
