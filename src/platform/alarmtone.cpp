@@ -9,8 +9,8 @@
 namespace {
 
 constexpr double kFrequency = 880;
-constexpr int kBeepFrames = AlarmTone::kRate * 15 / 100;  // 150 ms on
-constexpr int kStepFrames = AlarmTone::kRate * 25 / 100;  // a beep and 100 ms off
+constexpr int kBeepFrames = AlarmTone::kRate * 15 / 100; // 150 ms on
+constexpr int kStepFrames = AlarmTone::kRate * 25 / 100; // a beep and 100 ms off
 constexpr int kFadeFrames = AlarmTone::kRate * 5 / 1000; // no click at either end
 constexpr int kBeeps = 3;
 constexpr double kAmplitude = 0.5 * 32767;
@@ -110,7 +110,8 @@ struct AlarmTone::Backend
             pa_stream_set_write_callback(self->stream, &Backend::onWrite, self);
             // The default sink, at the stream's own full volume: the sink's
             // volume and mute stay the user's.
-            if (pa_stream_connect_playback(self->stream, nullptr, nullptr, PA_STREAM_NOFLAGS, nullptr, nullptr) < 0)
+            if (pa_stream_connect_playback(self->stream, nullptr, nullptr, PA_STREAM_NOFLAGS, nullptr,
+                                           nullptr) < 0)
                 self->postLost();
             break;
         }
@@ -137,7 +138,8 @@ struct AlarmTone::Backend
         self->buffer.resize(count);
         fill(self->buffer.data(), count, self->frame);
         self->frame += count;
-        if (pa_stream_write(s, self->buffer.data(), count * sizeof(int16_t), nullptr, 0, PA_SEEK_RELATIVE) < 0)
+        if (pa_stream_write(s, self->buffer.data(), count * sizeof(int16_t), nullptr, 0, PA_SEEK_RELATIVE) <
+            0)
             self->postLost();
     }
 };
