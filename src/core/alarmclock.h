@@ -10,11 +10,10 @@
 //
 // The next ring is the first moment at or after now with the alarm's time of
 // day (today, else tomorrow); a time that a daylight-saving change skips
-// rings at the first moment after the gap, one it shows twice the first time. Because a computer may sleep and
-// its clock may be set, the wall clock is read again at least once a
-// minute: after a sleep past the alarm's time the alarm rings once, as soon
-// as the program runs again, and never for a day it missed entirely
-// (kLateLimitMs).
+// rings at the first moment after the gap, one it shows twice the first time. Because a computer may sleep
+// and its clock may be set, the wall clock is read again at least once a minute: after a sleep past the
+// alarm's time the alarm rings once, as soon as the program runs again, and never for a day it missed
+// entirely (kLateLimitMs).
 //
 // Lives in the thread that made it and runs on its event loop (the GUI's).
 // rang() comes from the event loop, once a ring; the next ring is then the

@@ -20,6 +20,9 @@ const QString kStation = QStringLiteral("station");
 const QString kKind = QStringLiteral("kind");
 const QString kFavourites = QStringLiteral("favourites");
 const QString kRecent = QStringLiteral("recent");
+const QString kAlarm = QStringLiteral("alarm");
+const QString kTime = QStringLiteral("time");
+const QString kChannel = QStringLiteral("channel");
 
 QJsonObject toJson(const Channel &c)
 {
@@ -115,7 +118,11 @@ QByteArray ChannelStore::serialize(const Lists &lists)
     const QJsonObject top{{QStringLiteral("version"), kVersion},
                           {kFavourites, toJson(lists.favourites)},
                           {kRecent, toJson(lists.recent)}};
-    return QJsonDocument(top).toJson(QJsonDocument::Indented);
+    QJsonObject file = top;
+    if (lists.alarm)
+        file.insert(kAlarm, QJsonObject{{kTime, lists.alarm->time.toString(QStringLiteral("hh:mm:ss"))},
+                                        {kChannel, toJson(lists.alarm->channel)}});
+    return QJsonDocument(file).toJson(QJsonDocument::Indented);
 }
 
 std::optional<ChannelStore::Lists> ChannelStore::parse(const QByteArray &bytes, QString *why)
@@ -151,7 +158,21 @@ std::optional<ChannelStore::Lists> ChannelStore::parse(const QByteArray &bytes, 
         return std::nullopt;
     if (recent->size() > kRecentLimit)
         recent->resize(kRecentLimit);
-    return Lists{std::move(*favourites), std::move(*recent)};
+    std::optional<Alarm> alarm;
+    const QJsonValue a = top.value(kAlarm);
+    if (!a.isUndefined()) {
+        const QJsonValue t = a.toObject().value(kTime);
+        QTime time = QTime::fromString(t.toString(), QStringLiteral("hh:mm:ss"));
+        if (!time.isValid())
+            time = QTime::fromString(t.toString(), QStringLiteral("hh:mm"));
+        const auto channel = readChannel(a.toObject().value(kChannel), why);
+        if (!a.isObject() || !time.isValid() || !channel) {
+            *why = QStringLiteral("\"alarm\" is not a time with a channel");
+            return std::nullopt;
+        }
+        alarm = Alarm{time, *channel};
+    }
+    return Lists{std::move(*favourites), std::move(*recent), std::move(alarm)};
 }
 
 ChannelStore::ChannelStore(const QString &path) : m_file(path)
@@ -169,6 +190,7 @@ void ChannelStore::read()
                 return false;
             m_favourites = lists->favourites;
             m_recent = lists->recent;
+            m_alarm = lists->alarm;
             blank = bytes.trimmed().isEmpty();
             return true;
         });
@@ -190,7 +212,7 @@ void ChannelStore::read()
 
 bool ChannelStore::write()
 {
-    return m_file.write(serialize({m_favourites, m_recent}));
+    return m_file.write(serialize({m_favourites, m_recent, m_alarm}));
 }
 
 bool ChannelStore::isFavourite(const QString &stream) const
@@ -267,5 +289,15 @@ bool ChannelStore::noteOnAir(const Channel &channel)
     m_recent.prepend(channel);
     if (m_recent.size() > kRecentLimit)
         m_recent.resize(kRecentLimit);
+    return write();
+}
+
+bool ChannelStore::setAlarm(const std::optional<Alarm> &alarm)
+{
+    if (alarm && (!alarm->time.isValid() || !Urls::isStreamUrl(alarm->channel.stream)))
+        return true;
+    if (alarm == m_alarm)
+        return true;
+    m_alarm = alarm;
     return write();
 }

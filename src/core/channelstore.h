@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QTime>
 
 #include <optional>
 
@@ -17,7 +18,8 @@
 //   {
 //     "version": 1,
 //     "favourites": [ <channel>, ... ],
-//     "recent": [ <channel>, ... ]
+//     "recent": [ <channel>, ... ],
+//     "alarm": { "time": "07:30", "channel": <channel> }
 //   }
 //   <channel> = { "stream": "http://...", "name": "...", "station": "...",
 //                 "website": "...", "infoPage": "...", "kind": "radio" }
@@ -25,7 +27,9 @@
 // "stream" is required and must be a network stream (Urls::isStreamUrl);
 // the other texts may be missing (empty); "kind" is "radio", "tv" or
 // "webcam" and may be missing ("radio"). Names the program does not know are
-// passed over (and not written back).
+// passed over (and not written back). "alarm" is the wake-up alarm, set
+// while it is there (a version 1 reader that does not know it passes it
+// over); its time is a time of day, "hh:mm" or "hh:mm:ss".
 //
 // Reading is strict: the file is written only by the program, so anything
 // else in it means it was damaged or written by a newer version, and keeping
@@ -76,6 +80,18 @@ public:
     const QList<Channel> &favourites() const { return m_favourites; }
     const QList<Channel> &recent() const { return m_recent; }
 
+    // The wake-up alarm: the time of day it rings at and its channel.
+    struct Alarm
+    {
+        QTime time;
+        Channel channel;
+        bool operator==(const Alarm &o) const = default;
+    };
+    const std::optional<Alarm> &alarm() const { return m_alarm; }
+    // Sets (or, with nothing, clears) the alarm; one without a valid time or
+    // network stream is passed over (true, no change).
+    bool setAlarm(const std::optional<Alarm> &alarm);
+
     bool isFavourite(const QString &stream) const;
     // The channel on air last, if any.
     std::optional<Channel> mostRecent() const;
@@ -105,6 +121,7 @@ public:
     {
         QList<Channel> favourites;
         QList<Channel> recent;
+        std::optional<Alarm> alarm;
     };
     static QByteArray serialize(const Lists &lists);
     static std::optional<Lists> parse(const QByteArray &bytes, QString *why);
@@ -117,4 +134,5 @@ private:
     Loaded m_loaded = Loaded::NoFile;
     QList<Channel> m_favourites;
     QList<Channel> m_recent;
+    std::optional<Alarm> m_alarm;
 };

@@ -26,8 +26,8 @@ private slots:
         QTest::newRow("passed: tomorrow") << t(1, 3, 7, 30) << QTime(7, 0) << t(1, 4, 7, 0);
         QTest::newRow("this very second") << t(1, 3, 7, 0).addMSecs(500) << QTime(7, 0) << t(1, 3, 7, 0);
         QTest::newRow("a second ago: tomorrow") << t(1, 3, 7, 0, 1) << QTime(7, 0) << t(1, 4, 7, 0);
-        QTest::newRow("over the year's end") << t(12, 31, 23, 0) << QTime(6, 15)
-                                             << QDateTime(QDate(2028, 1, 1), QTime(6, 15), zone);
+        QTest::newRow("over the year's end")
+            << t(12, 31, 23, 0) << QTime(6, 15) << QDateTime(QDate(2028, 1, 1), QTime(6, 15), zone);
         // 28 March 2027: the clocks go from 02:00 to 03:00.
         QTest::newRow("in the spring gap") << t(3, 28, 1, 0) << QTime(2, 30) << t(3, 28, 3, 0);
         QTest::newRow("after the spring change") << t(3, 27, 22, 0) << QTime(7, 0) << t(3, 28, 7, 0);

@@ -67,6 +67,7 @@ private slots:
     void recentLimitAndOrder();
     void readingTrimsRecentAndDuplicates();
     void notStreamsPassedOver();
+    void alarmKeptAcrossARestart();
 };
 
 void TestChannelStore::hostileFile_data()
@@ -99,6 +100,14 @@ void TestChannelStore::hostileFile_data()
     QTest::newRow("stream a file") << file(R"([{"stream":"file:///etc/passwd"}])") << true;
     QTest::newRow("stream an option") << file(R"([{"stream":"--script=x"}])") << true;
     QTest::newRow("bad entry after good ones") << file("[" + entry() + "]", R"([{"stream":5}])") << true;
+    const QByteArray withAlarm = R"({"version":1,"alarm":)";
+    QTest::newRow("alarm") << withAlarm + R"({"time":"07:30","channel":)" + entry() + "}}" << false;
+    QTest::newRow("alarm a text") << withAlarm + R"("07:30"})" << true;
+    QTest::newRow("alarm time a number") << withAlarm + R"({"time":730,"channel":)" + entry() + "}}" << true;
+    QTest::newRow("alarm at 25:00") << withAlarm + R"({"time":"25:00","channel":)" + entry() + "}}" << true;
+    QTest::newRow("alarm without channel") << withAlarm + R"({"time":"07:30"}})" << true;
+    QTest::newRow("alarm on a file") << withAlarm + R"({"time":"07:30","channel":{"stream":"file:///x"}}})"
+                                     << true;
     QTest::newRow("too large") << QByteArray(R"({"version":1,"pad":")" +
                                              QByteArray(ChannelStore::kMaxFileSize, 'x') + "\"}")
                                << true;
@@ -360,6 +369,34 @@ void TestChannelStore::notStreamsPassedOver()
     QVERIFY(store.favourites().isEmpty());
     QVERIFY(store.recent().isEmpty());
     QVERIFY(!QFileInfo::exists(path));
+}
+
+// The alarm lives beside the lists and survives a restart; clearing it
+// removes it from the file.
+void TestChannelStore::alarmKeptAcrossARestart()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("channels.json"));
+    const ChannelStore::Alarm alarm{QTime(6, 45), channel("wake", ChannelKind::Tv)};
+    {
+        ChannelStore store(path);
+        QVERIFY(!store.alarm());
+        QVERIFY(store.addFavourite(channel("a")));
+        QVERIFY(store.setAlarm(alarm));
+        // Nothing to wake with: passed over.
+        QVERIFY(store.setAlarm(ChannelStore::Alarm{QTime(), channel("x")}));
+        QVERIFY(store.setAlarm(ChannelStore::Alarm{QTime(7, 0), Channel{}}));
+    }
+    ChannelStore again(path);
+    QCOMPARE(again.loaded(), ChannelStore::Loaded::Channels);
+    QVERIFY(again.alarm());
+    QCOMPARE(*again.alarm(), alarm);
+    QCOMPARE(streams(again.favourites()), QStringList{"a"});
+    QVERIFY(readAll(path).contains("\"time\": \"06:45:00\""));
+
+    QVERIFY(again.setAlarm(std::nullopt));
+    QVERIFY(!readAll(path).contains("alarm"));
+    QVERIFY(!ChannelStore(path).alarm());
 }
 
 ZIRKO_TEST_MAIN(TestChannelStore)
