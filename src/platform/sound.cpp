@@ -173,6 +173,7 @@ struct WaveVolume::Backend
         r.available = true;
         r.sinkName = QByteArray(info->name);
         r.channels = info->volume.channels;
+        r.muted = info->mute != 0;
         sideLevels(info->volume, info->channel_map, r.left, r.right);
         self->post(r);
     }
@@ -215,7 +216,9 @@ void WaveVolume::apply(quint64 generation, const Reading &reading)
         return;
     const bool changed =
         !m_reported || reading.available != m_available || reading.left != m_left || reading.right != m_right;
+    const bool muteChanged = reading.muted != m_muted;
     m_reported = true;
+    m_muted = reading.muted;
     m_available = reading.available;
     m_sinkName = reading.sinkName;
     m_channels = reading.channels;
@@ -223,6 +226,8 @@ void WaveVolume::apply(quint64 generation, const Reading &reading)
     m_right = reading.right;
     if (changed)
         emit volumeChanged(m_left, m_right);
+    if (muteChanged)
+        emit mutedChanged(m_muted);
 }
 
 void WaveVolume::lost(quint64 generation)

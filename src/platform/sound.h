@@ -37,6 +37,8 @@ public:
     bool isAvailable() const { return m_available; }
     quint16 left() const { return m_left; }
     quint16 right() const { return m_right; }
+    // The default sink's mute switch, as last read (false while off).
+    bool isMuted() const { return m_muted; }
 
     // Sets every channel of the default sink to level. Returns at once; the
     // change comes back as volumeChanged once the server has applied it.
@@ -52,6 +54,8 @@ signals:
     // program, the default sink being replaced, the server going away: 0, 0).
     // Also sent once for the first reading after the object was created.
     void volumeChanged(quint16 left, quint16 right);
+    // The sink's mute switch changed, wherever the change was made.
+    void mutedChanged(bool muted);
 
 private:
     struct Backend;
@@ -62,6 +66,7 @@ private:
         int channels = 0;
         quint16 left = 0;
         quint16 right = 0;
+        bool muted = false;
     };
 
     void connectToServer();
@@ -72,6 +77,7 @@ private:
     quint64 m_generation = 0;
     bool m_reported = false;
     bool m_available = false;
+    bool m_muted = false;
     quint16 m_left = 0;
     quint16 m_right = 0;
     QByteArray m_sinkName;

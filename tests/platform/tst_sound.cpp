@@ -175,6 +175,24 @@ private slots:
         QCOMPARE(sinkVolumes(), device);
     }
 
+    // The sink's mute switch, changed by another program, is read too.
+    void followsTheMuteSwitch()
+    {
+        WaveVolume wave;
+        QSignalSpy levels(&wave, &WaveVolume::volumeChanged);
+        QSignalSpy muted(&wave, &WaveVolume::mutedChanged);
+        QVERIFY(waitForFirst(levels));
+        QVERIFY(!wave.isMuted());
+        QCOMPARE(muted.count(), 0);
+        pactl({"set-sink-mute", "@DEFAULT_SINK@", "1"});
+        QTRY_COMPARE(muted.count(), 1);
+        QVERIFY(wave.isMuted());
+        QCOMPARE(muted.last().at(0).toBool(), true);
+        pactl({"set-sink-mute", "@DEFAULT_SINK@", "0"});
+        QTRY_COMPARE(muted.count(), 2);
+        QVERIFY(!wave.isMuted());
+    }
+
     void setVolumeWritesEveryChannel_data()
     {
         QTest::addColumn<QStringList>("before");
