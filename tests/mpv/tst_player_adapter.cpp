@@ -27,9 +27,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <sys/mount.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -108,6 +112,39 @@ bool readWav(const QString &path, double *seconds, double *rms)
     }
     return false;
 }
+
+// Measures how late the user-interface thread handles events posted to it
+// (Stamped, from any thread), and counts the paints of the picture (either
+// renderer's widget) as an application event filter.
+class DelayProbe : public QObject
+{
+public:
+    using Clock = std::chrono::steady_clock;
+    struct Stamped : QEvent
+    {
+        Stamped() : QEvent(QEvent::User) {}
+        Clock::time_point posted = Clock::now();
+    };
+    QList<double> delaysMs;
+    int paints = 0;
+
+protected:
+    bool event(QEvent *e) override
+    {
+        if (e->type() != QEvent::User)
+            return QObject::event(e);
+        const auto late = Clock::now() - static_cast<Stamped *>(e)->posted;
+        delaysMs << std::chrono::duration<double, std::milli>(late).count();
+        return true;
+    }
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint &&
+            (watched->inherits("MpvRasterWidget") || watched->inherits("MpvVideoWidget")))
+            ++paints;
+        return false;
+    }
+};
 
 } // namespace
 
@@ -741,6 +778,60 @@ private slots:
             // Back in the window, the picture is drawn at the window's size.
             QVERIFY(QTest::qWaitFor([&] { return colours(picture->rect()) > 8; }, 15000));
         }
+    }
+
+    // While a 25 fps stream plays, the user-interface thread stays free: the
+    // picture never waits there for a frame's display time (a frame lasts
+    // 40 ms; a render call waiting for it held every event of the window up
+    // to that long, half of it in the median). Events posted from another
+    // thread every 5 ms are handled within a few milliseconds, while the
+    // frames keep coming.
+    void eventsWaitForNoFrame_data()
+    {
+        QTest::addColumn<QByteArray>("renderer");
+        QTest::addColumn<bool>("fullScreen");
+        QTest::newRow("opengl") << QByteArray("opengl") << false;
+        QTest::newRow("software") << QByteArray("software") << false;
+        QTest::newRow("software, full screen") << QByteArray("software") << true;
+    }
+    void eventsWaitForNoFrame()
+    {
+        QFETCH(QByteArray, renderer);
+        QFETCH(bool, fullScreen);
+        qunsetenv("ZIRKO_VIDEO_OUTPUT");
+        qputenv("ZIRKO_VIDEO_RENDERER", renderer);
+        auto restore = qScopeGuard([] { qunsetenv("ZIRKO_VIDEO_RENDERER"); });
+
+        QWidget panel;
+        MediaPlayer *player = showPlayer(panel);
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        if (fullScreen)
+            player->setFullScreen(true);
+        Recorder rec(player);
+        player->setURL(m_server->url("/hls/live.m3u8"));
+        QVERIFY(rec.waitFor(kMedia));
+        DelayProbe probe;
+        qApp->installEventFilter(&probe);
+        QVERIFY(QTest::qWaitFor([&] { return probe.paints >= 10; }, 15000));
+
+        probe.paints = 0;
+        std::atomic<bool> posting{true};
+        std::thread poster([&] {
+            while (posting) {
+                QCoreApplication::postEvent(&probe, new DelayProbe::Stamped);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        QTest::qWait(1500);
+        posting = false;
+        poster.join();
+        QList<double> delays = probe.delaysMs;
+        std::sort(delays.begin(), delays.end());
+        QVERIFY2(delays.size() >= 50, qPrintable(QString::number(delays.size())));
+        const double median = delays[delays.size() / 2], p95 = delays[delays.size() * 95 / 100];
+        QVERIFY2(median < 10,
+                 qPrintable(QStringLiteral("median %1 ms, 95th percentile %2 ms").arg(median).arg(p95)));
+        QVERIFY2(probe.paints >= 10, qPrintable(QStringLiteral("%1 frames in 1.5 s").arg(probe.paints)));
     }
 
     // Hardware decoding only where the GPU draws the picture: ZIRKO_HWDEC
