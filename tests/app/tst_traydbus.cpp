@@ -90,9 +90,9 @@ private slots:
         QVERIFY(m_server->isListening());
         qputenv("ZIRKO_HOSTS", m_server->hostPort().toUtf8());
         QCOMPARE(Settings::instance().host(Settings::Role::Config), m_server->hostPort());
-        m_server->setRoute(QStringLiteral("/cfg_net.ini"),
-                           FaultServer::Route::ok("[SYSTEM]\nv_stabile=4.1.8.4\n[WIN_MAIN]\nbut_radio=1\n",
-                                                  "text/plain"));
+        m_server->setRoute(
+            QStringLiteral("/cfg_net.ini"),
+            FaultServer::Route::ok("[SYSTEM]\nv_stabile=4.1.8.4\n[WIN_MAIN]\nbut_radio=1\n", "text/plain"));
         TestRoutes::setOnline(true);
         m_failures.install();
         BorderlessWindow::setSystemMoveAllowed(false);
@@ -153,17 +153,18 @@ private slots:
             QCOMPARE(sleep->children.at(1).toggleType(), QStringLiteral("radio"));
             seenIds << menu.allIds();
 
+            // Qt runs an item's trigger after it has answered the click.
             QVERIFY2(m_host->click(item, QStringLiteral("about.ZIRKO!")), qPrintable(m_host->lastError()));
-            QCOMPARE(closer.opened, QStringList{QStringLiteral("form_about")});
+            QTRY_COMPARE(closer.opened, QStringList{QStringLiteral("form_about")});
             QVERIFY(closer.mainHiddenMeanwhile);
             closer.opened.clear();
             QVERIFY(main->isHidden());
 
             QVERIFY(m_host->click(item, QStringLiteral("15 MIN")));
-            QVERIFY(sleep15->isChecked());
+            QTRY_VERIFY(sleep15->isChecked());
             QVERIFY(m_host->menu(item).find(QStringLiteral("15 MIN"))->isChecked());
             QVERIFY(m_host->click(item, QStringLiteral("OFF")));
-            QVERIFY(sleepOff->isChecked());
+            QTRY_VERIFY(sleepOff->isChecked());
 
             // Back with a click on the icon.
             const int requests = configRequests();

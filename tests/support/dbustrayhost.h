@@ -157,10 +157,11 @@ public:
           m_hostBus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, kHostConnection))
     {
         m_watcher = std::make_unique<StatusNotifierWatcher>();
-        m_up = m_watcherBus.isConnected() && m_hostBus.isConnected() &&
-               m_watcherBus.registerObject(QStringLiteral("/StatusNotifierWatcher"), m_watcher.get(),
-                                           QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
-                                               QDBusConnection::ExportAllProperties);
+        m_up =
+            m_watcherBus.isConnected() && m_hostBus.isConnected() &&
+            m_watcherBus.registerObject(QStringLiteral("/StatusNotifierWatcher"), m_watcher.get(),
+                                        QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
+                                            QDBusConnection::ExportAllProperties);
         // Registered first: what registering makes moves along.
         m_thread.start();
         m_watcher->moveToThread(&m_thread);
@@ -207,15 +208,16 @@ public:
     // The item's menu object ("" where it offers none).
     QString menuPath(const QString &item)
     {
-        QDBusMessage get = QDBusMessage::createMethodCall(item, kItemPath,
-                                                          QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                          QStringLiteral("Get"));
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            item, kItemPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
         get << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("Menu");
         const QDBusMessage reply = call(get);
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
             return QString();
-        const QString path =
-            qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant().value<QDBusObjectPath>().path();
+        const QString path = qvariant_cast<QDBusVariant>(reply.arguments().constFirst())
+                                 .variant()
+                                 .value<QDBusObjectPath>()
+                                 .path();
         return path == QLatin1String("/NO_DBUSMENU") ? QString() : path;
     }
 
@@ -240,11 +242,13 @@ public:
 
     // A click on the menu item with that id, as a host sends it whether or
     // not the item is still offered; false when the call itself failed.
+    // Qt answers first and runs the item's trigger later, from the event
+    // loop: wait for what the item does (QTRY_*).
     bool clickId(const QString &item, int id)
     {
         const QString path = menuPath(item);
-        QDBusMessage event = menuCall(item, path.isEmpty() ? QStringLiteral("/MenuBar") : path,
-                                      QStringLiteral("Event"));
+        QDBusMessage event =
+            menuCall(item, path.isEmpty() ? QStringLiteral("/MenuBar") : path, QStringLiteral("Event"));
         event << id << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(0)) << 0u;
         return call(event).type() == QDBusMessage::ReplyMessage;
     }
@@ -265,8 +269,8 @@ public:
     // A left click on the icon.
     bool activate(const QString &item)
     {
-        QDBusMessage m = QDBusMessage::createMethodCall(item, kItemPath, QStringLiteral("org.kde.StatusNotifierItem"),
-                                                        QStringLiteral("Activate"));
+        QDBusMessage m = QDBusMessage::createMethodCall(
+            item, kItemPath, QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Activate"));
         m << 0 << 0;
         return call(m).type() == QDBusMessage::ReplyMessage;
     }
