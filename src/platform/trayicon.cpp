@@ -37,6 +37,10 @@ TCoolTrayIcon::TCoolTrayIcon(QObject *parent)
     : QObject(parent), m_tray(new QSystemTrayIcon(this)), m_shown(new QMenu)
 {
     m_shown->setObjectName(QStringLiteral("tray_menu_shown"));
+    connect(m_shown, &QMenu::aboutToShow, this, [this] {
+        if (m_enabled && m_menu)
+            emit m_menu->aboutToShow();
+    });
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         switch (reason) {
         case QSystemTrayIcon::Trigger:
@@ -56,7 +60,8 @@ TCoolTrayIcon::TCoolTrayIcon(QObject *parent)
 
 TCoolTrayIcon::~TCoolTrayIcon()
 {
-    m_tray->setContextMenu(nullptr);
+    // The tray first: Qt's D-Bus tray holds on to the copy's platform menu.
+    delete m_tray;
     delete m_shown;
 }
 
@@ -144,7 +149,8 @@ void TCoolTrayIcon::copyMenu(QMenu *original, QMenu *copy)
     m_menuCopyOf.insert(original, copy);
     // Several installs on one menu count once.
     original->installEventFilter(this);
-    forwardOpening(copy, original, &m_enabled);
+    if (copy != m_shown)
+        forwardOpening(copy, original, &m_enabled);
     const QList<QAction *> items = original->actions();
     for (QAction *a : items)
         copyAction(a, copy, nullptr);
@@ -207,7 +213,9 @@ bool TCoolTrayIcon::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() != QEvent::ActionAdded && event->type() != QEvent::ActionRemoved)
         return false;
-    const QPointer<QMenu> copy = m_menuCopyOf.value(static_cast<QMenu *>(watched));
+    // qobject_cast: nothing for a menu on its way out.
+    auto *original = qobject_cast<QMenu *>(watched);
+    const QPointer<QMenu> copy = original ? m_menuCopyOf.value(original) : nullptr;
     if (!copy)
         return false;
     auto *e = static_cast<QActionEvent *>(event);

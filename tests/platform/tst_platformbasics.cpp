@@ -93,6 +93,7 @@ private slots:
             sub->addAction(QStringLiteral("fill %1").arg(++fills));
         });
         QSignalSpy aboutClicks(about, &QAction::triggered);
+        QSignalSpy openings(&menu, &QMenu::aboutToShow);
 
         TCoolTrayIcon tray;
         const auto *icon = tray.findChild<QSystemTrayIcon *>();
@@ -135,8 +136,13 @@ private slots:
         menu.addAction(QStringLiteral("later"));
         QCOMPARE(captions(shown), QString());
 
+        emit shown->aboutToShow();
+        QCOMPARE(openings.size(), 0);
+
         tray.setEnabled(true);
         QCOMPARE(captions(shown), QStringLiteral("STOP~,-,about,RECENT[fill 1],later"));
+        emit shown->aboutToShow();
+        QCOMPARE(openings.size(), 1);
     }
 
     // The shell opens what the web-site check makes of a text (the check's
