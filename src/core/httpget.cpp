@@ -1,5 +1,7 @@
 #include "core/httpget.h"
 
+#include "core/runtimelibrary.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -466,6 +468,7 @@ void THTTPGet::abort()
     const std::shared_ptr<Transfer> t = std::move(m_transfer);
     m_transfer.reset();
     t->cancelled = true;
+    RuntimeLibrary::wakeWaiters();
     {
         std::lock_guard<std::mutex> lock(t->mutex);
         if (t->multi)
@@ -486,6 +489,11 @@ void THTTPGet::run(const std::shared_ptr<Transfer> &t)
             owner, [owner, t, total, readed] { owner->deliverProgress(t, total, readed); },
             Qt::QueuedConnection);
     };
+    // A transfer started before the program's first picture waits for it
+    // (libcurl is loaded after it); abort() calls that wait off at once, and
+    // the worker ends without loading anything.
+    if (!RuntimeLibrary::waitWhileHeld(t->cancelled))
+        return;
     Job job(t.get(), post);
     const bool ok = perform(job);
     if (t->cancelled)

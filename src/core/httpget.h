@@ -41,7 +41,8 @@
 //   OnDoneFile or OnError.
 // - Destroying the object stops a running transfer; nothing more is reported.
 //   The destructor wakes the worker and waits only for it to clean up, which
-//   takes milliseconds whatever state the transfer is in.
+//   takes milliseconds whatever state the transfer is in, its wait for the
+//   start-up hold (RuntimeLibrary::holdLoads) included.
 class THTTPGet : public QObject
 {
     Q_OBJECT

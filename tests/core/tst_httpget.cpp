@@ -3,12 +3,14 @@
 // the wire.
 
 #include "core/httpget.h"
+#include "core/runtimelibrary.h"
 #include "support/faultserver.h"
 #include "support/files.h"
 #include "support/testmain.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QScopeGuard>
@@ -508,6 +510,52 @@ private slots:
             get->start();
             QTRY_VERIFY(events.contains('d'));
             QCOMPARE(readAll(m_target), QByteArray("TARGET BODY\n"));
+            delete get;
+        }
+    }
+
+    // A transfer started while the start-up hold holds waits for it; stopping
+    // it then calls the wait off at once, well before the hold's limit, and
+    // the worker ends without a request and without an event.
+    void stopWhileWaitingForTheHold_data()
+    {
+        QTest::addColumn<bool>("destroy");
+        QTest::newRow("abort") << false;
+        QTest::newRow("destroy") << true;
+    }
+    void stopWhileWaitingForTheHold()
+    {
+        QFETCH(bool, destroy);
+        RuntimeLibrary::holdLoads();
+        auto release = qScopeGuard([] { RuntimeLibrary::releaseLoads(); });
+        QPointer<THTTPGet> get = new THTTPGet;
+        get->setURL(m_server.url("/target"));
+        get->setFileName(m_target);
+        Recorder rec(get);
+        get->start();
+        QTest::qWait(100); // the worker is waiting by now
+        QElapsedTimer stopping;
+        stopping.start();
+        if (destroy) {
+            delete get;
+        } else {
+            get->abort();
+            QVERIFY(!get->isRunning());
+        }
+        QVERIFY2(stopping.elapsed() < RuntimeLibrary::kMaxHoldMs / 3,
+                 qPrintable(QStringLiteral("%1 ms").arg(stopping.elapsed())));
+        QTest::qWait(150);
+        QVERIFY(rec.events.isEmpty());
+        QCOMPARE(m_server.requestCount("/target"), 0);
+        QCOMPARE(entries(m_dir->path()), QStringList{QStringLiteral("cfg_net.ini")});
+        QCOMPARE(readAll(m_target), kOld);
+
+        if (!destroy) {
+            release.dismiss();
+            RuntimeLibrary::releaseLoads();
+            get->start();
+            QTRY_COMPARE(rec.ends(), 1);
+            QCOMPARE(rec.last().kind, 'd');
             delete get;
         }
     }
