@@ -2,6 +2,7 @@
 // faults: what lands in the target file, which events come, and what goes over
 // the wire.
 
+#include "core/curlloader.h"
 #include "core/httpget.h"
 #include "core/runtimelibrary.h"
 #include "support/faultserver.h"
@@ -17,7 +18,9 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
+
 #include <QThread>
+#include <curl/curl.h>
 
 #include <unistd.h>
 
@@ -558,6 +561,39 @@ private slots:
             QCOMPARE(rec.last().kind, 'd');
             delete get;
         }
+    }
+
+    // An option libcurl refuses (as an older one lacking it does) fails the
+    // transfer with its name before any request goes out: never a transfer
+    // under fewer rules.
+    void refusedOption_data()
+    {
+        QTest::addColumn<int>("option");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("protocols") << int(CURLOPT_PROTOCOLS_STR) << "CURLOPT_PROTOCOLS_STR";
+        QTest::newRow("redirect protocols")
+            << int(CURLOPT_REDIR_PROTOCOLS_STR) << "CURLOPT_REDIR_PROTOCOLS_STR";
+        QTest::newRow("redirect count") << int(CURLOPT_MAXREDIRS) << "CURLOPT_MAXREDIRS";
+        QTest::newRow("connect limit") << int(CURLOPT_CONNECTTIMEOUT_MS) << "CURLOPT_CONNECTTIMEOUT_MS";
+        QTest::newRow("speed marks") << int(CURLOPT_PREREQFUNCTION) << "CURLOPT_PREREQFUNCTION";
+        QTest::newRow("quick exit") << int(CURLOPT_QUICK_EXIT) << "CURLOPT_QUICK_EXIT";
+    }
+    void refusedOption()
+    {
+        QFETCH(int, option);
+        QFETCH(QString, name);
+        LibCurl::refuseOptionForTests(option);
+        auto restore = qScopeGuard([] { LibCurl::refuseOptionForTests(0); });
+        THTTPGet get;
+        setUp(get, m_server.url("/target"));
+        Recorder rec(&get);
+        get.start();
+        QTRY_COMPARE(rec.ends(), 1);
+        QCOMPARE(rec.last().kind, 'e');
+        QVERIFY2(get.errorText().contains(name), qPrintable(get.errorText()));
+        QCOMPARE(m_server.requestCount("/target"), 0);
+        QCOMPARE(readAll(m_target), kOld);
+        QCOMPARE(entries(m_dir->path()), QStringList{QStringLiteral("cfg_net.ini")});
     }
 
     void endBetweenWorkerAndOwner_data()
