@@ -15,6 +15,8 @@
 #include <QStorageInfo>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 // The commands of the state machine, carried out on the session, the retry
 // timer, the playlist fetch and the picture.
 class MediaPlayer::Backend : public PlayerBackend
@@ -73,7 +75,7 @@ MediaPlayer::MediaPlayer(QWidget *parent) : QWidget(parent)
 
     m_backend = new Backend(this);
     m_state = new PlayerState(m_backend, this);
-    m_diskWatch.setInterval(500);
+    m_diskWatch.setInterval(kDiskCheckMs);
     connect(&m_diskWatch, &QTimer::timeout, this, &MediaPlayer::watchDisk);
     connect(m_state, &PlayerState::OnOpenStateChange, this, &MediaPlayer::OnOpenStateChange);
     connect(m_state, &PlayerState::OnDisconnect, this, &MediaPlayer::OnDisconnect);
@@ -340,6 +342,7 @@ bool MediaPlayer::startRecording(const QString &path)
     if (path.isEmpty() || recordingExtension().isEmpty())
         return false;
     m_recordPath = path;
+    m_recordedBytes = 0;
     m_session->setProperty("stream-record", QFile::encodeName(path).constData());
     m_diskWatch.start();
     return true;
@@ -363,9 +366,22 @@ void MediaPlayer::endRecording(RecordingEnd end)
         this, [this, path, end] { emit recordingEnded(path, end); }, Qt::QueuedConnection);
 }
 
+qint64 MediaPlayer::recordingReserve(qint64 bytesPerSecond)
+{
+    return kRecordingReserveBytes + 4 * std::max<qint64>(bytesPerSecond, 0) * kDiskCheckMs / 1000;
+}
+
 void MediaPlayer::watchDisk()
 {
+    // What the stream can write before the next check: the faster of the
+    // stream's input (libmpv's cache-speed, bytes a second) and the file's
+    // own growth since the last check. libmpv writes what it reads, as it
+    // reads it, so a fast stream outruns any fixed room.
+    const qint64 size = QFileInfo(m_recordPath).size();
+    const qint64 growth = std::max<qint64>(size - m_recordedBytes, 0) * 1000 / kDiskCheckMs;
+    m_recordedBytes = size;
+    const qint64 input = m_session ? m_session->property(QStringLiteral("cache-speed")).toLongLong() : 0;
     QStorageInfo disk(QFileInfo(m_recordPath).absolutePath());
-    if (disk.isValid() && disk.bytesAvailable() < kRecordingReserveBytes)
+    if (disk.isValid() && disk.bytesAvailable() < recordingReserve(std::max(growth, input)))
         endRecording(RecordingEnd::DiskFull);
 }

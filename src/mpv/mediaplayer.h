@@ -126,7 +126,13 @@ public:
 
     enum class RecordingEnd { StreamEnded, DiskFull, WriteError };
     // Free space a recording leaves on its disk: below it, it ends (DiskFull).
+    // The disk is looked at every kDiskCheckMs; the room kept grows with what
+    // the stream can write meanwhile (recordingReserve()).
     static constexpr qint64 kRecordingReserveBytes = 256 * 1024;
+    static constexpr int kDiskCheckMs = 250;
+    // The free space below which a recording written at bytesPerSecond ends:
+    // kRecordingReserveBytes and four checks' worth of the stream.
+    static qint64 recordingReserve(qint64 bytesPerSecond);
     // The file name extension (the container) a recording of a stream of
     // libmpv's file-format is written in: "mp3", "aac", "ogg", "ts" (HLS and
     // MPEG-TS), "mkv" for the rest; empty for formats it cannot record
@@ -178,6 +184,7 @@ private:
 
     QString m_recordPath;
     QTimer m_diskWatch;
+    qint64 m_recordedBytes = 0; // the file's size at the last check
     void endRecording(RecordingEnd end);
     void watchDisk();
 };

@@ -22,6 +22,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -1026,14 +1027,26 @@ private slots:
         QCOMPARE(player->mpvProperty("idle-active").toBool(), false);
     }
 
-    // On a disk that fills up, the recording ends while some room is left:
-    // the file is readable, playback goes on.
+    // On a disk that fills up, the recording ends while some room is left,
+    // also when the stream comes faster than a fixed room could take between
+    // two looks at the disk: the file is readable, playback goes on.
+    void recordingOnFullDisk_data()
+    {
+        QTest::addColumn<int>("pacePercent"); // of the live MP3's 64 kbit/s
+        QTest::addColumn<int>("diskKiB");
+        QTest::newRow("64 kbit/s") << 125 << int(MediaPlayer::kRecordingReserveBytes / 1024 + 48);
+        QTest::newRow("20 Mbit/s") << 32000 << 6144;
+    }
     void recordingOnFullDisk()
     {
+        QFETCH(int, pacePercent);
+        QFETCH(int, diskKiB);
+        MediaServer::Config config;
+        config.pacePercent = pacePercent;
+        m_server->setConfig(config);
         const QString disk = m_dir.filePath("small-disk");
         QVERIFY(QDir().mkpath(disk));
-        const QByteArray options =
-            "size=" + QByteArray::number(MediaPlayer::kRecordingReserveBytes / 1024 + 48) + "k";
+        const QByteArray options = "size=" + QByteArray::number(diskKiB) + "k";
         if (mount("zirko-test", QFile::encodeName(disk).constData(), "tmpfs", 0, options.constData()) != 0)
             QSKIP("a small tmpfs cannot be mounted here (needs root)");
         auto unmount = qScopeGuard([&] { umount2(QFile::encodeName(disk).constData(), MNT_DETACH); });
@@ -1051,6 +1064,9 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return (probe = MediaProbe::of(file)).readable; }, 5000));
         QCOMPARE(probe.format, QStringLiteral("mp3"));
         QVERIFY(QFileInfo(file).size() > 16000);
+        // The disk never filled: libmpv's last blocks found room.
+        QVERIFY2(QStorageInfo(disk).bytesAvailable() > 0,
+                 qPrintable(QStringLiteral("%1 bytes recorded").arg(QFileInfo(file).size())));
         QTest::qWait(1000);
         QCOMPARE(rec.events.mid(0, kGood.size()), kGood);
         QCOMPARE(QSet<QString>(rec.events.begin(), rec.events.end()),
