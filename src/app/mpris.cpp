@@ -122,13 +122,14 @@ Mpris::Mpris(Tform_main *window, QObject *parent) : QObject(parent), m_window(wi
     // display's own handlers run first (they were connected first), and the
     // refresh runs after the event has been handled, however it ended.
     if (MediaPlayer *wmp = panel()->WMP()) {
-        for (auto signal : {&MediaPlayer::OnMediaChange, &MediaPlayer::OnError, &MediaPlayer::OnMediaError,
-                            &MediaPlayer::OnPlayerReconnect})
-            connect(wmp, signal, this, &Mpris::scheduleRefresh);
-        connect(wmp, &MediaPlayer::OnOpenStateChange, this, &Mpris::scheduleRefresh);
-        connect(wmp, &MediaPlayer::OnDisconnect, this, &Mpris::scheduleRefresh);
-        connect(wmp, &MediaPlayer::OnBuffering, this, &Mpris::scheduleRefresh);
-        connect(wmp, &MediaPlayer::titleChanged, this, &Mpris::scheduleRefresh);
+        PlayerState *events = wmp->playerState();
+        for (auto signal : {&PlayerState::OnMediaChange, &PlayerState::OnError, &PlayerState::OnMediaError,
+                            &PlayerState::OnPlayerReconnect})
+            connect(events, signal, this, &Mpris::scheduleRefresh);
+        connect(events, &PlayerState::OnOpenStateChange, this, &Mpris::scheduleRefresh);
+        connect(events, &PlayerState::OnDisconnect, this, &Mpris::scheduleRefresh);
+        connect(events, &PlayerState::OnBuffering, this, &Mpris::scheduleRefresh);
+        connect(events, &PlayerState::titleChanged, this, &Mpris::scheduleRefresh);
         connect(wmp, &QObject::destroyed, this, &Mpris::scheduleRefresh);
     }
     connect(window, &Tform_main::favouritesChanged, this, &Mpris::scheduleRefresh);

@@ -188,14 +188,15 @@ TPlayerPanel::TPlayerPanel(PlayerHost *host, QWidget *parent)
     connectGuarded(m_but_net_info, &QAbstractButton::clicked, this, &TPlayerPanel::but_net_infoClick);
     connectGuarded(m_check_box_mute, &QAbstractButton::clicked, this, &TPlayerPanel::FlatCheckBox1Click);
 
-    connectGuarded(m_WMP.data(), &MediaPlayer::OnOpenStateChange, this, &TPlayerPanel::WMPOpenStateChange);
-    connectGuarded(m_WMP.data(), &MediaPlayer::OnBuffering, this, &TPlayerPanel::WMPBuffering);
-    connectGuarded(m_WMP.data(), &MediaPlayer::OnMediaChange, this, &TPlayerPanel::WMPMediaChange);
-    connectGuarded(m_WMP.data(), &MediaPlayer::OnPlayerReconnect, this, &TPlayerPanel::WMPPlayerReconnect);
-    connectGuarded(m_WMP.data(), &MediaPlayer::OnDisconnect, this, &TPlayerPanel::WMPDisconnect);
-    connectGuarded(m_WMP.data(), &MediaPlayer::OnError, this, &TPlayerPanel::WMPError);
-    connectGuarded(m_WMP.data(), &MediaPlayer::OnMediaError, this, &TPlayerPanel::WMPMediaError);
-    connectGuarded(m_WMP.data(), &MediaPlayer::titleChanged, this, &TPlayerPanel::WMPTitleChange);
+    PlayerState *events = m_WMP->playerState();
+    connectGuarded(events, &PlayerState::OnOpenStateChange, this, &TPlayerPanel::WMPOpenStateChange);
+    connectGuarded(events, &PlayerState::OnBuffering, this, &TPlayerPanel::WMPBuffering);
+    connectGuarded(events, &PlayerState::OnMediaChange, this, &TPlayerPanel::WMPMediaChange);
+    connectGuarded(events, &PlayerState::OnPlayerReconnect, this, &TPlayerPanel::WMPPlayerReconnect);
+    connectGuarded(events, &PlayerState::OnDisconnect, this, &TPlayerPanel::WMPDisconnect);
+    connectGuarded(events, &PlayerState::OnError, this, &TPlayerPanel::WMPError);
+    connectGuarded(events, &PlayerState::OnMediaError, this, &TPlayerPanel::WMPMediaError);
+    connectGuarded(events, &PlayerState::titleChanged, this, &TPlayerPanel::WMPTitleChange);
 
     m_recorder = new StreamRecorder(m_WMP, this);
     connect(m_recorder, &StreamRecorder::changed, this, [this] {
@@ -221,6 +222,7 @@ void TPlayerPanel::releasePlayer()
 {
     if (!m_WMP)
         return;
+    disconnect(m_WMP->playerState(), nullptr, this, nullptr);
     disconnect(m_WMP, nullptr, this, nullptr);
     m_recorder->stop();
     delete m_WMP.data();
