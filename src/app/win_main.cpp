@@ -195,9 +195,10 @@ void Tform_main::buildContent()
     m_panel_palyer->setGeometry(8, 10, 400, 450);
     m_panel_palyer->hide();
     m_info_channel = m_panel_palyer->info_channel();
-    connectGuarded(m_pop_but_wmp_stop, &QAction::triggered, m_panel_palyer, &TPlayerPanel::trayStop);
+    // The tray items STOP and FULL SCREEN do what the panel's buttons do.
+    connectGuarded(m_pop_but_wmp_stop, &QAction::triggered, m_panel_palyer, &TPlayerPanel::but_wmp_stopClick);
     connectGuarded(m_pop_but_wmp_fullscreen, &QAction::triggered, m_panel_palyer,
-                   &TPlayerPanel::trayFullScreen);
+                   &TPlayerPanel::but_wmp_fullscreenClick);
 
     m_panel_ad_exe_welcome = new ColorPanel(Qt::white, m_panel_all);
     m_panel_ad_exe_welcome->setObjectName(QStringLiteral("panel_ad_exe_welcome"));

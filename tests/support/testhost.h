@@ -44,8 +44,8 @@ public:
     TPlayerPanel *makePanel()
     {
         auto *panel = new TPlayerPanel(this, this);
-        connectGuarded(m_stop, &QAction::triggered, panel, &TPlayerPanel::trayStop);
-        connectGuarded(m_fullScreen, &QAction::triggered, panel, &TPlayerPanel::trayFullScreen);
+        connectGuarded(m_stop, &QAction::triggered, panel, &TPlayerPanel::but_wmp_stopClick);
+        connectGuarded(m_fullScreen, &QAction::triggered, panel, &TPlayerPanel::but_wmp_fullscreenClick);
         return panel;
     }
 
