@@ -5,9 +5,7 @@
 #include "mpv/mediaplayer.h"
 #include "platform/failure.h"
 #include "player/panel_player.h"
-#include "widgets/flatbutton.h"
 
-#include <QAction>
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -118,23 +116,15 @@ Mpris::Mpris(Tform_main *window, QObject *parent) : QObject(parent), m_window(wi
         ++m_track;
         scheduleRefresh();
     });
-    // Every change of the player display comes from one of these. The
-    // display's own handlers run first (they were connected first), and the
-    // refresh runs after the event has been handled, however it ended.
+    // Every player event and STOP sets the display state; the refresh runs
+    // after the event has been handled, however it ended. The now-playing
+    // title is no state: the first one of a stream comes without an event.
+    connect(panel(), &TPlayerPanel::displayStateChanged, this, &Mpris::scheduleRefresh);
     if (MediaPlayer *wmp = panel()->WMP()) {
-        PlayerState *events = wmp->playerState();
-        for (auto signal : {&PlayerState::OnMediaChange, &PlayerState::OnError, &PlayerState::OnMediaError,
-                            &PlayerState::OnPlayerReconnect})
-            connect(events, signal, this, &Mpris::scheduleRefresh);
-        connect(events, &PlayerState::OnOpenStateChange, this, &Mpris::scheduleRefresh);
-        connect(events, &PlayerState::OnDisconnect, this, &Mpris::scheduleRefresh);
-        connect(events, &PlayerState::OnBuffering, this, &Mpris::scheduleRefresh);
-        connect(events, &PlayerState::titleChanged, this, &Mpris::scheduleRefresh);
+        connect(wmp->playerState(), &PlayerState::titleChanged, this, &Mpris::scheduleRefresh);
         connect(wmp, &QObject::destroyed, this, &Mpris::scheduleRefresh);
     }
     connect(window, &Tform_main::favouritesChanged, this, &Mpris::scheduleRefresh);
-    connect(panel()->but_wmp_stop(), &QAbstractButton::clicked, this, &Mpris::scheduleRefresh);
-    connect(window->pop_but_wmp_stop(), &QAction::triggered, this, &Mpris::scheduleRefresh);
 
     m_status = playbackStatus();
     m_metadata = metadata();
@@ -182,7 +172,7 @@ TPlayerPanel *Mpris::panel() const
 bool Mpris::playing() const
 {
     TPlayerPanel *p = panel();
-    return p && p->WMP() && p->but_wmp_stop()->isEnabledTo(p);
+    return p && p->WMP() && TPlayerPanel::isBusy(p->displayState());
 }
 
 QString Mpris::playbackStatus() const

@@ -347,6 +347,7 @@ void Tform_main::buildDailyTray()
         m_channelStore->noteOnAir(channel);
         updateDailyTray();
     });
+    connect(m_panel_palyer, &TPlayerPanel::displayStateChanged, this, &Tform_main::updateFavouriteItem);
     // Every STOP (button, tray, media keys, an ending) switches the timer off.
     connect(m_panel_palyer, &TPlayerPanel::stopping, this, [this] { m_sleepTimer->cancel(); });
     updateDailyTray();
@@ -395,7 +396,7 @@ void Tform_main::updateFavouriteItem()
     if (!m_pop_but_favourite)
         return;
     // The channel handed to the player counts while a stream is opening or on air.
-    const bool playing = m_pop_but_wmp_stop->isEnabled();
+    const bool playing = TPlayerPanel::isBusy(m_panel_palyer->displayState());
     const QString stream = m_panel_palyer->channel().stream;
     m_pop_but_favourite->setText(playing && m_channelStore->isFavourite(stream) ? kRemoveFavourite
                                                                                 : kAddFavourite);
@@ -477,7 +478,6 @@ void Tform_main::enableControl(Control control, bool enabled)
     switch (control) {
     case Control::TrayStop:
         m_pop_but_wmp_stop->setEnabled(enabled);
-        updateFavouriteItem();
         break;
     case Control::TrayFullScreen:
         m_pop_but_wmp_fullscreen->setEnabled(enabled);
@@ -734,9 +734,7 @@ void Tform_main::but_exitClick()
 
 bool Tform_main::playerBusy() const
 {
-    // The player display disables the exit glyph from the first event of a
-    // stream until it stops, ends or fails.
-    return !m_but_exit->isEnabled();
+    return TPlayerPanel::isBusy(m_panel_palyer->displayState());
 }
 
 void Tform_main::endSession()
