@@ -29,6 +29,7 @@ WINDOWS = {
     "TAdvertStrip": "`form_main` (advert strip, search box)",
     "TPlayerPanel": "`form_main` (player panel)",
     "TNetInfoPanel": "`form_main` (ZEZ.ivaz panel)",
+    "DailyListening": "`form_main` (daily listening: the tray menu's added items)",
     "Tform_db": "`form_db_radio`, `form_db_tv`, `form_db_webcam`",
     "Tform_db_radio": "`form_db_radio`",
     "Tform_db_tv": "`form_db_tv`",

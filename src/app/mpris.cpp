@@ -1,5 +1,6 @@
 #include "app/mpris.h"
 
+#include "app/dailylistening.h"
 #include "app/win_main.h"
 #include "core/channelstore.h"
 #include "mpv/mediaplayer.h"
@@ -124,7 +125,7 @@ Mpris::Mpris(Tform_main *window, QObject *parent) : QObject(parent), m_window(wi
         connect(wmp->playerState(), &PlayerState::titleChanged, this, &Mpris::scheduleRefresh);
         connect(wmp, &QObject::destroyed, this, &Mpris::scheduleRefresh);
     }
-    connect(window, &Tform_main::favouritesChanged, this, &Mpris::scheduleRefresh);
+    connect(window->dailyListening(), &DailyListening::favouritesChanged, this, &Mpris::scheduleRefresh);
 
     m_status = playbackStatus();
     m_metadata = metadata();
@@ -243,12 +244,12 @@ void Mpris::quit()
 
 bool Mpris::canPlay() const
 {
-    return !m_last.stream.isEmpty() || (m_window && m_window->channelStore()->mostRecent());
+    return !m_last.stream.isEmpty() || (m_window && m_window->dailyListening()->channelStore()->mostRecent());
 }
 
 bool Mpris::canGoNext() const
 {
-    return m_window && !m_window->channelStore()->favourites().isEmpty();
+    return m_window && !m_window->dailyListening()->channelStore()->favourites().isEmpty();
 }
 
 void Mpris::play()
@@ -257,21 +258,22 @@ void Mpris::play()
         return;
     // As a double click in the channel's directory window hands it over;
     // before the first hand-off of this run, the channel on air last.
-    const Channel c = m_last.stream.isEmpty() ? *m_window->channelStore()->mostRecent() : m_last;
+    const Channel c =
+        m_last.stream.isEmpty() ? *m_window->dailyListening()->channelStore()->mostRecent() : m_last;
     playChannel(c);
 }
 
 void Mpris::next()
 {
     if (m_window)
-        if (const auto c = m_window->channelStore()->nextFavourite(favouriteOnAir()))
+        if (const auto c = m_window->dailyListening()->channelStore()->nextFavourite(favouriteOnAir()))
             playChannel(*c);
 }
 
 void Mpris::previous()
 {
     if (m_window)
-        if (const auto c = m_window->channelStore()->previousFavourite(favouriteOnAir()))
+        if (const auto c = m_window->dailyListening()->channelStore()->previousFavourite(favouriteOnAir()))
             playChannel(*c);
 }
 
