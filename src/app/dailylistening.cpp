@@ -13,11 +13,7 @@
 
 #include <utility>
 
-
 namespace {
-
-const QString kAddFavourite = QStringLiteral("ADD TO FAVOURITES");
-const QString kRemoveFavourite = QStringLiteral("REMOVE FROM FAVOURITES");
 
 // "station - channel" as a menu shows it literally: a menu reads "&" as a
 // mnemonic and a tab as the start of a shortcut.
@@ -47,7 +43,7 @@ void DailyListening::buildItems()
 {
     // After the menu's own items, behind a separator.
     m_pop_menu_tray->addSeparator();
-    m_pop_but_favourite = m_pop_menu_tray->addAction(kAddFavourite);
+    m_pop_but_favourite = m_pop_menu_tray->addAction(ChannelStore::favouriteCaption(false));
     m_pop_but_favourite->setObjectName(QStringLiteral("pop_but_favourite"));
     m_pop_but_favourite->setEnabled(false);
     connectGuarded(m_pop_but_favourite, &QAction::triggered, this, &DailyListening::pop_but_favouriteClick);
@@ -147,8 +143,8 @@ void DailyListening::updateFavouriteItem()
     // The channel handed to the player counts while a stream is opening or on air.
     const bool playing = TPlayerPanel::isBusy(m_panel->displayState());
     const QString stream = m_panel->channel().stream;
-    m_pop_but_favourite->setText(playing && m_channelStore->isFavourite(stream) ? kRemoveFavourite
-                                                                                : kAddFavourite);
+    m_pop_but_favourite->setText(
+        ChannelStore::favouriteCaption(playing && m_channelStore->isFavourite(stream)));
     m_pop_but_favourite->setEnabled(playing && !stream.isEmpty());
 }
 
@@ -180,9 +176,7 @@ void DailyListening::pop_but_favouriteClick()
     const Channel channel = m_panel->channel();
     if (channel.stream.isEmpty())
         return;
-    const bool written = m_channelStore->isFavourite(channel.stream)
-                             ? m_channelStore->removeFavourite(channel.stream)
-                             : m_channelStore->addFavourite(channel);
+    const bool written = m_channelStore->toggleFavourite(channel);
     noteFavouritesChanged();
     if (!written)
         throw Failure(m_channelStore->errorString());
