@@ -471,7 +471,6 @@ void Tform_db::playSelected()
     // A hand-off that raises a Failure ends the handler here; the window stays.
     if (m_handOff)
         m_handOff(channel);
-    emit playChannel(channel);
     close();
 }
 
