@@ -117,7 +117,12 @@ Tform_main::Tform_main(QWidget *parent)
     // FormCreate runs once the entry has built and wired every window.
 }
 
-Tform_main::~Tform_main() = default;
+Tform_main::~Tform_main()
+{
+    // Daily listening follows the player panel and fills the tray menu: it
+    // goes before them, so nothing the panel does while going reaches it.
+    delete m_dailyListening;
+}
 
 void Tform_main::setWindows(BorderlessWindow *about, BorderlessWindow *version, BorderlessWindow *dbWebcam,
                             BorderlessWindow *dbTv, BorderlessWindow *dbRadio)
