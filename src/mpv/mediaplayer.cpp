@@ -77,24 +77,16 @@ MediaPlayer::MediaPlayer(QWidget *parent) : QWidget(parent)
     m_state = new PlayerState(m_backend, this);
     m_diskWatch.setInterval(kDiskCheckMs);
     connect(&m_diskWatch, &QTimer::timeout, this, &MediaPlayer::watchDisk);
-    connect(m_state, &PlayerState::OnOpenStateChange, this, &MediaPlayer::OnOpenStateChange);
-    connect(m_state, &PlayerState::OnDisconnect, this, &MediaPlayer::OnDisconnect);
     // A stream that ends or fails leaves no picture behind, nor does the last
     // one when the next has opened (frames of the last may still arrive
     // after setURL; by the time the next has opened it is gone).
     connect(m_state, &PlayerState::OnOpenStateChange, this, [this](int state) {
-        if (state == MediaOpen)
+        if (state == PlayerState::MediaOpen)
             clearPicture();
     });
     connect(m_state, &PlayerState::OnError, this, &MediaPlayer::clearPicture);
     connect(m_state, &PlayerState::OnMediaError, this, &MediaPlayer::clearPicture);
     connect(m_state, &PlayerState::OnDisconnect, this, &MediaPlayer::clearPicture);
-    connect(m_state, &PlayerState::OnBuffering, this, &MediaPlayer::OnBuffering);
-    connect(m_state, &PlayerState::OnError, this, &MediaPlayer::OnError);
-    connect(m_state, &PlayerState::OnMediaChange, this, &MediaPlayer::OnMediaChange);
-    connect(m_state, &PlayerState::OnMediaError, this, &MediaPlayer::OnMediaError);
-    connect(m_state, &PlayerState::OnPlayerReconnect, this, &MediaPlayer::OnPlayerReconnect);
-    connect(m_state, &PlayerState::titleChanged, this, &MediaPlayer::titleChanged);
 
     m_retryTimer.setSingleShot(true);
     m_retryTimer.setTimerType(Qt::PreciseTimer);
@@ -229,11 +221,6 @@ QVariant MediaPlayer::mpvProperty(const QString &name) const
 QString MediaPlayer::versionInfo() const
 {
     return MpvVersions::get().player();
-}
-
-bool MediaPlayer::safeSettings(const QVariantMap &readBack)
-{
-    return MpvSession::safeSettings(readBack);
 }
 
 QWidget *MediaPlayer::fullScreenWindow() const

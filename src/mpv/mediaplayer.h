@@ -24,9 +24,10 @@ class Fetch;
 // with it). The player has no controls or context menu of its own; it plays at
 // volume 50, unmuted.
 //
-// Events (signals), all on the user-interface thread through the event loop,
-// never from inside the call that caused them. They are PlayerState's: see
-// there for exactly when each fires. For one stream:
+// Events: the signals of playerState(), the player's state machine, all on
+// the user-interface thread through the event loop, never from inside the
+// call that caused them (see PlayerState for exactly when each fires). For
+// one stream:
 // - OnOpenStateChange: the stream starts opening (also while an ASX playlist
 //   is fetched), and again when it has opened.
 // - OnBuffering(true): right after opening while playback has not begun, and
@@ -85,9 +86,6 @@ class MediaPlayer : public QWidget
 {
     Q_OBJECT
 public:
-    // The NewState of OnOpenStateChange.
-    enum OpenState { MediaOpening = PlayerState::MediaOpening, MediaOpen = PlayerState::MediaOpen };
-
     using ReconnectPolicy = PlayerState::ReconnectPolicy;
 
     explicit MediaPlayer(QWidget *parent = nullptr);
@@ -109,17 +107,17 @@ public:
     // The now-playing title of the current stream (ICY title or title tag).
     QString title() const;
 
+    // The state machine whose signals are the player's events (above); it
+    // lives as long as the player. Drive the player through its own
+    // operations (setURL, stop), not through the state machine's.
+    PlayerState *playerState() const { return m_state; }
+
     void setReconnectPolicy(const ReconnectPolicy &policy);
     ReconnectPolicy reconnectPolicy() const;
 
     // A libmpv property of the running player (for diagnostics and tests);
     // an invalid QVariant when it is unavailable.
     QVariant mpvProperty(const QString &name) const;
-
-    // Whether libmpv's read-back settings are the safe ones: ytdl, load-scripts
-    // and config all off. The player checks this after set-up; a player that
-    // fails it is not used (OnError).
-    static bool safeSettings(const QVariantMap &readBack);
 
     // The window the picture fills the screen in, while full screen (else null).
     QWidget *fullScreenWindow() const;
@@ -150,14 +148,6 @@ public:
     QString recordingPath() const { return m_recordPath; }
 
 signals:
-    void OnOpenStateChange(int newState);
-    void OnDisconnect(int result);
-    void OnBuffering(bool start);
-    void OnError();
-    void OnMediaChange();
-    void OnMediaError();
-    void OnPlayerReconnect();
-    void titleChanged(const QString &title);
     void recordingEnded(const QString &path, MediaPlayer::RecordingEnd end);
 
 protected:

@@ -4,6 +4,7 @@
 #include "core/asxplaylist.h"
 #include "mpv/mediaplayer.h"
 #include "mpv/mpvrasterwidget.h"
+#include "mpv/mpvsession.h"
 #include "support/faultserver.h"
 #include "support/mediaprobe.h"
 #include "support/mediaserver.h"
@@ -50,7 +51,13 @@ const QString kDisconnect = QStringLiteral("disconnect");
 const QString kReconnect = QStringLiteral("reconnect");
 const QStringList kGood = {kOpening, kOpen, kBufStart, kBufEnd, kMedia};
 
-using Recorder = PlayerEvents<MediaPlayer>;
+// The events of a player, which are its state machine's signals.
+struct Recorder : PlayerEvents<PlayerState>
+{
+    explicit Recorder(MediaPlayer *player, Detail detail = Detail::Names)
+        : PlayerEvents(player->playerState(), detail)
+    {}
+};
 
 // Reads a WAV file as written by libmpv's pcm output: duration in seconds and
 // the RMS level of the samples (full scale 1.0).
@@ -534,7 +541,7 @@ private slots:
         QCOMPARE(readBack.value("ytdl"), QVariant(false));
         QCOMPARE(readBack.value("load-scripts"), QVariant(false));
         QCOMPARE(readBack.value("config"), QVariant(false));
-        QVERIFY(MediaPlayer::safeSettings(readBack));
+        QVERIFY(MpvSession::safeSettings(readBack));
         QCOMPARE(player->mpvProperty("input-default-bindings"), QVariant(false));
         QCOMPARE(player->mpvProperty("load-unsafe-playlists"), QVariant(false));
         QCOMPARE(player->mpvProperty("volume").toDouble(), 50.0);
@@ -543,13 +550,13 @@ private slots:
         for (const char *name : {"ytdl", "load-scripts", "config"}) {
             QVariantMap bad = readBack;
             bad.insert(name, true);
-            QVERIFY2(!MediaPlayer::safeSettings(bad), name);
+            QVERIFY2(!MpvSession::safeSettings(bad), name);
             bad.insert(name, QStringLiteral("yes"));
-            QVERIFY2(!MediaPlayer::safeSettings(bad), name);
+            QVERIFY2(!MpvSession::safeSettings(bad), name);
             bad.remove(name);
-            QVERIFY2(!MediaPlayer::safeSettings(bad), name);
+            QVERIFY2(!MpvSession::safeSettings(bad), name);
         }
-        QSignalSpy errors(player.get(), &MediaPlayer::OnError);
+        QSignalSpy errors(player->playerState(), &PlayerState::OnError);
         QTest::qWait(100);
         QCOMPARE(errors.size(), 0);
         QVERIFY(player->versionInfo().startsWith("mpv "));
