@@ -80,6 +80,11 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # run-time names (libmpv.so.2, libcurl.so.4, libpulse.so.0).
 string(REGEX REPLACE "^lib(.*)\\.so\\.([0-9]+)$" "lib\\1\\2" _curl_package "${ZIRKO_LIBCURL_SONAME}")
 string(REGEX REPLACE "^lib(.*)\\.so\\.([0-9]+)$" "lib\\1\\2" _pulse_package "${ZIRKO_LIBPULSE_SONAME}")
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libmpv${ZIRKO_LIBMPV_MAJOR}, ${_curl_package}, ${_pulse_package}")
+# libcurl from 7.87.0 on: the downloads set CURLOPT_QUICK_EXIT (7.87.0),
+# CURLOPT_PROTOCOLS_STR and CURLOPT_REDIR_PROTOCOLS_STR (7.85.0),
+# CURLOPT_PREREQFUNCTION (7.80.0) and call curl_multi_wakeup (7.68.0); an older
+# one fails every download rather than run one under fewer rules.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libmpv${ZIRKO_LIBMPV_MAJOR}, ${_curl_package} (>= 7.87.0), ${_pulse_package}")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-comic-neue, qt6-wayland")
 include(CPack)

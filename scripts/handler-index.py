@@ -29,6 +29,7 @@ WINDOWS = {
     "TAdvertStrip": "`form_main` (advert strip, search box)",
     "TPlayerPanel": "`form_main` (player panel)",
     "TNetInfoPanel": "`form_main` (ZEZ.ivaz panel)",
+    "DailyListening": "`form_main` (daily listening: the tray menu's added items)",
     "Tform_db": "`form_db_radio`, `form_db_tv`, `form_db_webcam`",
     "Tform_db_radio": "`form_db_radio`",
     "Tform_db_tv": "`form_db_tv`",
@@ -52,13 +53,23 @@ EVENTS = sorted(
     reverse=True,
 )
 
-# Handlers that serve several controls, and the controls they serve.
+# Handlers that serve several controls: the rows they stand for, each a
+# control, an event and the design's handler name (None: the method's own).
 SHARED = {
-    ("Tform_qdeck", "menuItemClick"): ("`pop_but_*` (the items of `popmenu_but_qdeck`)", "Click"),
-    ("WebPanel", "CommandStateChange"): ("each panel's browser (`ad_exe_*`, `web_*`)", "CommandStateChange"),
-    ("WebPanel", "DocumentComplete"): ("each panel's browser (`ad_exe_*`, `web_*`)", "DocumentComplete"),
-    ("WebPanel", "NavigateError"): ("each panel's browser (`ad_exe_*`, `web_*`)", "NavigateError"),
-    ("WebPanel", "FileDownload"): ("each panel's browser (`ad_exe_*`, `web_*`)", "FileDownload"),
+    ("Tform_qdeck", "menuItemClick"): [("`pop_but_*` (the items of `popmenu_but_qdeck`)", "Click", None)],
+    ("WebPanel", "CommandStateChange"): [("each panel's browser (`ad_exe_*`, `web_*`)", "CommandStateChange", None)],
+    ("WebPanel", "DocumentComplete"): [("each panel's browser (`ad_exe_*`, `web_*`)", "DocumentComplete", None)],
+    ("WebPanel", "NavigateError"): [("each panel's browser (`ad_exe_*`, `web_*`)", "NavigateError", None)],
+    ("WebPanel", "FileDownload"): [("each panel's browser (`ad_exe_*`, `web_*`)", "FileDownload", None)],
+    # The tray items do what the panel's buttons do, through the same handler.
+    ("TPlayerPanel", "but_wmp_stopClick"): [
+        ("`but_wmp_stop`", "Click", None),
+        ("`pop_but_wmp_stop`", "Click", "pop_but_wmp_stopClick"),
+    ],
+    ("TPlayerPanel", "but_wmp_fullscreenClick"): [
+        ("`but_wmp_fullscreen`", "Click", None),
+        ("`pop_but_wmp_fullscreen`", "Click", "pop_but_wmp_fullscreenClick"),
+    ],
 }
 
 # A design control name: lower case with an underscore (`but_radio`,
@@ -98,14 +109,18 @@ def handlers():
             if cls not in WINDOWS:
                 continue
             if (cls, method) in SHARED:
-                control, event = SHARED[(cls, method)]
+                served = SHARED[(cls, method)]
             else:
                 split = split_handler(method)
                 if not split:
                     continue
                 control, event = split
                 control = "(the window)" if control == "Form" else "`%s`" % control
-            rows.add((WINDOWS[cls], control, event, "`%s`" % method, "`%s::%s`" % (cls, method), "`%s`" % rel))
+                served = [(control, event, None)]
+            for control, event, name in served:
+                rows.add(
+                    (WINDOWS[cls], control, event, "`%s`" % (name or method), "`%s::%s`" % (cls, method), "`%s`" % rel)
+                )
     return sorted(rows, key=lambda r: (list(WINDOWS.values()).index(r[0]), r[1], r[2]))
 
 

@@ -35,12 +35,12 @@ void BM_AdapterFirstAudio(benchmark::State &state)
         auto player = std::make_unique<MediaPlayer>();
         QEventLoop loop;
         bool ok = false;
-        QObject::connect(player.get(), &MediaPlayer::OnMediaChange, &loop, [&] {
+        QObject::connect(player->playerState(), &PlayerState::OnMediaChange, &loop, [&] {
             ok = true;
             loop.quit();
         });
-        QObject::connect(player.get(), &MediaPlayer::OnMediaError, &loop, &QEventLoop::quit);
-        QObject::connect(player.get(), &MediaPlayer::OnError, &loop, &QEventLoop::quit);
+        QObject::connect(player->playerState(), &PlayerState::OnMediaError, &loop, &QEventLoop::quit);
+        QObject::connect(player->playerState(), &PlayerState::OnError, &loop, &QEventLoop::quit);
         QTimer::singleShot(15000, &loop, &QEventLoop::quit);
         player->setURL(url);
         loop.exec();

@@ -1,13 +1,12 @@
 #include "app/mpris.h"
 
+#include "app/dailylistening.h"
 #include "app/win_main.h"
 #include "core/channelstore.h"
 #include "mpv/mediaplayer.h"
 #include "platform/failure.h"
 #include "player/panel_player.h"
-#include "widgets/flatbutton.h"
 
-#include <QAction>
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -118,22 +117,15 @@ Mpris::Mpris(Tform_main *window, QObject *parent) : QObject(parent), m_window(wi
         ++m_track;
         scheduleRefresh();
     });
-    // Every change of the player display comes from one of these. The
-    // display's own handlers run first (they were connected first), and the
-    // refresh runs after the event has been handled, however it ended.
+    // Every player event and STOP sets the display state; the refresh runs
+    // after the event has been handled, however it ended. The now-playing
+    // title is no state: the first one of a stream comes without an event.
+    connect(panel(), &TPlayerPanel::displayStateChanged, this, &Mpris::scheduleRefresh);
     if (MediaPlayer *wmp = panel()->WMP()) {
-        for (auto signal : {&MediaPlayer::OnMediaChange, &MediaPlayer::OnError, &MediaPlayer::OnMediaError,
-                            &MediaPlayer::OnPlayerReconnect})
-            connect(wmp, signal, this, &Mpris::scheduleRefresh);
-        connect(wmp, &MediaPlayer::OnOpenStateChange, this, &Mpris::scheduleRefresh);
-        connect(wmp, &MediaPlayer::OnDisconnect, this, &Mpris::scheduleRefresh);
-        connect(wmp, &MediaPlayer::OnBuffering, this, &Mpris::scheduleRefresh);
-        connect(wmp, &MediaPlayer::titleChanged, this, &Mpris::scheduleRefresh);
+        connect(wmp->playerState(), &PlayerState::titleChanged, this, &Mpris::scheduleRefresh);
         connect(wmp, &QObject::destroyed, this, &Mpris::scheduleRefresh);
     }
-    connect(window, &Tform_main::favouritesChanged, this, &Mpris::scheduleRefresh);
-    connect(panel()->but_wmp_stop(), &QAbstractButton::clicked, this, &Mpris::scheduleRefresh);
-    connect(window->pop_but_wmp_stop(), &QAction::triggered, this, &Mpris::scheduleRefresh);
+    connect(window->dailyListening(), &DailyListening::favouritesChanged, this, &Mpris::scheduleRefresh);
 
     m_status = playbackStatus();
     m_metadata = metadata();
@@ -181,7 +173,7 @@ TPlayerPanel *Mpris::panel() const
 bool Mpris::playing() const
 {
     TPlayerPanel *p = panel();
-    return p && p->WMP() && p->but_wmp_stop()->isEnabledTo(p);
+    return p && p->WMP() && TPlayerPanel::isBusy(p->displayState());
 }
 
 QString Mpris::playbackStatus() const
@@ -252,12 +244,12 @@ void Mpris::quit()
 
 bool Mpris::canPlay() const
 {
-    return !m_last.stream.isEmpty() || (m_window && m_window->channelStore()->mostRecent());
+    return !m_last.stream.isEmpty() || (m_window && m_window->dailyListening()->channelStore()->mostRecent());
 }
 
 bool Mpris::canGoNext() const
 {
-    return m_window && !m_window->channelStore()->favourites().isEmpty();
+    return m_window && !m_window->dailyListening()->channelStore()->favourites().isEmpty();
 }
 
 void Mpris::play()
@@ -266,21 +258,22 @@ void Mpris::play()
         return;
     // As a double click in the channel's directory window hands it over;
     // before the first hand-off of this run, the channel on air last.
-    const Channel c = m_last.stream.isEmpty() ? *m_window->channelStore()->mostRecent() : m_last;
+    const Channel c =
+        m_last.stream.isEmpty() ? *m_window->dailyListening()->channelStore()->mostRecent() : m_last;
     playChannel(c);
 }
 
 void Mpris::next()
 {
     if (m_window)
-        if (const auto c = m_window->channelStore()->nextFavourite(favouriteOnAir()))
+        if (const auto c = m_window->dailyListening()->channelStore()->nextFavourite(favouriteOnAir()))
             playChannel(*c);
 }
 
 void Mpris::previous()
 {
     if (m_window)
-        if (const auto c = m_window->channelStore()->previousFavourite(favouriteOnAir()))
+        if (const auto c = m_window->dailyListening()->channelStore()->previousFavourite(favouriteOnAir()))
             playChannel(*c);
 }
 

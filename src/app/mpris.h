@@ -23,9 +23,9 @@ class TPlayerPanel;
 // back as a tray click does (or forward when it is not in the tray); Quit ends
 // the program as a session end does (STOP when playing, then the exit steps).
 //
-// Player: the state is read from the player display, never kept apart from it.
-// PlaybackStatus is "Playing" while STOP can be pressed (connecting,
-// buffering, reconnecting, on air) and "Stopped" otherwise. Metadata while
+// Player: the state is the player panel's display state, never kept apart
+// from it. PlaybackStatus is "Playing" while a stream is busy (connecting,
+// buffering, reconnecting, on air: STOP can be pressed) and "Stopped" otherwise. Metadata while
 // playing: mpris:trackid (new for every stream started), xesam:title (the
 // now-playing title, else the station name), xesam:album (the station name),
 // xesam:artist (the station name, when a now-playing title is there),

@@ -1,20 +1,18 @@
 #include "app/win_main.h"
 
+#include "app/dailylistening.h"
 #include "app/startup.h"
 
 #include "browser/webbrowser.h"
 #include "browser/webpanel.h"
-#include "core/channelstore.h"
 #include "core/httpget.h"
 #include "core/isconnected.h"
 #include "core/settings.h"
-#include "core/sleeptimer.h"
 #include "platform/failure.h"
 #include "platform/startuphold.h"
 #include "platform/trayicon.h"
 #include "player/imstatus.h"
 #include "player/panel_player.h"
-#include "player/streamrecorder.h"
 #include "remote_config/cfgnet.h"
 #include "web/advertstrip.h"
 #include "web/panel_net_info.h"
@@ -28,7 +26,6 @@
 #include "widgets/look.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -37,7 +34,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
-#include <QScopeGuard>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
 
@@ -92,15 +88,24 @@ Tform_main::Tform_main(QWidget *parent)
     pal.setColor(QPalette::Window, Look::color(Look::kCream));
     client()->setPalette(pal);
 
-    m_channelStore = std::make_unique<ChannelStore>();
-
     buildHeader();
     buildButtons();
     // The tray menu first: its STOP and FULL SCREEN are wired to the player panel.
     buildTray();
     buildContent();
     buildAdvertStrip();
-    buildDailyTray();
+    // The tray menu's added items, after its own.
+    m_dailyListening = new DailyListening(
+        m_pop_menu_tray, m_panel_palyer,
+        [this](const Channel &channel) {
+            // As a directory button shows the player panel; the window stays
+            // where it is (in the tray), and the channel is handed over as a
+            // directory window does.
+            m_panel_palyer->show();
+            m_panel_ad_exe_welcome->hide();
+            PlayChannel(channel);
+        },
+        this);
 
     m_startUp = new StartUpChecks(this);
     m_test_connected = m_startUp->connectionTest();
@@ -112,7 +117,12 @@ Tform_main::Tform_main(QWidget *parent)
     // FormCreate runs once the entry has built and wired every window.
 }
 
-Tform_main::~Tform_main() = default;
+Tform_main::~Tform_main()
+{
+    // Daily listening follows the player panel and fills the tray menu: it
+    // goes before them, so nothing the panel does while going reaches it.
+    delete m_dailyListening;
+}
 
 void Tform_main::setWindows(BorderlessWindow *about, BorderlessWindow *version, BorderlessWindow *dbWebcam,
                             BorderlessWindow *dbTv, BorderlessWindow *dbRadio)
@@ -195,9 +205,10 @@ void Tform_main::buildContent()
     m_panel_palyer->setGeometry(8, 10, 400, 450);
     m_panel_palyer->hide();
     m_info_channel = m_panel_palyer->info_channel();
-    connectGuarded(m_pop_but_wmp_stop, &QAction::triggered, m_panel_palyer, &TPlayerPanel::trayStop);
+    // The tray items STOP and FULL SCREEN do what the panel's buttons do.
+    connectGuarded(m_pop_but_wmp_stop, &QAction::triggered, m_panel_palyer, &TPlayerPanel::but_wmp_stopClick);
     connectGuarded(m_pop_but_wmp_fullscreen, &QAction::triggered, m_panel_palyer,
-                   &TPlayerPanel::trayFullScreen);
+                   &TPlayerPanel::but_wmp_fullscreenClick);
 
     m_panel_ad_exe_welcome = new ColorPanel(Qt::white, m_panel_all);
     m_panel_ad_exe_welcome->setObjectName(QStringLiteral("panel_ad_exe_welcome"));
@@ -271,196 +282,6 @@ void Tform_main::buildTray()
     connectGuarded(m_tray_icon, &TCoolTrayIcon::OnClick, this, &Tform_main::tray_iconClick);
 }
 
-// --- Daily listening: favourites, recent channels, sleep timer ---------------
-
-namespace {
-
-const QString kAddFavourite = QStringLiteral("ADD TO FAVOURITES");
-const QString kRemoveFavourite = QStringLiteral("REMOVE FROM FAVOURITES");
-
-// "station - channel" as a menu shows it literally: a menu reads "&" as a
-// mnemonic and a tab as the start of a shortcut.
-QString channelCaption(const Channel &c)
-{
-    QStringList parts;
-    for (const QString &text : {c.station, c.name}) {
-        if (!text.trimmed().isEmpty())
-            parts << text.simplified();
-    }
-    QString caption = parts.isEmpty() ? c.stream : parts.join(QStringLiteral(" - "));
-    return caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
-
-} // namespace
-
-void Tform_main::buildDailyTray()
-{
-    // After the menu's own items, behind a separator.
-    m_pop_menu_tray->addSeparator();
-    m_pop_but_favourite = m_pop_menu_tray->addAction(kAddFavourite);
-    m_pop_but_favourite->setObjectName(QStringLiteral("pop_but_favourite"));
-    m_pop_but_favourite->setEnabled(false);
-    connectGuarded(m_pop_but_favourite, &QAction::triggered, this, &Tform_main::pop_but_favouriteClick);
-
-    auto addSubmenu = [this](const char *name, const char *caption) {
-        auto *menu = new QMenu(QString::fromLatin1(caption), m_pop_menu_tray);
-        menu->setObjectName(QString::fromLatin1(name));
-        menu->menuAction()->setObjectName(QString::fromLatin1(name));
-        m_pop_menu_tray->addMenu(menu);
-        return menu;
-    };
-    m_pop_menu_favourites = addSubmenu("pop_menu_favourites", "FAVOURITES");
-    m_pop_menu_recent = addSubmenu("pop_menu_recent", "RECENT");
-    m_pop_menu_sleep = addSubmenu("pop_menu_sleep", "SLEEP");
-
-    auto *sleepGroup = new QActionGroup(m_pop_menu_sleep);
-    sleepGroup->setExclusive(true);
-    QList<int> lengths{0};
-    lengths += SleepTimer::choices();
-    for (int minutes : lengths) {
-        QAction *a = m_pop_menu_sleep->addAction(minutes ? QStringLiteral("%1 MIN").arg(minutes)
-                                                         : QStringLiteral("OFF"));
-        a->setObjectName(QStringLiteral("pop_but_sleep_%1").arg(minutes));
-        a->setCheckable(true);
-        a->setData(minutes);
-        sleepGroup->addAction(a);
-        connectGuarded(a, &QAction::triggered, this, [this, minutes] { pop_but_sleepClick(minutes); });
-        m_pop_but_sleep << a;
-    }
-    m_pop_but_sleep.front()->setChecked(true);
-    makeSleepTimer(60000);
-
-    // RECORD: enabled while on air, checked while a recording runs; both
-    // follow the recorder, which also ends recordings by itself.
-    m_pop_but_record = m_pop_menu_tray->addAction(QStringLiteral("RECORD"));
-    m_pop_but_record->setObjectName(QStringLiteral("pop_but_record"));
-    m_pop_but_record->setCheckable(true);
-    m_pop_but_record->setEnabled(false);
-    connectGuarded(m_pop_but_record, &QAction::triggered, this, &Tform_main::pop_but_recordClick);
-    connect(m_panel_palyer->recorder(), &StreamRecorder::changed, this, &Tform_main::updateRecordItem);
-
-    connect(m_pop_menu_tray, &QMenu::aboutToShow, this, &Tform_main::updateDailyTray);
-    // Writing the store never fails the player's event: a failed write keeps
-    // the list in memory, and the next channel on air writes it again.
-    connect(m_panel_palyer, &TPlayerPanel::wentOnAir, this, [this](const Channel &channel) {
-        m_channelStore->noteOnAir(channel);
-        updateDailyTray();
-    });
-    // Every STOP (button, tray, media keys, an ending) switches the timer off.
-    connect(m_panel_palyer, &TPlayerPanel::stopping, this, [this] { m_sleepTimer->cancel(); });
-    updateDailyTray();
-}
-
-void Tform_main::updateRecordItem()
-{
-    const StreamRecorder *recorder = m_panel_palyer->recorder();
-    m_pop_but_record->setEnabled(recorder->canRecord());
-    m_pop_but_record->setChecked(recorder->isRecording());
-}
-
-void Tform_main::pop_but_recordClick()
-{
-    StreamRecorder *recorder = m_panel_palyer->recorder();
-    // The item shows the recorder's state, whatever the click asked for.
-    const QScopeGuard show([this] { updateRecordItem(); });
-    if (recorder->isRecording())
-        recorder->stop();
-    else
-        recorder->start(m_panel_palyer->channel().station);
-}
-
-void Tform_main::makeSleepTimer(int minuteMs)
-{
-    if (m_sleepTimer) {
-        m_sleepTimer->cancel();
-        delete m_sleepTimer;
-    }
-    m_sleepTimer = new SleepTimer(minuteMs, this);
-    connect(m_sleepTimer, &SleepTimer::minutesLeftChanged, this, [this](int left) {
-        if (left == 0)
-            m_pop_but_sleep.front()->setChecked(true);
-        refreshTrayHint();
-    });
-    connectGuarded(m_sleepTimer, &SleepTimer::fired, m_panel_palyer, &TPlayerPanel::but_wmp_stopClick);
-}
-
-void Tform_main::setSleepMinuteLength(int ms)
-{
-    makeSleepTimer(ms);
-}
-
-void Tform_main::updateFavouriteItem()
-{
-    if (!m_pop_but_favourite)
-        return;
-    // The channel handed to the player counts while a stream is opening or on air.
-    const bool playing = m_pop_but_wmp_stop->isEnabled();
-    const QString stream = m_panel_palyer->channel().stream;
-    m_pop_but_favourite->setText(playing && m_channelStore->isFavourite(stream) ? kRemoveFavourite
-                                                                                : kAddFavourite);
-    m_pop_but_favourite->setEnabled(playing && !stream.isEmpty());
-}
-
-void Tform_main::updateDailyTray()
-{
-    updateFavouriteItem();
-    fillChannelMenu(m_pop_menu_favourites, m_channelStore->favourites());
-    fillChannelMenu(m_pop_menu_recent, m_channelStore->recent());
-}
-
-void Tform_main::fillChannelMenu(QMenu *menu, const QList<Channel> &channels)
-{
-    menu->clear();
-    for (const Channel &channel : channels) {
-        QAction *a = menu->addAction(channelCaption(channel));
-        connectGuarded(a, &QAction::triggered, this, [this, channel] { pop_menu_channelClick(channel); });
-    }
-    menu->menuAction()->setEnabled(!channels.isEmpty());
-}
-
-void Tform_main::refreshTrayHint()
-{
-    // The player display keeps the line through its own events.
-    m_panel_palyer->setSleepMinutesLeft(m_sleepTimer ? m_sleepTimer->minutesLeft() : 0);
-}
-
-void Tform_main::pop_but_favouriteClick()
-{
-    const Channel channel = m_panel_palyer->channel();
-    if (channel.stream.isEmpty())
-        return;
-    const bool written = m_channelStore->isFavourite(channel.stream)
-                             ? m_channelStore->removeFavourite(channel.stream)
-                             : m_channelStore->addFavourite(channel);
-    noteFavouritesChanged();
-    if (!written)
-        throw Failure(m_channelStore->errorString());
-}
-
-void Tform_main::pop_but_sleepClick(int minutes)
-{
-    m_sleepTimer->start(minutes);
-    for (QAction *a : std::as_const(m_pop_but_sleep))
-        a->setChecked(a->data().toInt() == m_sleepTimer->minutes());
-}
-
-void Tform_main::pop_menu_channelClick(const Channel &channel)
-{
-    // As a directory button shows the player panel; the window stays where it
-    // is (in the tray), and the channel is handed over as a directory window does.
-    m_panel_palyer->show();
-    m_panel_ad_exe_welcome->hide();
-    PlayChannel(channel);
-}
-
-void Tform_main::noteFavouritesChanged()
-{
-    updateDailyTray();
-    emit favouritesChanged();
-}
-
-// --- end of daily listening -----------------------------------------------------
-
 void Tform_main::WriteIMStatus(const QString &text)
 {
     ::WriteIMStatus(text, &m_im_status_info);
@@ -476,7 +297,6 @@ void Tform_main::enableControl(Control control, bool enabled)
     switch (control) {
     case Control::TrayStop:
         m_pop_but_wmp_stop->setEnabled(enabled);
-        updateFavouriteItem();
         break;
     case Control::TrayFullScreen:
         m_pop_but_wmp_fullscreen->setEnabled(enabled);
@@ -733,9 +553,7 @@ void Tform_main::but_exitClick()
 
 bool Tform_main::playerBusy() const
 {
-    // The player display disables the exit glyph from the first event of a
-    // stream until it stops, ends or fails.
-    return !m_but_exit->isEnabled();
+    return TPlayerPanel::isBusy(m_panel_palyer->displayState());
 }
 
 void Tform_main::endSession()

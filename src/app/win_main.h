@@ -43,6 +43,10 @@
 // the tray items STOP, FULL SCREEN and "exit.ZIRKO!", the exit glyph, the IM
 // status file and the ZEZ.ivaz page.
 //
+// Daily listening (DailyListening, beside this window) adds its items to the
+// tray menu after the menu's own and owns the channel store; a channel chosen
+// there comes back to PlayChannel with the player panel shown.
+//
 // Web panels: the welcome page (loaded by FormCreate), the advert strip with
 // the search box (TAdvertStrip, loaded by FormShow) and the ZEZ.ivaz panel
 // (TNetInfoPanel, loaded by PlayChannel and START). A page completing in any
@@ -56,16 +60,12 @@
 #include "web/panel_net_info.h"
 #include "widgets/borderlesswindow.h"
 
-#include <QList>
 #include <QPointer>
 #include <QString>
 
-#include <memory>
-
 class ArtLabel;
 class BlinkLabel;
-class ChannelStore;
-class SleepTimer;
+class DailyListening;
 class ColorPanel;
 class FlatButton;
 class GlowGlyph;
@@ -141,31 +141,9 @@ public:
     QAction *txt_pop_about() const { return m_txt_pop_about; }
     QAction *txt_pop_close() const { return m_txt_pop_close; }
 
-    // --- Daily listening: the tray menu's items after its own and a separator.
-    // "ADD TO FAVOURITES" or "REMOVE FROM FAVOURITES" for the channel handed
-    // to the player, enabled while the tray's STOP is (a stream opening or on
-    // air); "FAVOURITES" and "RECENT" (one item per channel of the store,
-    // "station - channel"; disabled when empty; choosing one plays it as the
-    // directory hand-off does, the window staying hidden); "SLEEP" ("OFF",
-    // "15 MIN", "30 MIN", "60 MIN", "90 MIN"; one checked). The submenus are
-    // rebuilt before the menu shows and after each change of the store.
-    QAction *pop_but_favourite() const { return m_pop_but_favourite; }
-    QAction *pop_but_record() const { return m_pop_but_record; }
-    QMenu *pop_menu_favourites() const { return m_pop_menu_favourites; }
-    QMenu *pop_menu_recent() const { return m_pop_menu_recent; }
-    QMenu *pop_menu_sleep() const { return m_pop_menu_sleep; }
-    // The SLEEP items, "OFF" first, then SleepTimer::choices() in order.
-    const QList<QAction *> &pop_but_sleep() const { return m_pop_but_sleep; }
-
-    // The program's one channel store ("channels.json" in the working folder,
-    // read when the window is made): every channel that goes on air becomes
-    // its first recent channel. The directory windows get it from the window set.
-    ChannelStore *channelStore() const { return m_channelStore.get(); }
-    // The sleep timer: when it fires, the STOP steps run; STOP cancels it.
-    SleepTimer *sleepTimer() const { return m_sleepTimer; }
-    // A minute of the sleep timer in milliseconds (60000; tests shorten it).
-    // Cancels a running timer.
-    void setSleepMinuteLength(int ms);
+    // Daily listening: the tray menu's items after its own and a separator,
+    // the channel store, the sleep timer and RECORD.
+    DailyListening *dailyListening() const { return m_dailyListening; }
 
     // Components: the connection test and the configuration download, owned
     // by the start-up checks (StartUpChecks).
@@ -214,14 +192,6 @@ public slots:
     void txt_pop_aboutClick();
     // Exit sequence A.
     void txt_pop_closeClick();
-    // Daily listening's tray items.
-    void pop_but_favouriteClick();
-    void pop_but_sleepClick(int minutes);
-    // RECORD: starts recording the channel on air, or ends the recording.
-    void pop_but_recordClick();
-    void pop_menu_channelClick(const Channel &channel);
-    // Note the channel a directory window's popup menu or the tray changed.
-    void noteFavouritesChanged();
 
     // Another copy of the program was started: bring this one forward (from
     // the tray as a tray click would). token: the other copy's activation token.
@@ -240,8 +210,6 @@ signals:
     void ended();
     // PlayChannel handed this channel to the player.
     void channelHandedOver(const Channel &channel);
-    // The store's favourites changed (from the tray or a directory window).
-    void favouritesChanged();
 
 protected:
     // Exit sequence B.
@@ -257,13 +225,6 @@ private:
     void buildContent();
     void buildAdvertStrip();
     void buildTray();
-    void buildDailyTray();
-    void makeSleepTimer(int minuteMs);
-    void updateDailyTray();
-    void updateFavouriteItem();
-    void fillChannelMenu(QMenu *menu, const QList<Channel> &channels);
-    void refreshTrayHint();
-    void updateRecordItem();
     void openDirectory(BorderlessWindow *window);
     void stopDownloads();
     void deleteDownloadedFiles();
@@ -309,15 +270,7 @@ private:
     TIsConnected *m_test_connected = nullptr;
     THTTPGet *m_test_version = nullptr;
 
-    // Daily listening.
-    std::unique_ptr<ChannelStore> m_channelStore;
-    SleepTimer *m_sleepTimer = nullptr;
-    QAction *m_pop_but_favourite = nullptr;
-    QMenu *m_pop_menu_favourites = nullptr;
-    QMenu *m_pop_menu_recent = nullptr;
-    QMenu *m_pop_menu_sleep = nullptr;
-    QAction *m_pop_but_record = nullptr;
-    QList<QAction *> m_pop_but_sleep;
+    DailyListening *m_dailyListening = nullptr;
 
     // Look-only parts of the picture strip and the welcome cover, and the
     // welcome page's web panel.

@@ -1,5 +1,6 @@
 #include "app/windows.h"
 
+#include "app/dailylistening.h"
 #include "app/win_main.h"
 #include "platform/failure.h"
 #include "platform/singleinstance.h"
@@ -25,8 +26,9 @@ template <typename Window> Window *createDirectory(Tform_main *main)
     // A direct call inside the directory window's handler: a failing step of
     // PlayChannel ends that handler and the window stays open.
     w->setHandOff([main](const Channel &channel) { main->PlayChannel(channel); });
-    w->setChannelStore(main->channelStore());
-    QObject::connect(w, &Tform_db::favouritesChanged, main, &Tform_main::noteFavouritesChanged);
+    DailyListening *daily = main->dailyListening();
+    w->setChannelStore(daily->channelStore());
+    QObject::connect(w, &Tform_db::favouritesChanged, daily, &DailyListening::noteFavouritesChanged);
     return w;
 }
 

@@ -220,6 +220,11 @@ bool ChannelStore::isFavourite(const QString &stream) const
     return indexOf(m_favourites, stream) >= 0;
 }
 
+QString ChannelStore::favouriteCaption(bool favourite)
+{
+    return favourite ? QStringLiteral("REMOVE FROM FAVOURITES") : QStringLiteral("ADD TO FAVOURITES");
+}
+
 std::optional<Channel> ChannelStore::mostRecent() const
 {
     if (m_recent.isEmpty())
@@ -265,6 +270,11 @@ bool ChannelStore::removeFavourite(const QString &stream)
         return true;
     m_favourites.removeAt(i);
     return write();
+}
+
+bool ChannelStore::toggleFavourite(const Channel &channel)
+{
+    return isFavourite(channel.stream) ? removeFavourite(channel.stream) : addFavourite(channel);
 }
 
 bool ChannelStore::moveFavourite(const QString &stream, int by)

@@ -93,6 +93,9 @@ public:
     bool setAlarm(const std::optional<Alarm> &alarm);
 
     bool isFavourite(const QString &stream) const;
+    // The caption of a menu item that toggles a channel (toggleFavourite):
+    // "REMOVE FROM FAVOURITES" for a favourite, "ADD TO FAVOURITES" otherwise.
+    static QString favouriteCaption(bool favourite);
     // The channel on air last, if any.
     std::optional<Channel> mostRecent() const;
     // The favourite after (before) the one with this stream, wrapping around
@@ -108,6 +111,9 @@ public:
     // Appends a favourite; one with the same stream is replaced in its place.
     bool addFavourite(const Channel &channel);
     bool removeFavourite(const QString &stream);
+    // Removes the favourite with the channel's stream, or appends the channel
+    // when it is none: what a favourite menu item does.
+    bool toggleFavourite(const Channel &channel);
     // Moves the favourite one place up (by -1) or down (by +1); at the end
     // of the list nothing moves.
     bool moveFavourite(const QString &stream, int by);

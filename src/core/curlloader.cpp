@@ -2,6 +2,7 @@
 
 #include "core/runtimelibrary.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <curl/curl.h>
 
@@ -50,6 +51,8 @@ OptionArg optionArg(CURLoption option)
     return OptionArg::Pointer;
 }
 
+std::atomic<int> refusedOption{0};
+
 } // namespace
 
 namespace LibCurl {
@@ -57,6 +60,11 @@ namespace LibCurl {
 bool load()
 {
     return api().ok;
+}
+
+void refuseOptionForTests(int option)
+{
+    refusedOption = option;
 }
 
 } // namespace LibCurl
@@ -96,6 +104,9 @@ const char *curl_easy_strerror(CURLcode code)
 // In parentheses: curl.h may define type-checking macros of these two names.
 CURLcode(curl_easy_setopt)(CURL *curl, CURLoption option, ...)
 {
+    // Stands for an older libcurl that lacks the option (refuseOptionForTests).
+    if (option == refusedOption.load(std::memory_order_relaxed))
+        return CURLE_UNKNOWN_OPTION;
     va_list args;
     va_start(args, option);
     CURLcode result = CURLE_OK;

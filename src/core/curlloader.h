@@ -18,4 +18,9 @@ namespace LibCurl {
 // yet; whether it is there. Any thread; a second caller waits for the first.
 bool load();
 
+// For tests: from now on the stand-in of curl_easy_setopt answers
+// CURLE_UNKNOWN_OPTION for option (a CURLoption; 0 for none), as an older
+// libcurl that lacks it does. Any thread.
+void refuseOptionForTests(int option);
+
 } // namespace LibCurl

@@ -1,5 +1,7 @@
 #include "core/httpget.h"
 
+#include "core/runtimelibrary.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -107,6 +109,15 @@ struct Job
     }
 
     void touch() { lastActivity = Clock::now(); }
+
+    template <typename Value> bool set(CURLoption option, const char *name, Value value)
+    {
+        const CURLcode code = curl_easy_setopt(easy, option, value);
+        if (code == CURLE_OK)
+            return true;
+        return fail(QStringLiteral("the HTTP client refuses %1: %2")
+                        .arg(QLatin1String(name), QString::fromUtf8(curl_easy_strerror(code))));
+    }
 
     std::chrono::milliseconds speedStep() const
     {
@@ -294,6 +305,30 @@ struct Job
     }
 };
 
+// Sets every option of the transfer on job.easy. Each one carries a rule of
+// the transfer (the protocols allowed, the redirects, the limits, the
+// callbacks that count and cap what arrives): one that libcurl refuses (an
+// older libcurl without it, or a value it does not take) fails the transfer
+// before anything is sent, so no request ever goes out under fewer rules.
+bool configure(Job &job, curl_slist *headers, char *errorBuffer)
+{
+    const httpget_detail::TransferState &t = *job.t;
+#define ZIRKO_SET(option, value) job.set(option, #option, value)
+    return ZIRKO_SET(CURLOPT_URL, t.url.constData()) && ZIRKO_SET(CURLOPT_ERRORBUFFER, errorBuffer) &&
+           ZIRKO_SET(CURLOPT_HTTPGET, 1L) && ZIRKO_SET(CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0)) &&
+           ZIRKO_SET(CURLOPT_HTTPHEADER, headers) && ZIRKO_SET(CURLOPT_DEFAULT_PROTOCOL, "http") &&
+           ZIRKO_SET(CURLOPT_PROTOCOLS_STR, "http,https") &&
+           ZIRKO_SET(CURLOPT_REDIR_PROTOCOLS_STR, "http,https") && ZIRKO_SET(CURLOPT_FOLLOWLOCATION, 1L) &&
+           ZIRKO_SET(CURLOPT_MAXREDIRS, 5L) && ZIRKO_SET(CURLOPT_CONNECTTIMEOUT_MS, long(t.connectMs)) &&
+           ZIRKO_SET(CURLOPT_NOSIGNAL, 1L) && ZIRKO_SET(CURLOPT_NOPROGRESS, 1L) &&
+           // Destroying the component must not wait for a name lookup to finish.
+           ZIRKO_SET(CURLOPT_QUICK_EXIT, 1L) && ZIRKO_SET(CURLOPT_WRITEFUNCTION, &Job::onBody) &&
+           ZIRKO_SET(CURLOPT_WRITEDATA, &job) && ZIRKO_SET(CURLOPT_HEADERFUNCTION, &Job::onHeader) &&
+           ZIRKO_SET(CURLOPT_HEADERDATA, &job) && ZIRKO_SET(CURLOPT_PREREQFUNCTION, &Job::onConnected) &&
+           ZIRKO_SET(CURLOPT_PREREQDATA, &job);
+#undef ZIRKO_SET
+}
+
 // Runs the transfer on the calling (worker) thread. Returns true on success with
 // the body in place; on failure job.failure says why.
 bool perform(Job &job)
@@ -312,29 +347,11 @@ bool perform(Job &job)
     job.easy = easy;
     if (!easy || !multi || !headers) {
         job.fail(QStringLiteral("cannot set up the HTTP client"));
+    } else if (!configure(job, headers, errorBuffer)) {
+        // job.failure names the option refused.
+    } else if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
+        job.fail(QStringLiteral("the HTTP client failed"));
     } else {
-        curl_easy_setopt(easy, CURLOPT_URL, t.url.constData());
-        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-        curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
-        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-        curl_easy_setopt(easy, CURLOPT_DEFAULT_PROTOCOL, "http");
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
-        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(t.connectMs));
-        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 1L);
-        // Destroying the component must not wait for a name lookup to finish.
-        curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Job::onBody);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &job);
-        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Job::onHeader);
-        curl_easy_setopt(easy, CURLOPT_HEADERDATA, &job);
-        curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Job::onConnected);
-        curl_easy_setopt(easy, CURLOPT_PREREQDATA, &job);
-        curl_multi_add_handle(multi, easy);
         {
             std::lock_guard<std::mutex> lock(t.mutex);
             t.multi = multi;
@@ -466,6 +483,7 @@ void THTTPGet::abort()
     const std::shared_ptr<Transfer> t = std::move(m_transfer);
     m_transfer.reset();
     t->cancelled = true;
+    RuntimeLibrary::wakeWaiters();
     {
         std::lock_guard<std::mutex> lock(t->mutex);
         if (t->multi)
@@ -486,6 +504,11 @@ void THTTPGet::run(const std::shared_ptr<Transfer> &t)
             owner, [owner, t, total, readed] { owner->deliverProgress(t, total, readed); },
             Qt::QueuedConnection);
     };
+    // A transfer started before the program's first picture waits for it
+    // (libcurl is loaded after it); abort() calls that wait off at once, and
+    // the worker ends without loading anything.
+    if (!RuntimeLibrary::waitWhileHeld(t->cancelled))
+        return;
     Job job(t.get(), post);
     const bool ok = perform(job);
     if (t->cancelled)

@@ -34,14 +34,17 @@
 //   byte now and then would otherwise hold a transfer, and a window waiting
 //   for it, for ever. Head and body bytes count alike, so a small file that
 //   ends within the minute is never judged. It also fails when the target file
-//   cannot be created or written.
+//   cannot be created or written, and, before any request goes out, when
+//   libcurl refuses one of the options that carry these rules (an older
+//   libcurl than the package asks for); errorText() names the option.
 // - All events come on the thread that owns the object (the user-interface
 //   thread), queued, in order: OnProgress any number of times (coalesced; the
 //   last one before OnDoneFile reports every byte), then exactly one of
 //   OnDoneFile or OnError.
 // - Destroying the object stops a running transfer; nothing more is reported.
 //   The destructor wakes the worker and waits only for it to clean up, which
-//   takes milliseconds whatever state the transfer is in.
+//   takes milliseconds whatever state the transfer is in, its wait for the
+//   start-up hold (RuntimeLibrary::holdLoads) included.
 class THTTPGet : public QObject
 {
     Q_OBJECT

@@ -1,8 +1,13 @@
 #include "core/recording.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#include <cstdlib>
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -99,6 +104,31 @@ QString filePath(const QString &folder, const QString &station, const QDateTime 
         path = base + QStringLiteral(" (%1)").arg(copy) + suffix;
     }
     return path;
+}
+
+bool isOpenHere(const QString &path)
+{
+    struct stat file;
+    if (::stat(QFile::encodeName(path).constData(), &file) != 0)
+        return false;
+    DIR *fds = ::opendir("/proc/self/fd");
+    if (!fds)
+        return true; // cannot tell: nothing is to be taken as closed
+
+    bool open = false;
+    const int own = ::dirfd(fds);
+    while (const dirent *e = ::readdir(fds)) {
+        struct stat target;
+        // fstatat follows the descriptor's link to the file it refers to.
+        if (e->d_name[0] != '.' && std::atoi(e->d_name) != own &&
+            ::fstatat(own, e->d_name, &target, 0) == 0 && target.st_dev == file.st_dev &&
+            target.st_ino == file.st_ino) {
+            open = true;
+            break;
+        }
+    }
+    ::closedir(fds);
+    return open;
 }
 
 } // namespace Recording

@@ -35,4 +35,12 @@ QString safeName(const QString &station);
 // QIODevice::NewOnly so that a file made meanwhile is not overwritten.
 QString filePath(const QString &folder, const QString &station, const QDateTime &when, const QString &ext);
 
+// Whether a file descriptor of this process refers to the file at path (the
+// same file, whatever name it was opened by); false when path names no file,
+// true when the descriptors cannot be read.
+// libmpv's recorder writes a recording through a descriptor of its own and
+// tells nobody when it closes it: this is how the program sees that it has.
+// Linux (/proc/self/fd).
+bool isOpenHere(const QString &path);
+
 } // namespace Recording

@@ -27,17 +27,37 @@ LoadHold &loadHold()
 
 namespace RuntimeLibrary {
 
-void waitWhileHeld()
+bool waitWhileHeld(const std::atomic<bool> &stop)
 {
     LoadHold &h = loadHold();
     std::unique_lock<std::mutex> lock(h.mutex);
+    if (stop)
+        return false;
     if (!h.held || h.holder == std::this_thread::get_id())
-        return;
-    if (h.released.wait_for(lock, std::chrono::milliseconds(kMaxHoldMs), [&h] { return !h.held; }))
-        return;
+        return true;
+    // stop is set outside the lock, but the waker takes the lock before it
+    // notifies: the change is never missed between the test and the wait.
+    if (h.released.wait_for(lock, std::chrono::milliseconds(kMaxHoldMs), [&] { return !h.held || stop; }))
+        return !stop;
     // Nobody ended it in time: it holds no other load either.
     h.held = false;
     lock.unlock();
+    h.released.notify_all();
+    return !stop;
+}
+
+void waitWhileHeld()
+{
+    static const std::atomic<bool> never{false};
+    waitWhileHeld(never);
+}
+
+void wakeWaiters()
+{
+    LoadHold &h = loadHold();
+    {
+        std::lock_guard<std::mutex> lock(h.mutex);
+    }
     h.released.notify_all();
 }
 

@@ -49,6 +49,11 @@ void holdLoads();
 void releaseLoads();
 // Returns at once on the holder's thread or when nothing is held.
 void waitWhileHeld();
+// The same for a thread that may be called off meanwhile: false, at once,
+// once stop is true (the hold stays as it is), else true when the wait is
+// over. Whoever sets stop calls wakeWaiters() right after.
+bool waitWhileHeld(const std::atomic<bool> &stop);
+void wakeWaiters();
 
 template <typename Table> const Table &loadOnce(const char *soname, bool (*setUp)(Table &))
 {

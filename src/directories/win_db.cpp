@@ -222,7 +222,7 @@ void Tform_db::buildLayout()
     connectGuarded(m_but_pop_visit_website, &QAction::triggered, this, &Tform_db::but_pop_visit_websiteClick);
     // Daily listening's item, after the menu's own and a separator.
     m_popmenu_db->addSeparator();
-    m_but_pop_favourite = m_popmenu_db->addAction(QStringLiteral("ADD TO FAVOURITES"));
+    m_but_pop_favourite = m_popmenu_db->addAction(ChannelStore::favouriteCaption(false));
     m_but_pop_favourite->setObjectName(QStringLiteral("but_pop_favourite"));
     m_but_pop_favourite->setEnabled(false);
     connectGuarded(m_but_pop_favourite, &QAction::triggered, this, &Tform_db::but_pop_favouriteClick);
@@ -471,7 +471,6 @@ void Tform_db::playSelected()
     // A hand-off that raises a Failure ends the handler here; the window stays.
     if (m_handOff)
         m_handOff(channel);
-    emit playChannel(channel);
     close();
 }
 
@@ -486,8 +485,7 @@ void Tform_db::updateFavouriteItem()
     const bool selected = m_db->selectedRow() >= 0;
     const bool favourite =
         selected && m_channelStore && m_channelStore->isFavourite(selectedChannel().stream);
-    m_but_pop_favourite->setText(favourite ? QStringLiteral("REMOVE FROM FAVOURITES")
-                                           : QStringLiteral("ADD TO FAVOURITES"));
+    m_but_pop_favourite->setText(ChannelStore::favouriteCaption(favourite));
     m_but_pop_favourite->setEnabled(selected && m_channelStore);
 }
 
@@ -495,10 +493,7 @@ void Tform_db::but_pop_favouriteClick()
 {
     if (!m_channelStore || m_db->selectedRow() < 0)
         return;
-    const Channel channel = selectedChannel();
-    const bool written = m_channelStore->isFavourite(channel.stream)
-                             ? m_channelStore->removeFavourite(channel.stream)
-                             : m_channelStore->addFavourite(channel);
+    const bool written = m_channelStore->toggleFavourite(selectedChannel());
     updateFavouriteItem();
     emit favouritesChanged();
     if (!written)

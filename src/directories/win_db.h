@@ -34,8 +34,8 @@
 // any selection change enables "Play Channel". A double click, or "Play
 // Channel", hands the selected row to the player: the hand-off function
 // (setHandOff) is called with the row's Channel (five of its texts and the
-// window's kind), playChannel() is emitted with the same channel, and then the window closes. If the hand-off
-// raises a Failure the handler ends there: the window stays open and the error box follows. "Visit Website"
+// window's kind), and then the window closes. If the hand-off raises a
+// Failure the handler ends there: the window stays open and the error box follows. "Visit Website"
 // or a click on the "WWW:" value opens the target web site (http and https only).
 //
 // Filter. The box `edit_filter` in the header narrows the list to the rows
@@ -214,10 +214,6 @@ public:
     const HandOff &handOff() const { return m_handOff; }
 
 signals:
-    // The play hand-off: the chosen channel (stream, ZEZ.ivaz page, channel,
-    // web site, station name) with the window's kind. Emitted before the
-    // window closes itself.
-    void playChannel(const Channel &channel);
     // The popup menu added a favourite to the store or removed one (emitted
     // before the handler returns, also when writing the file failed).
     void favouritesChanged();

@@ -19,12 +19,14 @@ namespace {
     F(mpv_free_node_contents)                                                                                \
     F(mpv_get_property)                                                                                      \
     F(mpv_get_property_string)                                                                               \
+    F(mpv_get_time_us)                                                                                       \
     F(mpv_hook_add)                                                                                          \
     F(mpv_hook_continue)                                                                                     \
     F(mpv_initialize)                                                                                        \
     F(mpv_observe_property)                                                                                  \
     F(mpv_render_context_create)                                                                             \
     F(mpv_render_context_free)                                                                               \
+    F(mpv_render_context_get_info)                                                                           \
     F(mpv_render_context_render)                                                                             \
     F(mpv_render_context_set_update_callback)                                                                \
     F(mpv_render_context_update)                                                                             \
@@ -106,6 +108,11 @@ char *mpv_get_property_string(mpv_handle *ctx, const char *name)
     return api().mpv_get_property_string(ctx, name);
 }
 
+int64_t mpv_get_time_us(mpv_handle *ctx)
+{
+    return api().mpv_get_time_us(ctx);
+}
+
 int mpv_hook_add(mpv_handle *ctx, uint64_t reply_userdata, const char *name, int priority)
 {
     return api().mpv_hook_add(ctx, reply_userdata, name, priority);
@@ -134,6 +141,11 @@ int mpv_render_context_create(mpv_render_context **res, mpv_handle *mpv, mpv_ren
 void mpv_render_context_free(mpv_render_context *ctx)
 {
     api().mpv_render_context_free(ctx);
+}
+
+int mpv_render_context_get_info(mpv_render_context *ctx, mpv_render_param param)
+{
+    return api().mpv_render_context_get_info(ctx, param);
 }
 
 int mpv_render_context_render(mpv_render_context *ctx, mpv_render_param *params)

@@ -15,6 +15,8 @@
 #include <QStorageInfo>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 // The commands of the state machine, carried out on the session, the retry
 // timer, the playlist fetch and the picture.
 class MediaPlayer::Backend : public PlayerBackend
@@ -73,26 +75,18 @@ MediaPlayer::MediaPlayer(QWidget *parent) : QWidget(parent)
 
     m_backend = new Backend(this);
     m_state = new PlayerState(m_backend, this);
-    m_diskWatch.setInterval(500);
+    m_diskWatch.setInterval(kDiskCheckMs);
     connect(&m_diskWatch, &QTimer::timeout, this, &MediaPlayer::watchDisk);
-    connect(m_state, &PlayerState::OnOpenStateChange, this, &MediaPlayer::OnOpenStateChange);
-    connect(m_state, &PlayerState::OnDisconnect, this, &MediaPlayer::OnDisconnect);
     // A stream that ends or fails leaves no picture behind, nor does the last
     // one when the next has opened (frames of the last may still arrive
     // after setURL; by the time the next has opened it is gone).
     connect(m_state, &PlayerState::OnOpenStateChange, this, [this](int state) {
-        if (state == MediaOpen)
+        if (state == PlayerState::MediaOpen)
             clearPicture();
     });
     connect(m_state, &PlayerState::OnError, this, &MediaPlayer::clearPicture);
     connect(m_state, &PlayerState::OnMediaError, this, &MediaPlayer::clearPicture);
     connect(m_state, &PlayerState::OnDisconnect, this, &MediaPlayer::clearPicture);
-    connect(m_state, &PlayerState::OnBuffering, this, &MediaPlayer::OnBuffering);
-    connect(m_state, &PlayerState::OnError, this, &MediaPlayer::OnError);
-    connect(m_state, &PlayerState::OnMediaChange, this, &MediaPlayer::OnMediaChange);
-    connect(m_state, &PlayerState::OnMediaError, this, &MediaPlayer::OnMediaError);
-    connect(m_state, &PlayerState::OnPlayerReconnect, this, &MediaPlayer::OnPlayerReconnect);
-    connect(m_state, &PlayerState::titleChanged, this, &MediaPlayer::titleChanged);
 
     m_retryTimer.setSingleShot(true);
     m_retryTimer.setTimerType(Qt::PreciseTimer);
@@ -229,11 +223,6 @@ QString MediaPlayer::versionInfo() const
     return MpvVersions::get().player();
 }
 
-bool MediaPlayer::safeSettings(const QVariantMap &readBack)
-{
-    return MpvSession::safeSettings(readBack);
-}
-
 QWidget *MediaPlayer::fullScreenWindow() const
 {
     return m_fullScreenWindow;
@@ -340,6 +329,7 @@ bool MediaPlayer::startRecording(const QString &path)
     if (path.isEmpty() || recordingExtension().isEmpty())
         return false;
     m_recordPath = path;
+    m_recordedBytes = 0;
     m_session->setProperty("stream-record", QFile::encodeName(path).constData());
     m_diskWatch.start();
     return true;
@@ -363,9 +353,22 @@ void MediaPlayer::endRecording(RecordingEnd end)
         this, [this, path, end] { emit recordingEnded(path, end); }, Qt::QueuedConnection);
 }
 
+qint64 MediaPlayer::recordingReserve(qint64 bytesPerSecond)
+{
+    return kRecordingReserveBytes + 4 * std::max<qint64>(bytesPerSecond, 0) * kDiskCheckMs / 1000;
+}
+
 void MediaPlayer::watchDisk()
 {
+    // What the stream can write before the next check: the faster of the
+    // stream's input (libmpv's cache-speed, bytes a second) and the file's
+    // own growth since the last check. libmpv writes what it reads, as it
+    // reads it, so a fast stream outruns any fixed room.
+    const qint64 size = QFileInfo(m_recordPath).size();
+    const qint64 growth = std::max<qint64>(size - m_recordedBytes, 0) * 1000 / kDiskCheckMs;
+    m_recordedBytes = size;
+    const qint64 input = m_session ? m_session->property(QStringLiteral("cache-speed")).toLongLong() : 0;
     QStorageInfo disk(QFileInfo(m_recordPath).absolutePath());
-    if (disk.isValid() && disk.bytesAvailable() < kRecordingReserveBytes)
+    if (disk.isValid() && disk.bytesAvailable() < recordingReserve(std::max(growth, input)))
         endRecording(RecordingEnd::DiskFull);
 }

@@ -24,9 +24,10 @@ class Fetch;
 // with it). The player has no controls or context menu of its own; it plays at
 // volume 50, unmuted.
 //
-// Events (signals), all on the user-interface thread through the event loop,
-// never from inside the call that caused them. They are PlayerState's: see
-// there for exactly when each fires. For one stream:
+// Events: the signals of playerState(), the player's state machine, all on
+// the user-interface thread through the event loop, never from inside the
+// call that caused them (see PlayerState for exactly when each fires). For
+// one stream:
 // - OnOpenStateChange: the stream starts opening (also while an ASX playlist
 //   is fetched), and again when it has opened.
 // - OnBuffering(true): right after opening while playback has not begun, and
@@ -85,9 +86,6 @@ class MediaPlayer : public QWidget
 {
     Q_OBJECT
 public:
-    // The NewState of OnOpenStateChange.
-    enum OpenState { MediaOpening = PlayerState::MediaOpening, MediaOpen = PlayerState::MediaOpen };
-
     using ReconnectPolicy = PlayerState::ReconnectPolicy;
 
     explicit MediaPlayer(QWidget *parent = nullptr);
@@ -109,6 +107,11 @@ public:
     // The now-playing title of the current stream (ICY title or title tag).
     QString title() const;
 
+    // The state machine whose signals are the player's events (above); it
+    // lives as long as the player. Drive the player through its own
+    // operations (setURL, stop), not through the state machine's.
+    PlayerState *playerState() const { return m_state; }
+
     void setReconnectPolicy(const ReconnectPolicy &policy);
     ReconnectPolicy reconnectPolicy() const;
 
@@ -116,17 +119,18 @@ public:
     // an invalid QVariant when it is unavailable.
     QVariant mpvProperty(const QString &name) const;
 
-    // Whether libmpv's read-back settings are the safe ones: ytdl, load-scripts
-    // and config all off. The player checks this after set-up; a player that
-    // fails it is not used (OnError).
-    static bool safeSettings(const QVariantMap &readBack);
-
     // The window the picture fills the screen in, while full screen (else null).
     QWidget *fullScreenWindow() const;
 
     enum class RecordingEnd { StreamEnded, DiskFull, WriteError };
     // Free space a recording leaves on its disk: below it, it ends (DiskFull).
+    // The disk is looked at every kDiskCheckMs; the room kept grows with what
+    // the stream can write meanwhile (recordingReserve()).
     static constexpr qint64 kRecordingReserveBytes = 256 * 1024;
+    static constexpr int kDiskCheckMs = 250;
+    // The free space below which a recording written at bytesPerSecond ends:
+    // kRecordingReserveBytes and four checks' worth of the stream.
+    static qint64 recordingReserve(qint64 bytesPerSecond);
     // The file name extension (the container) a recording of a stream of
     // libmpv's file-format is written in: "mp3", "aac", "ogg", "ts" (HLS and
     // MPEG-TS), "mkv" for the rest; empty for formats it cannot record
@@ -144,14 +148,6 @@ public:
     QString recordingPath() const { return m_recordPath; }
 
 signals:
-    void OnOpenStateChange(int newState);
-    void OnDisconnect(int result);
-    void OnBuffering(bool start);
-    void OnError();
-    void OnMediaChange();
-    void OnMediaError();
-    void OnPlayerReconnect();
-    void titleChanged(const QString &title);
     void recordingEnded(const QString &path, MediaPlayer::RecordingEnd end);
 
 protected:
@@ -178,6 +174,7 @@ private:
 
     QString m_recordPath;
     QTimer m_diskWatch;
+    qint64 m_recordedBytes = 0; // the file's size at the last check
     void endRecording(RecordingEnd end);
     void watchDisk();
 };

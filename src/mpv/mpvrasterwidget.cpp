@@ -9,7 +9,8 @@
 #include <mpv/client.h>
 #include <mpv/render.h>
 
-MpvRasterWidget::MpvRasterWidget(mpv_handle *mpv, QWidget *parent) : QWidget(parent), m_mpv(mpv)
+MpvRasterWidget::MpvRasterWidget(mpv_handle *mpv, QWidget *parent)
+    : QWidget(parent), m_mpv(mpv), m_pacer([this] { showFrame(); })
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_SW)},
@@ -69,6 +70,11 @@ void MpvRasterWidget::frameDue()
 {
     if (!m_render || !(mpv_render_context_update(m_render) & MPV_RENDER_UPDATE_FRAME))
         return;
+    m_pacer.frameQueued(m_mpv, m_render);
+}
+
+void MpvRasterWidget::showFrame()
+{
     m_hasFrame = true;
     m_frameCurrent = false;
     m_sourceCurrent = false;
@@ -150,10 +156,12 @@ bool MpvRasterWidget::render(uchar *pixels, int width, int height, qsizetype str
         const char *name = m_alphaRefused ? (little ? "bgr0" : "0rgb") : (little ? "bgra" : "argb");
         int size[2] = {width, height};
         size_t bytesPerLine = size_t(stride);
+        int wait = 0; // the frame's time was awaited already (FramePacer)
         mpv_render_param params[] = {{MPV_RENDER_PARAM_SW_SIZE, size},
                                      {MPV_RENDER_PARAM_SW_FORMAT, const_cast<char *>(name)},
                                      {MPV_RENDER_PARAM_SW_STRIDE, &bytesPerLine},
                                      {MPV_RENDER_PARAM_SW_POINTER, pixels},
+                                     {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &wait},
                                      {MPV_RENDER_PARAM_INVALID, nullptr}};
         if (mpv_render_context_render(m_render, params) >= 0)
             return true;

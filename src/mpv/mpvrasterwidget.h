@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/picturescaler.h"
+#include "mpv/framepacer.h"
 #include "mpv/picturesurface.h"
 
 #include <QImage>
@@ -20,8 +21,9 @@ struct mpv_render_context;
 //
 // The render context is made in the constructor; the core must outlive the
 // widget. Frames are rendered on the user-interface thread when the widget is
-// painted: libmpv saying a new one is due asks for a paint, and so does a size
-// change. Where the widget is painted into the window's own image in memory
+// painted, by a render call that never waits for the frame's time: a frame
+// libmpv queues asks for a paint at its display time (FramePacer), and so
+// does a size change at once. Where the widget is painted into the window's own image in memory
 // (the backing store) as 32-bit RGB, uncovered and unscaled, the frame is
 // drawn straight into it; elsewhere (a grab, a partly covered picture) into
 // an image of its own, which is then drawn. The pixels are opaque (alpha 255).
@@ -68,6 +70,7 @@ private:
 
     QSize deviceSize() const; // the widget's size in device pixels, at least 1 x 1
     void frameDue();
+    void showFrame();
     void readVideoSize();
     bool render(uchar *pixels, int width, int height, qsizetype stride);
     bool renderIntoBuffer();
@@ -87,4 +90,5 @@ private:
     PictureScaler m_scaler;
     bool m_hasFrame = false;     // libmpv has announced a frame since clear()
     bool m_alphaRefused = false; // libmpv draws without the alpha byte only
+    FramePacer m_pacer;
 };

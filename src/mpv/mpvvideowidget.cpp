@@ -13,7 +13,8 @@ void *getProcAddress(void *, const char *name)
 }
 } // namespace
 
-MpvVideoWidget::MpvVideoWidget(mpv_handle *mpv, QWidget *parent) : QOpenGLWidget(parent), m_mpv(mpv)
+MpvVideoWidget::MpvVideoWidget(mpv_handle *mpv, QWidget *parent)
+    : QOpenGLWidget(parent), m_mpv(mpv), m_pacer([this] { update(); })
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -56,14 +57,17 @@ void MpvVideoWidget::paintGL()
     mpv_opengl_fbo fbo{static_cast<int>(defaultFramebufferObject()), int(width() * ratio),
                        int(height() * ratio), 0};
     int flipY = 1;
+    int wait = 0; // the frame's time was awaited already (FramePacer)
     mpv_render_param params[] = {{MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
                                  {MPV_RENDER_PARAM_FLIP_Y, &flipY},
+                                 {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &wait},
                                  {MPV_RENDER_PARAM_INVALID, nullptr}};
     mpv_render_context_render(m_render, params);
 }
 
 void MpvVideoWidget::freeRenderContext()
 {
+    m_pacer.cancel();
     if (!m_render)
         return;
     // Freeing needs the GL context current; the callback is cleared first so
@@ -79,5 +83,13 @@ void MpvVideoWidget::onUpdate(void *self)
 {
     // Called on one of libmpv's threads: hand the work to the GUI thread.
     auto *widget = static_cast<MpvVideoWidget *>(self);
-    QMetaObject::invokeMethod(widget, qOverload<>(&QWidget::update), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(widget, &MpvVideoWidget::frameDue, Qt::QueuedConnection);
+}
+
+void MpvVideoWidget::frameDue()
+{
+    if (m_render)
+        m_pacer.frameQueued(m_mpv, m_render);
+    else
+        update();
 }

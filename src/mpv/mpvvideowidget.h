@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mpv/framepacer.h"
 #include "mpv/picturesurface.h"
 
 #include <QOpenGLWidget>
@@ -15,7 +16,9 @@ struct mpv_render_context;
 // (reparenting to another window may replace it) or the widget is destroyed;
 // the core must outlive the widget. renderContextCreated() fires, on the
 // user-interface thread, each time a render context has been made. libmpv asks
-// for new frames from its own threads; those requests become queued repaints.
+// for new frames from its own threads; those requests become repaints at each
+// frame's display time (FramePacer), and the render call in paintGL() never
+// waits for that time itself.
 class MpvVideoWidget : public QOpenGLWidget, public PictureSurface
 {
     Q_OBJECT
@@ -37,8 +40,10 @@ protected:
 
 private:
     void freeRenderContext();
+    void frameDue();
     static void onUpdate(void *self);
 
     mpv_handle *m_mpv;
     mpv_render_context *m_render = nullptr;
+    FramePacer m_pacer;
 };

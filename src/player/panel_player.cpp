@@ -67,22 +67,24 @@ public:
 
 } // namespace
 
-// What one player event makes of the display. Unset optionals leave their
-// control as it is.
+// What one player event, or STOP, makes of the display. Unset optionals
+// leave their control as it is.
 struct TPlayerPanel::DisplayLook
 {
     enum class Im { Keep, Buffering, OnAir, Default };
 
-    bool cover = true;                           // the logo cover over the picture
-    std::optional<bool> waitSign = std::nullopt; // the wait sign on the cover
-    std::optional<bool> netInfo = std::nullopt;  // the ZEZ.ivaz button
-    QString status;                              // the status line
-    QString trayHint;                            // the tray icon's hint
-    bool stopCaption = false;                    // the tray STOP item names the station
-    bool stop = false;                           // STOP button and tray item
-    bool fullScreen = false;                     // FULL SCREEN button and tray item
-    Im im = Im::Keep;                            // what the IM status file is given
-    bool exit = false;                           // exit glyph and the tray's close item
+    bool exitFirst = false;                            // the exit glyph is enabled before every other step
+    bool cover = true;                                 // the logo cover over the picture
+    std::optional<bool> waitSign = std::nullopt;       // the wait sign on the cover
+    std::optional<bool> netInfo = std::nullopt;        // the ZEZ.ivaz button
+    QString status;                                    // the status line
+    std::optional<QString> channel = std::nullopt;     // the channel line
+    QString trayHint;                                  // the tray icon's hint
+    std::optional<QString> stopCaption = std::nullopt; // the tray STOP item's caption
+    bool stop = false;                                 // STOP button and tray item
+    bool fullScreen = false;                           // FULL SCREEN button and tray item
+    Im im = Im::Keep;                                  // what the IM status file is given
+    bool exit = false;                                 // exit glyph and the tray's close item
 };
 
 TPlayerPanel::TPlayerPanel(PlayerHost *host, QWidget *parent)
@@ -188,14 +190,15 @@ TPlayerPanel::TPlayerPanel(PlayerHost *host, QWidget *parent)
     connectGuarded(m_but_net_info, &QAbstractButton::clicked, this, &TPlayerPanel::but_net_infoClick);
     connectGuarded(m_check_box_mute, &QAbstractButton::clicked, this, &TPlayerPanel::FlatCheckBox1Click);
 
-    connectGuarded(m_WMP.data(), &MediaPlayer::OnOpenStateChange, this, &TPlayerPanel::WMPOpenStateChange);
-    connectGuarded(m_WMP.data(), &MediaPlayer::OnBuffering, this, &TPlayerPanel::WMPBuffering);
-    connectGuarded(m_WMP.data(), &MediaPlayer::OnMediaChange, this, &TPlayerPanel::WMPMediaChange);
-    connectGuarded(m_WMP.data(), &MediaPlayer::OnPlayerReconnect, this, &TPlayerPanel::WMPPlayerReconnect);
-    connectGuarded(m_WMP.data(), &MediaPlayer::OnDisconnect, this, &TPlayerPanel::WMPDisconnect);
-    connectGuarded(m_WMP.data(), &MediaPlayer::OnError, this, &TPlayerPanel::WMPError);
-    connectGuarded(m_WMP.data(), &MediaPlayer::OnMediaError, this, &TPlayerPanel::WMPMediaError);
-    connectGuarded(m_WMP.data(), &MediaPlayer::titleChanged, this, &TPlayerPanel::WMPTitleChange);
+    PlayerState *events = m_WMP->playerState();
+    connectGuarded(events, &PlayerState::OnOpenStateChange, this, &TPlayerPanel::WMPOpenStateChange);
+    connectGuarded(events, &PlayerState::OnBuffering, this, &TPlayerPanel::WMPBuffering);
+    connectGuarded(events, &PlayerState::OnMediaChange, this, &TPlayerPanel::WMPMediaChange);
+    connectGuarded(events, &PlayerState::OnPlayerReconnect, this, &TPlayerPanel::WMPPlayerReconnect);
+    connectGuarded(events, &PlayerState::OnDisconnect, this, &TPlayerPanel::WMPDisconnect);
+    connectGuarded(events, &PlayerState::OnError, this, &TPlayerPanel::WMPError);
+    connectGuarded(events, &PlayerState::OnMediaError, this, &TPlayerPanel::WMPMediaError);
+    connectGuarded(events, &PlayerState::titleChanged, this, &TPlayerPanel::WMPTitleChange);
 
     m_recorder = new StreamRecorder(m_WMP, this);
     connect(m_recorder, &StreamRecorder::changed, this, [this] {
@@ -221,19 +224,10 @@ void TPlayerPanel::releasePlayer()
 {
     if (!m_WMP)
         return;
+    disconnect(m_WMP->playerState(), nullptr, this, nullptr);
     disconnect(m_WMP, nullptr, this, nullptr);
     m_recorder->stop();
     delete m_WMP.data();
-}
-
-void TPlayerPanel::trayStop()
-{
-    pop_but_wmp_stopClick();
-}
-
-void TPlayerPanel::trayFullScreen()
-{
-    pop_but_wmp_fullscreenClick();
 }
 
 void TPlayerPanel::PlayChannel(const Channel &channel)
@@ -292,8 +286,92 @@ QString TPlayerPanel::nowPlaying() const
     return m_WMP ? m_WMP->title() : QString();
 }
 
-void TPlayerPanel::apply(const DisplayLook &look)
+TPlayerPanel::DisplayLook TPlayerPanel::lookFor(DisplayState state) const
 {
+    using Im = DisplayLook::Im;
+    const QString onAir = QStringLiteral("ON-AIR: ") + station();
+    switch (state) {
+    case DisplayState::Idle:
+        break;
+    case DisplayState::Connecting:
+        // Which state was reached is not looked at: opening and opened look
+        // alike. The IM status file keeps its text; it changes with the next
+        // event that says something about the stream.
+        return {.waitSign = true,
+                .netInfo = false,
+                .status = QStringLiteral("Connection"),
+                .trayHint = QStringLiteral("ZIRKO! Connection"),
+                .stop = true,
+                .im = Im::Keep};
+    case DisplayState::Buffering:
+        // The start and the end of buffering look the same; the next event
+        // of another kind ends the look.
+        return {.waitSign = true,
+                .netInfo = false,
+                .status = QStringLiteral("Buffering"),
+                .trayHint = QStringLiteral("ZIRKO! Buffering"),
+                .stop = true,
+                .im = Im::Buffering};
+    case DisplayState::OnAir:
+        return {.cover = false,
+                .netInfo = true,
+                .status = onAir,
+                .trayHint = onAir,
+                .stopCaption = QStringLiteral("STOP: ") + station(),
+                .stop = true,
+                .fullScreen = true,
+                .im = Im::OnAir};
+    case DisplayState::Reconnecting:
+        return {.waitSign = true,
+                .netInfo = false,
+                .status = QStringLiteral("Reconnect"),
+                .trayHint = QStringLiteral("ZIRKO! Reconnect"),
+                .stop = true,
+                .im = Im::Default};
+    case DisplayState::Disconnected:
+        return {.waitSign = false,
+                .status = QStringLiteral("Disconnect"),
+                .trayHint = QStringLiteral("ZIRKO! Disconnect"),
+                .im = Im::Default,
+                .exit = true};
+    case DisplayState::Error:
+        return {.waitSign = false,
+                .netInfo = false,
+                .status = QStringLiteral("Error"),
+                .trayHint = QStringLiteral("ZIRKO! Error"),
+                .im = Im::Default,
+                .exit = true};
+    case DisplayState::MediaError:
+        return {.waitSign = false,
+                .netInfo = false,
+                .status = QStringLiteral("Media Error"),
+                .trayHint = QStringLiteral("ZIRKO! Media Error"),
+                .im = Im::Default,
+                .exit = true};
+    case DisplayState::Stopped:
+        // The exit glyph first, so that a step that fails cannot keep the
+        // program from being closed; the ZEZ.ivaz button and the holders
+        // keep the last channel.
+        return {.exitFirst = true,
+                .waitSign = false,
+                .status = QStringLiteral("<...>"),
+                .channel = QString(),
+                .trayHint = QStringLiteral("ZIRKO!"),
+                .stopCaption = QStringLiteral("STOP"),
+                .im = Im::Default,
+                .exit = true};
+    }
+    // The start look is the controls' own; nothing sets it again.
+    return {};
+}
+
+void TPlayerPanel::setLook(DisplayState state)
+{
+    m_displayState = state;
+    emit displayStateChanged(state);
+    const DisplayLook look = lookFor(state);
+    if (look.exitFirst)
+        m_host->enableControl(PlayerHost::Control::ExitGlyph, look.exit);
     if (look.cover)
         m_recorder->setOnAir(false);
     m_panel_hide_wmp->setVisible(look.cover);
@@ -302,10 +380,12 @@ void TPlayerPanel::apply(const DisplayLook &look)
     if (look.netInfo)
         m_but_net_info->setEnabled(*look.netInfo);
     m_info_wmp->setText(look.status);
+    if (look.channel)
+        m_info_channel->setText(*look.channel);
     setTrayHint(look.trayHint);
     showNowPlaying(!look.cover);
     if (look.stopCaption)
-        m_host->setTrayStopCaption(QStringLiteral("STOP: ") + station());
+        m_host->setTrayStopCaption(*look.stopCaption);
     m_but_wmp_stop->setEnabled(look.stop);
     m_but_wmp_fullscreen->setEnabled(look.fullScreen);
     m_host->enableControl(PlayerHost::Control::TrayStop, look.stop);
@@ -323,7 +403,8 @@ void TPlayerPanel::apply(const DisplayLook &look)
         m_host->WriteIMStatus(IMStatusDefaultText());
         break;
     }
-    m_host->enableControl(PlayerHost::Control::ExitGlyph, look.exit);
+    if (!look.exitFirst)
+        m_host->enableControl(PlayerHost::Control::ExitGlyph, look.exit);
     m_host->enableControl(PlayerHost::Control::TrayClose, look.exit);
 }
 
@@ -340,29 +421,12 @@ void TPlayerPanel::showNowPlaying(bool onAir)
 
 void TPlayerPanel::WMPOpenStateChange()
 {
-    // Which state was reached is not looked at: opening and opened look alike.
-    // The IM status file keeps its text; it changes with the next event that
-    // says something about the stream.
-    apply({.cover = true,
-           .waitSign = true,
-           .netInfo = false,
-           .status = QStringLiteral("Connection"),
-           .trayHint = QStringLiteral("ZIRKO! Connection"),
-           .stop = true,
-           .im = DisplayLook::Im::Keep});
+    setLook(DisplayState::Connecting);
 }
 
 void TPlayerPanel::WMPBuffering()
 {
-    // The start and the end of buffering look the same; the next event of
-    // another kind ends the look.
-    apply({.cover = true,
-           .waitSign = true,
-           .netInfo = false,
-           .status = QStringLiteral("Buffering"),
-           .trayHint = QStringLiteral("ZIRKO! Buffering"),
-           .stop = true,
-           .im = DisplayLook::Im::Buffering});
+    setLook(DisplayState::Buffering);
 }
 
 void TPlayerPanel::WMPMediaChange()
@@ -371,61 +435,30 @@ void TPlayerPanel::WMPMediaChange()
     m_recorder->setOnAir(true, station());
     // The channel is on air whatever becomes of the display's steps below.
     emit wentOnAir(m_channel);
-    const QString onAir = QStringLiteral("ON-AIR: ") + station();
-    apply({.cover = false,
-           .netInfo = true,
-           .status = onAir,
-           .trayHint = onAir,
-           .stopCaption = true,
-           .stop = true,
-           .fullScreen = true,
-           .im = DisplayLook::Im::OnAir});
+    setLook(DisplayState::OnAir);
 }
 
 void TPlayerPanel::WMPPlayerReconnect()
 {
-    apply({.cover = true,
-           .waitSign = true,
-           .netInfo = false,
-           .status = QStringLiteral("Reconnect"),
-           .trayHint = QStringLiteral("ZIRKO! Reconnect"),
-           .stop = true,
-           .im = DisplayLook::Im::Default});
+    setLook(DisplayState::Reconnecting);
 }
 
 void TPlayerPanel::WMPDisconnect()
 {
     m_recorder->stop();
-    apply({.cover = true,
-           .waitSign = false,
-           .status = QStringLiteral("Disconnect"),
-           .trayHint = QStringLiteral("ZIRKO! Disconnect"),
-           .im = DisplayLook::Im::Default,
-           .exit = true});
+    setLook(DisplayState::Disconnected);
 }
 
 void TPlayerPanel::WMPError()
 {
     m_recorder->stop();
-    apply({.cover = true,
-           .waitSign = false,
-           .netInfo = false,
-           .status = QStringLiteral("Error"),
-           .trayHint = QStringLiteral("ZIRKO! Error"),
-           .im = DisplayLook::Im::Default,
-           .exit = true});
+    setLook(DisplayState::Error);
 }
 
 void TPlayerPanel::WMPMediaError()
 {
     m_recorder->stop();
-    apply({.cover = true,
-           .waitSign = false,
-           .netInfo = false,
-           .status = QStringLiteral("Media Error"),
-           .trayHint = QStringLiteral("ZIRKO! Media Error"),
-           .im = DisplayLook::Im::Default,
-           .exit = true});
+    setLook(DisplayState::MediaError);
 }
 
 void TPlayerPanel::WMPTitleChange()
@@ -435,7 +468,7 @@ void TPlayerPanel::WMPTitleChange()
     // event: a new channel clears the title before its stream's first event,
     // and the hint and tool tip keep the previous station's until then (a
     // stream that drops its title while playing follows it with a media change).
-    if (m_panel_hide_wmp->isHidden() && !nowPlaying().isEmpty()) {
+    if (m_displayState == DisplayState::OnAir && !nowPlaying().isEmpty()) {
         setTrayHint(QStringLiteral("ON-AIR: ") + station());
         showNowPlaying(true);
     }
@@ -448,36 +481,13 @@ void TPlayerPanel::but_wmp_stopClick()
     emit stopping();
     if (m_WMP)
         m_WMP->stop();
-    m_host->enableControl(PlayerHost::Control::ExitGlyph, true);
-    m_panel_hide_wmp->show();
-    m_info_status_panel_hide_wmp->hide();
-    m_but_wmp_stop->setEnabled(false);
-    m_but_wmp_fullscreen->setEnabled(false);
-    m_host->enableControl(PlayerHost::Control::TrayStop, false);
-    m_host->enableControl(PlayerHost::Control::TrayFullScreen, false);
-    m_host->setTrayStopCaption(QStringLiteral("STOP"));
-    m_info_wmp->setText(QStringLiteral("<...>"));
-    m_info_channel->setText(QString());
-    setTrayHint(QStringLiteral("ZIRKO!"));
-    showNowPlaying(false);
-    m_host->WriteIMStatus(IMStatusDefaultText());
-    m_host->enableControl(PlayerHost::Control::TrayClose, true);
-}
-
-void TPlayerPanel::pop_but_wmp_stopClick()
-{
-    but_wmp_stopClick();
+    setLook(DisplayState::Stopped);
 }
 
 void TPlayerPanel::but_wmp_fullscreenClick()
 {
     if (m_WMP)
         m_WMP->setFullScreen(true);
-}
-
-void TPlayerPanel::pop_but_wmp_fullscreenClick()
-{
-    but_wmp_fullscreenClick();
 }
 
 void TPlayerPanel::info_url_www2Click()

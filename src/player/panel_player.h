@@ -28,9 +28,14 @@ class WaveVolume;
 // player's events set: the picture cover and the wait sign, the status and
 // channel lines, the buttons, and on the host (PlayerHost) the tray hint, the
 // tray items STOP and FULL SCREEN, the exit pair (`but_exit`, `txt_pop_close`)
-// and the IM status file. Each handler sets its items to one fixed look in a
-// fixed order; nothing else is remembered, so the last event wins. A handler
-// never reads its event's arguments.
+// and the IM status file. Each handler (STOP too) sets its items to one fixed
+// look, a row of one table, in a fixed order, so the last event wins. A
+// handler never reads its event's arguments, nor the look before it.
+//
+// The row last set is the display state (displayState(), displayStateChanged):
+// what the rest of the program asks when it wants to know whether a stream is
+// opening, on air or stopped, in place of reading the display's controls. It
+// is set only where a look is set, and never read to choose one.
 //
 // Errors raised by a step (writing the IM status file, the mixer) end that
 // handler at the step and go to the application's standard error box; the
@@ -44,8 +49,32 @@ class TPlayerPanel : public ColorPanel
 {
     Q_OBJECT
 public:
+    // The looks of the player display: one for each player event, STOP's,
+    // and the look at start.
+    enum class DisplayState {
+        Idle,         // at start, before any event
+        Connecting,   // OnOpenStateChange
+        Buffering,    // OnBuffering (start or end)
+        OnAir,        // OnMediaChange
+        Reconnecting, // OnPlayerReconnect
+        Disconnected, // OnDisconnect
+        Error,        // OnError
+        MediaError,   // OnMediaError
+        Stopped,      // STOP
+    };
+    Q_ENUM(DisplayState)
+
+    // A stream is opening, buffering, reconnecting or on air: STOP can be
+    // pressed and the exit controls cannot.
+    static bool isBusy(DisplayState state)
+    {
+        return state == DisplayState::Connecting || state == DisplayState::Buffering ||
+               state == DisplayState::OnAir || state == DisplayState::Reconnecting;
+    }
+
     // host must outlive the panel; it wires its tray items STOP and FULL
-    // SCREEN to trayStop() and trayFullScreen() with connectGuarded().
+    // SCREEN to but_wmp_stopClick() and but_wmp_fullscreenClick() with
+    // connectGuarded().
     explicit TPlayerPanel(PlayerHost *host, QWidget *parent = nullptr);
     ~TPlayerPanel() override;
 
@@ -70,16 +99,12 @@ public:
     // The now-playing title changed.
     void WMPTitleChange();
 
-    // The tray items STOP and FULL SCREEN: their handlers (the host connects
-    // them guarded: a failing step goes to the standard error box).
-    void trayStop();
-    void trayFullScreen();
-
-    // Button and tray item handlers.
+    // STOP and FULL SCREEN, the buttons' handlers and those of the host's
+    // tray items (`pop_but_wmp_stop`, `pop_but_wmp_fullscreen`), which do the
+    // same. Also the STOP steps of the sleep timer, the media keys and an ending.
     void but_wmp_stopClick();
-    void pop_but_wmp_stopClick();
     void but_wmp_fullscreenClick();
-    void pop_but_wmp_fullscreenClick();
+    // Button handlers.
     void info_url_www2Click();
     void but_net_infoClick();
     void FlatCheckBox1Click();
@@ -107,6 +132,8 @@ public:
     // Takes a channel's texts without playing it or loading its page.
     void setChannel(const Channel &channel) { m_channel = channel; }
     WaveVolume *volume_control() const { return m_volume; }
+    // The look the display was last given (Idle at start).
+    DisplayState displayState() const { return m_displayState; }
 
     // RECORD (the tray item's handler starts and stops it; its state is the
     // recorder's). Lives as long as the panel.
@@ -123,6 +150,11 @@ public:
     void setSleepMinutesLeft(int minutes);
 
 signals:
+    // A look is being set (each player event and STOP, also when the state
+    // stays the same: a new title comes as another media change). Emitted
+    // with the new state before the look's first step, so a step that fails
+    // does not keep the state behind.
+    void displayStateChanged(TPlayerPanel::DisplayState state);
     // The channel last handed over went on air (its stream's media change),
     // emitted before the display's steps, each time the player reports one.
     void wentOnAir(const Channel &channel);
@@ -134,7 +166,11 @@ private:
     // One look of the player display, applied in the fixed step order. Steps
     // with an empty optional are left as they are.
     struct DisplayLook;
-    void apply(const DisplayLook &look);
+    // The row of state in the table of looks.
+    DisplayLook lookFor(DisplayState state) const;
+    // Sets the display state and its look.
+    void setLook(DisplayState state);
+    DisplayState m_displayState = DisplayState::Idle;
     QString station() const;
     QString nowPlaying() const;
     void showNowPlaying(bool onAir);

@@ -6,8 +6,8 @@
 // panel: the tray icon's hint and its menu items "STOP", "FULL SCREEN" and
 // "exit.ZIRKO!", the header's exit glyph, the IM status file and the ZEZ.ivaz
 // panel. The panel tells the host what to show; the host owns those controls
-// and wires its tray items STOP and FULL SCREEN to the panel's trayStop() and
-// trayFullScreen() with connectGuarded().
+// and wires its tray items STOP and FULL SCREEN to the panel's
+// but_wmp_stopClick() and but_wmp_fullscreenClick() with connectGuarded().
 //
 // Everything is called on the user-interface thread.
 class PlayerHost

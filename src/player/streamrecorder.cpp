@@ -5,13 +5,20 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
 namespace {
-constexpr int kSettleMs = 3000;
-}
+// How often an ended recording is looked at until libmpv has closed it, and
+// for how long at most: a file still open then is kept as it is.
+constexpr int kCheckMs = 250;
+constexpr int kGiveUpMs = 10 * 60 * 1000;
+// libmpv opens and closes the file on its demuxer's thread: one asked for and
+// ended at once may not have been opened yet.
+constexpr int kFirstLookMs = 1000;
+} // namespace
 
 StreamRecorder::StreamRecorder(MediaPlayer *player, QObject *parent)
     : QObject(parent), m_player(player), m_folder(Recording::folder())
@@ -99,10 +106,33 @@ void StreamRecorder::ended(const QString &path, MediaPlayer::RecordingEnd end)
 void StreamRecorder::finish(const QString &path)
 {
     // A file libmpv has not written to is no recording. libmpv writes in
-    // blocks and closes the file on a thread of its own a little later, so
-    // the file is looked at once it surely has.
-    QTimer::singleShot(kSettleMs, this, [path] {
-        if (QFileInfo(path).size() == 0)
+    // blocks of 32 KiB and closes the file on its demuxer's thread, once that
+    // thread is done with a read, which a stalled stream can hold up for as
+    // long as it stalls: at a low bitrate the file may be empty until then.
+    // So it is removed only once closed, and empty then.
+    auto *timer = new QTimer(this);
+    timer->setInterval(kCheckMs);
+    QElapsedTimer since;
+    since.start();
+    connect(timer, &QTimer::timeout, this, [this, timer, path, since] {
+        if (since.elapsed() < kFirstLookMs)
+            return;
+        if (Recording::isOpenHere(path) && since.elapsed() < kGiveUpMs)
+            return;
+        if (!Recording::isOpenHere(path) && QFileInfo(path).size() == 0)
             QFile::remove(path);
+        m_ending.removeOne(path);
+        timer->deleteLater();
     });
+    m_ending.append(path);
+    timer->start();
+}
+
+StreamRecorder::~StreamRecorder()
+{
+    // A file libmpv has closed by now is looked at once more; one still open
+    // is kept.
+    for (const QString &path : std::as_const(m_ending))
+        if (!Recording::isOpenHere(path) && QFileInfo(path).size() == 0)
+            QFile::remove(path);
 }

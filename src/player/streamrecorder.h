@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include "mpv/mediaplayer.h"
 
@@ -17,7 +18,8 @@
 // and when the disk fills up or the file cannot be written (playback goes on);
 // at a reconnect it ends with the stream and goes on in a new file once the
 // stream is on air again. Every file it ends is kept, save an empty one (a
-// stream that sent nothing meanwhile), which is removed a few seconds later.
+// stream that sent nothing meanwhile), which is removed once libmpv has
+// closed it (Recording::isOpenHere): a file still open may yet be written.
 //
 // changed() fires, before the call returns or from the player's
 // recordingEnded (queued through the event loop), whenever canRecord(),
@@ -27,6 +29,7 @@ class StreamRecorder : public QObject
     Q_OBJECT
 public:
     explicit StreamRecorder(MediaPlayer *player, QObject *parent = nullptr);
+    ~StreamRecorder() override;
 
     // Where recordings go; Recording::folder() unless set.
     void setFolder(const QString &folder) { m_folder = folder; }
@@ -67,4 +70,5 @@ private:
     bool m_onAir = false;
     bool m_resume = false; // the stream reconnects: record again once on air
     QString m_station;
+    QStringList m_ending; // ended, not yet closed by libmpv
 };

@@ -3,6 +3,7 @@
 // stream from the local media server, and the channel store they leave in the
 // working folder.
 
+#include "app/dailylistening.h"
 #include "app/win_main.h"
 #include "app/windows.h"
 #include "core/channelstore.h"
@@ -42,7 +43,7 @@ QStringList captions(const QMenu *menu)
 
 QAction *sleepItem(Tform_main *main, const QString &caption)
 {
-    for (QAction *a : main->pop_but_sleep()) {
+    for (QAction *a : main->dailyListening()->pop_but_sleep()) {
         if (a->text() == caption)
             return a;
     }
@@ -124,12 +125,12 @@ private slots:
         emit main->pop_menu_tray()->aboutToShow();
         QCOMPARE(captions(main->pop_menu_tray()).mid(6),
                  (QStringList{"-", "ADD TO FAVOURITES", "FAVOURITES", "RECENT", "SLEEP", "RECORD"}));
-        QVERIFY(!main->pop_but_record()->isEnabled());
-        QVERIFY(!main->pop_but_favourite()->isEnabled());
-        QVERIFY(!main->pop_menu_favourites()->menuAction()->isEnabled());
-        QVERIFY(!main->pop_menu_recent()->menuAction()->isEnabled());
-        QVERIFY(main->pop_menu_sleep()->menuAction()->isEnabled());
-        QCOMPARE(captions(main->pop_menu_sleep()),
+        QVERIFY(!main->dailyListening()->pop_but_record()->isEnabled());
+        QVERIFY(!main->dailyListening()->pop_but_favourite()->isEnabled());
+        QVERIFY(!main->dailyListening()->pop_menu_favourites()->menuAction()->isEnabled());
+        QVERIFY(!main->dailyListening()->pop_menu_recent()->menuAction()->isEnabled());
+        QVERIFY(main->dailyListening()->pop_menu_sleep()->menuAction()->isEnabled());
+        QCOMPARE(captions(main->dailyListening()->pop_menu_sleep()),
                  (QStringList{"OFF", "15 MIN", "30 MIN", "60 MIN", "90 MIN"}));
         QVERIFY(sleepItem(main, "OFF")->isChecked());
         QCOMPARE(main->tray_icon()->Hint(), QStringLiteral("ZIRKO!"));
@@ -147,26 +148,28 @@ private slots:
         const Channel bus = busFm();
         main->PlayChannel(bus);
         QVERIFY(waitOnAir(main));
-        QCOMPARE(main->channelStore()->recent(), QList<Channel>{bus});
-        QVERIFY(main->pop_menu_recent()->menuAction()->isEnabled());
+        QCOMPARE(main->dailyListening()->channelStore()->recent(), QList<Channel>{bus});
+        QVERIFY(main->dailyListening()->pop_menu_recent()->menuAction()->isEnabled());
         // The texts as they are ("&" is no mnemonic).
-        QCOMPARE(main->pop_menu_recent()->actions().size(), 1);
-        QCOMPARE(main->pop_menu_recent()->actions().front()->iconText(), QStringLiteral("Bus FM - Bus & Co"));
+        QCOMPARE(main->dailyListening()->pop_menu_recent()->actions().size(), 1);
+        QCOMPARE(main->dailyListening()->pop_menu_recent()->actions().front()->iconText(),
+                 QStringLiteral("Bus FM - Bus & Co"));
 
-        QVERIFY(main->pop_but_favourite()->isEnabled());
-        QCOMPARE(main->pop_but_favourite()->text(), QStringLiteral("ADD TO FAVOURITES"));
-        main->pop_but_favourite()->trigger();
-        QCOMPARE(main->channelStore()->favourites(), QList<Channel>{bus});
-        QCOMPARE(main->pop_but_favourite()->text(), QStringLiteral("REMOVE FROM FAVOURITES"));
-        QVERIFY(main->pop_menu_favourites()->menuAction()->isEnabled());
+        QVERIFY(main->dailyListening()->pop_but_favourite()->isEnabled());
+        QCOMPARE(main->dailyListening()->pop_but_favourite()->text(), QStringLiteral("ADD TO FAVOURITES"));
+        main->dailyListening()->pop_but_favourite()->trigger();
+        QCOMPARE(main->dailyListening()->channelStore()->favourites(), QList<Channel>{bus});
+        QCOMPARE(main->dailyListening()->pop_but_favourite()->text(),
+                 QStringLiteral("REMOVE FROM FAVOURITES"));
+        QVERIFY(main->dailyListening()->pop_menu_favourites()->menuAction()->isEnabled());
 
         // Stopped: nothing on air to add or remove.
         main->pop_but_wmp_stop()->trigger();
-        QVERIFY(!main->pop_but_favourite()->isEnabled());
+        QVERIFY(!main->dailyListening()->pop_but_favourite()->isEnabled());
 
         // From RECENT, as a directory window hands it over; the window stays in the tray.
         panel->hide();
-        main->pop_menu_recent()->actions().front()->trigger();
+        main->dailyListening()->pop_menu_recent()->actions().front()->trigger();
         QCOMPARE(panel->WMP()->URL(), bus.stream);
         QCOMPARE(panel->channel(), bus);
         QVERIFY(!panel->isHidden());
@@ -176,7 +179,7 @@ private slots:
         main->pop_but_wmp_stop()->trigger();
 
         // And from FAVOURITES.
-        main->pop_menu_favourites()->actions().front()->trigger();
+        main->dailyListening()->pop_menu_favourites()->actions().front()->trigger();
         QCOMPARE(panel->WMP()->URL(), bus.stream);
         QVERIFY(waitOnAir(main));
 
@@ -186,9 +189,9 @@ private slots:
             QCOMPARE(again.recent(), QList<Channel>{bus});
             QCOMPARE(again.favourites(), QList<Channel>{bus});
         }
-        main->pop_but_favourite()->trigger();
-        QVERIFY(main->channelStore()->favourites().isEmpty());
-        QVERIFY(!main->pop_menu_favourites()->menuAction()->isEnabled());
+        main->dailyListening()->pop_but_favourite()->trigger();
+        QVERIFY(main->dailyListening()->channelStore()->favourites().isEmpty());
+        QVERIFY(!main->dailyListening()->pop_menu_favourites()->menuAction()->isEnabled());
         QVERIFY(ChannelStore().favourites().isEmpty());
         main->pop_but_wmp_stop()->trigger();
     }
@@ -205,13 +208,13 @@ private slots:
         QVERIFY(windows);
         Tform_main *main = windows->form_main;
         TPlayerPanel *panel = main->panel_palyer();
-        main->setSleepMinuteLength(500);
+        main->dailyListening()->setSleepMinuteLength(500);
         main->PlayChannel(busFm());
         QVERIFY(waitOnAir(main));
 
         sleepItem(main, "15 MIN")->trigger();
         QVERIFY(sleepItem(main, "15 MIN")->isChecked());
-        QVERIFY(main->sleepTimer()->isActive());
+        QVERIFY(main->dailyListening()->sleepTimer()->isActive());
         QVERIFY(main->tray_icon()->Hint().startsWith(QStringLiteral("ON-AIR: Bus FM\n")));
         QVERIFY(main->tray_icon()->Hint().endsWith(QStringLiteral("\nSLEEP 15 MIN")));
         // A player event rewrites the hint: the line comes back with it at once.
@@ -231,7 +234,7 @@ private slots:
         QCOMPARE(main->tray_icon()->Hint(), QStringLiteral("ZIRKO!"));
         QCOMPARE(WorkFolder::imBytes(), ImStatus::bytesFor(IMStatusDefaultText()));
         QVERIFY(main->but_exit()->isEnabled());
-        QVERIFY(!main->sleepTimer()->isActive());
+        QVERIFY(!main->dailyListening()->sleepTimer()->isActive());
         QVERIFY(sleepItem(main, "OFF")->isChecked());
     }
 
@@ -248,7 +251,7 @@ private slots:
         auto windows = startInTray();
         QVERIFY(windows);
         Tform_main *main = windows->form_main;
-        QAction *record = main->pop_but_record();
+        QAction *record = main->dailyListening()->pop_but_record();
         QVERIFY(!record->isEnabled());
         main->PlayChannel(busFm());
         QVERIFY(waitOnAir(main));
@@ -303,7 +306,7 @@ private slots:
             sleepItem(main, "OFF")->trigger();
         else
             QVERIFY(deliverPlayerEvent(main->panel_palyer(), main->pop_but_wmp_stop(), how));
-        QVERIFY(!main->sleepTimer()->isActive());
+        QVERIFY(!main->dailyListening()->sleepTimer()->isActive());
         QVERIFY(sleepItem(main, "OFF")->isChecked());
         QVERIFY(!main->tray_icon()->Hint().contains(QStringLiteral("SLEEP")));
         QCOMPARE(main->panel_palyer()->but_wmp_stop()->isEnabled(), how == "OFF");

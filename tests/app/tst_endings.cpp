@@ -5,6 +5,7 @@
 #include "app/win_main.h"
 #include "app/windows.h"
 #include "core/httpget.h"
+#include "core/runtimelibrary.h"
 #include "mpv/mediaplayer.h"
 #include "platform/failure.h"
 #include "player/imstatus.h"
@@ -20,6 +21,7 @@
 #include "widgets/flatbutton.h"
 #include "widgets/glowglyph.h"
 
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSignalSpy>
@@ -171,6 +173,23 @@ private slots:
         QTest::qWait(1500);
         QVERIFY(!QFile::exists(QStringLiteral("config/cfg_net.ini")));
         m_servers.server()->closeConnections();
+    }
+
+    // An ending before the window's first paint, while the configuration
+    // download still waits for it to load libcurl, is as quick as any other.
+    void endingBeforeFirstPaint()
+    {
+        ZirkoWindows windows;
+        Tform_main *main = windows.form_main;
+        QVERIFY(main->test_version()->isRunning());
+        QSignalSpy ended(main, &Tform_main::ended);
+        QElapsedTimer ending;
+        ending.start();
+        main->endSession();
+        QCOMPARE(ended.size(), 1);
+        QVERIFY2(ending.elapsed() < RuntimeLibrary::kMaxHoldMs / 3,
+                 qPrintable(QStringLiteral("%1 ms").arg(ending.elapsed())));
+        QVERIFY(!main->test_version()->isRunning());
     }
 
     // The first handler's error (no plug-ins folder, so the IM status file

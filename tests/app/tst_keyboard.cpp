@@ -15,6 +15,7 @@
 #include "player/panel_player.h"
 #include "support/failurerecorder.h"
 #include "support/faultserver.h"
+#include "support/handoffs.h"
 #include "support/listfixture.h"
 #include "support/mediaserver.h"
 #include "support/programfixture.h"
@@ -282,13 +283,13 @@ private slots:
 
         // Typed into the list: the filter narrows to a row that is not
         // selected; Enter plays it.
-        QSignalSpy spy(w.get(), &Tform_db::playChannel);
+        HandOffs handed(w.get());
         QTest::keyClicks(w->db(), "ch-b");
         QCOMPARE(w->model()->rowCount(), 1);
         QCOMPARE(w->db()->selectedRow(), -1);
         press(w.get(), Qt::Key_Return);
-        QCOMPARE(spy.size(), 1);
-        QCOMPARE(spy[0][0].value<Channel>().name, QStringLiteral("ch-b"));
+        QCOMPARE(handed.size(), 1);
+        QCOMPARE(handed[0].name, QStringLiteral("ch-b"));
         QCOMPARE(w->info_channel()->text(), QStringLiteral("ch-b"));
         QVERIFY(w->isHidden());
     }

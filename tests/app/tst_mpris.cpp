@@ -3,6 +3,7 @@
 // server with changing ICY titles, the player's events delivered as the
 // player sends them.
 
+#include "app/dailylistening.h"
 #include "app/mpris.h"
 #include "app/win_main.h"
 #include "app/windows.h"
@@ -343,11 +344,11 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(main->panel_palyer()->info_wmp()->text(),
                                       QStringLiteral("ON-AIR: Bus FM"), 30000);
             // Added from the tray's item while on air: announced at once.
-            main->pop_but_favourite()->trigger();
+            main->dailyListening()->pop_but_favourite()->trigger();
             QTRY_VERIFY(announced("CanGoNext", [](const QVariant &v) { return v == true; }));
             QVERIFY(announced("CanGoPrevious", [](const QVariant &v) { return v == true; }));
-            QVERIFY(main->channelStore()->addFavourite(two));
-            QVERIFY(main->channelStore()->addFavourite(three));
+            QVERIFY(main->dailyListening()->channelStore()->addFavourite(two));
+            QVERIFY(main->dailyListening()->channelStore()->addFavourite(three));
             call(kPlayer, "Stop");
         }
         m_service.clear();
@@ -388,8 +389,8 @@ private slots:
 
         // The last favourite removed: announced, and Next does nothing.
         for (const Channel &c : {bus, two, three})
-            main->channelStore()->removeFavourite(c.stream);
-        main->noteFavouritesChanged();
+            main->dailyListening()->channelStore()->removeFavourite(c.stream);
+        main->dailyListening()->noteFavouritesChanged();
         QTRY_VERIFY(announced("CanGoNext", [](const QVariant &v) { return v == false; }));
         call(kPlayer, "Next");
         QCOMPARE(panel->channel(), bus);

@@ -74,7 +74,13 @@ private slots:
         env.remove(QStringLiteral("ZIRKO_AUDIO_OUTPUT"));
         env.remove(QStringLiteral("QT_LOGGING_RULES"));
         env.remove(QStringLiteral("ZIRKO_MPV_LOG"));
-        if (!runtimeDir)
+        // A runtime folder of its own, so no other copy of the program that a
+        // test runs beside this one is taken for a first instance.
+        QTemporaryDir runtime;
+        QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        if (runtimeDir)
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        else
             env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
         if (!loggingRules.isEmpty())
             env.insert(QStringLiteral("QT_LOGGING_RULES"), loggingRules);

@@ -259,6 +259,12 @@ void TestChannelStore::favouritesKeepOrder()
     QVERIFY(!store.isFavourite(channel("b").stream));
     QVERIFY(store.isFavourite(channel("a").stream));
     QCOMPARE(streams(ChannelStore(path).favourites()), (QStringList{"c", "a", "d"}));
+
+    // A toggle removes a favourite, and appends a channel that is none.
+    QVERIFY(store.toggleFavourite(channel("a")));
+    QVERIFY(!store.isFavourite(channel("a").stream));
+    QVERIFY(store.toggleFavourite(channel("a")));
+    QCOMPARE(streams(ChannelStore(path).favourites()), (QStringList{"c", "d", "a"}));
 }
 
 void TestChannelStore::stepThroughFavourites_data()

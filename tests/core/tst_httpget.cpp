@@ -2,20 +2,25 @@
 // faults: what lands in the target file, which events come, and what goes over
 // the wire.
 
+#include "core/curlloader.h"
 #include "core/httpget.h"
+#include "core/runtimelibrary.h"
 #include "support/faultserver.h"
 #include "support/files.h"
 #include "support/testmain.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
+
 #include <QThread>
+#include <curl/curl.h>
 
 #include <unistd.h>
 
@@ -510,6 +515,85 @@ private slots:
             QCOMPARE(readAll(m_target), QByteArray("TARGET BODY\n"));
             delete get;
         }
+    }
+
+    // A transfer started while the start-up hold holds waits for it; stopping
+    // it then calls the wait off at once, well before the hold's limit, and
+    // the worker ends without a request and without an event.
+    void stopWhileWaitingForTheHold_data()
+    {
+        QTest::addColumn<bool>("destroy");
+        QTest::newRow("abort") << false;
+        QTest::newRow("destroy") << true;
+    }
+    void stopWhileWaitingForTheHold()
+    {
+        QFETCH(bool, destroy);
+        RuntimeLibrary::holdLoads();
+        auto release = qScopeGuard([] { RuntimeLibrary::releaseLoads(); });
+        QPointer<THTTPGet> get = new THTTPGet;
+        get->setURL(m_server.url("/target"));
+        get->setFileName(m_target);
+        Recorder rec(get);
+        get->start();
+        QTest::qWait(100); // the worker is waiting by now
+        QElapsedTimer stopping;
+        stopping.start();
+        if (destroy) {
+            delete get;
+        } else {
+            get->abort();
+            QVERIFY(!get->isRunning());
+        }
+        QVERIFY2(stopping.elapsed() < RuntimeLibrary::kMaxHoldMs / 3,
+                 qPrintable(QStringLiteral("%1 ms").arg(stopping.elapsed())));
+        QTest::qWait(150);
+        QVERIFY(rec.events.isEmpty());
+        QCOMPARE(m_server.requestCount("/target"), 0);
+        QCOMPARE(entries(m_dir->path()), QStringList{QStringLiteral("cfg_net.ini")});
+        QCOMPARE(readAll(m_target), kOld);
+
+        if (!destroy) {
+            release.dismiss();
+            RuntimeLibrary::releaseLoads();
+            get->start();
+            QTRY_COMPARE(rec.ends(), 1);
+            QCOMPARE(rec.last().kind, 'd');
+            delete get;
+        }
+    }
+
+    // An option libcurl refuses (as an older one lacking it does) fails the
+    // transfer with its name before any request goes out: never a transfer
+    // under fewer rules.
+    void refusedOption_data()
+    {
+        QTest::addColumn<int>("option");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("protocols") << int(CURLOPT_PROTOCOLS_STR) << "CURLOPT_PROTOCOLS_STR";
+        QTest::newRow("redirect protocols")
+            << int(CURLOPT_REDIR_PROTOCOLS_STR) << "CURLOPT_REDIR_PROTOCOLS_STR";
+        QTest::newRow("redirect count") << int(CURLOPT_MAXREDIRS) << "CURLOPT_MAXREDIRS";
+        QTest::newRow("connect limit") << int(CURLOPT_CONNECTTIMEOUT_MS) << "CURLOPT_CONNECTTIMEOUT_MS";
+        QTest::newRow("speed marks") << int(CURLOPT_PREREQFUNCTION) << "CURLOPT_PREREQFUNCTION";
+        QTest::newRow("quick exit") << int(CURLOPT_QUICK_EXIT) << "CURLOPT_QUICK_EXIT";
+    }
+    void refusedOption()
+    {
+        QFETCH(int, option);
+        QFETCH(QString, name);
+        LibCurl::refuseOptionForTests(option);
+        auto restore = qScopeGuard([] { LibCurl::refuseOptionForTests(0); });
+        THTTPGet get;
+        setUp(get, m_server.url("/target"));
+        Recorder rec(&get);
+        get.start();
+        QTRY_COMPARE(rec.ends(), 1);
+        QCOMPARE(rec.last().kind, 'e');
+        QVERIFY2(get.errorText().contains(name), qPrintable(get.errorText()));
+        QCOMPARE(m_server.requestCount("/target"), 0);
+        QCOMPARE(readAll(m_target), kOld);
+        QCOMPARE(entries(m_dir->path()), QStringList{QStringLiteral("cfg_net.ini")});
     }
 
     void endBetweenWorkerAndOwner_data()

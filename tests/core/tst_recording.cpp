@@ -23,6 +23,7 @@ private slots:
     void filePath();
     void uniqueWithinTheMinute();
     void folder();
+    void isOpenHere();
 };
 
 void TestRecording::safeName_data()
@@ -143,6 +144,26 @@ void TestRecording::folder()
     QVERIFY(QDir().mkpath(home.filePath(QStringLiteral("config"))));
     writeFile(home.filePath(QStringLiteral("config/user-dirs.dirs")), "XDG_MUSIC_DIR=\"$HOME/Tunes\"\n");
     QCOMPARE(Recording::folder(), home.filePath(QStringLiteral("Tunes/ZIRKO!")));
+}
+
+// Open through any name of the file, by any descriptor of the process;
+// closed, or no file at all, is not.
+void TestRecording::isOpenHere()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rec.mp3"));
+    const QString link = dir.filePath(QStringLiteral("link.mp3"));
+    QVERIFY(!Recording::isOpenHere(path));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(QFile::link(path, link));
+    QVERIFY(Recording::isOpenHere(path));
+    QVERIFY(Recording::isOpenHere(link));
+    QFile other(dir.filePath(QStringLiteral("other.mp3")));
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    file.close();
+    QVERIFY(!Recording::isOpenHere(path));
+    QVERIFY(!Recording::isOpenHere(link));
 }
 
 ZIRKO_TEST_MAIN(TestRecording)

@@ -15,6 +15,7 @@
 #include "platform/shell.h"
 #include "support/failurerecorder.h"
 #include "support/faultserver.h"
+#include "support/handoffs.h"
 #include "support/listfixture.h"
 #include "support/openedurls.h"
 #include "support/testmain.h"
@@ -457,12 +458,11 @@ private slots:
     void doubleClickHandsOver()
     {
         auto w = loadedRadio();
-        QSignalSpy spy(w.get(), &Tform_db::playChannel);
+        HandOffs handed(w.get());
         doubleClickRow(w.get(), 2);
-        QCOMPARE(spy.size(), 1);
-        QCOMPARE(spy[0][0].value<Channel>(),
-                 (Channel{"http://streams.test/c.mp3", "http://info.test/c.html", "ch-c", "http://www.test/c",
-                          "Station c", ChannelKind::Radio}));
+        QCOMPARE(handed.size(), 1);
+        QCOMPARE(handed[0], (Channel{"http://streams.test/c.mp3", "http://info.test/c.html", "ch-c",
+                                     "http://www.test/c", "Station c", ChannelKind::Radio}));
         QVERIFY(w->isHidden());
         // The labels show the played row when the window opens again.
         showWindow(w.get());
@@ -475,7 +475,7 @@ private slots:
     void rightClickSelection()
     {
         auto w = loadedRadio();
-        QSignalSpy spy(w.get(), &Tform_db::playChannel);
+        HandOffs handed(w.get());
         clickRow(w.get(), 0);
         clickRow(w.get(), 2, Qt::RightButton);
         QCOMPARE(w->db()->selectedRow(), 2);
@@ -490,9 +490,9 @@ private slots:
         QCOMPARE(m_opened.last(), QUrl("http://www.test/a"));
 
         w->but_pop_play_channel()->trigger();
-        QCOMPARE(spy.size(), 1);
-        QCOMPARE(spy[0][0].value<Channel>().stream, QStringLiteral("http://streams.test/c.mp3"));
-        QCOMPARE(spy[0][0].value<Channel>().station, QStringLiteral("Station c"));
+        QCOMPARE(handed.size(), 1);
+        QCOMPARE(handed[0].stream, QStringLiteral("http://streams.test/c.mp3"));
+        QCOMPARE(handed[0].station, QStringLiteral("Station c"));
         QVERIFY(w->isHidden());
     }
 
@@ -562,10 +562,10 @@ private slots:
     void playWithoutSelection()
     {
         auto w = loadedRadio();
-        QSignalSpy spy(w.get(), &Tform_db::playChannel);
+        HandOffs handed(w.get());
         w->but_pop_play_channelClick();
         w->db2DblClick();
-        QCOMPARE(spy.size(), 0);
+        QCOMPARE(handed.size(), 0);
         QVERIFY(w->isVisible());
     }
 
@@ -592,9 +592,9 @@ private slots:
         QVERIFY(w->but_pop_visit_website()->isEnabled());
         QVERIFY(w->but_pop_play_channel()->isEnabled());
         QCOMPARE(w->db()->selectedRow(), -1);
-        QSignalSpy spy(w.get(), &Tform_db::playChannel);
+        HandOffs handed(w.get());
         w->but_pop_play_channel()->trigger();
-        QCOMPARE(spy.size(), 0);
+        QCOMPARE(handed.size(), 0);
     }
 
     // A header click sorts ascending by that column, twice the same way; the
@@ -667,7 +667,7 @@ private slots:
     {
         QFETCH(int, how);
         auto w = loadedRadio();
-        QSignalSpy spy(w.get(), &Tform_db::playChannel);
+        HandOffs handed(w.get());
         w->edit_filter()->setText(QStringLiteral("ch-c town"));
         QCOMPARE(w->model()->rowCount(), 1);
         if (how == 0) {
@@ -682,10 +682,9 @@ private slots:
                 QTest::keyClick(w->edit_filter(), Qt::Key_Enter);
             }
         }
-        QCOMPARE(spy.size(), 1);
-        QCOMPARE(spy[0][0].value<Channel>(),
-                 (Channel{"http://streams.test/c.mp3", "http://info.test/c.html", "ch-c", "http://www.test/c",
-                          "Station c", ChannelKind::Radio}));
+        QCOMPARE(handed.size(), 1);
+        QCOMPARE(handed[0], (Channel{"http://streams.test/c.mp3", "http://info.test/c.html", "ch-c",
+                                     "http://www.test/c", "Station c", ChannelKind::Radio}));
         QVERIFY(w->isHidden());
         QCOMPARE(w->info_channel()->text(), QStringLiteral("ch-c"));
     }
@@ -720,10 +719,10 @@ private slots:
         QCOMPARE(w->info_channel()->text(), QStringLiteral("ch-b"));
         QCOMPARE(w->help_url_www()->text(), QStringLiteral("http://www.test/b"));
 
-        QSignalSpy spy(w.get(), &Tform_db::playChannel);
+        HandOffs handed(w.get());
         w->but_pop_play_channel()->trigger();
-        QCOMPARE(spy.size(), 1);
-        QCOMPARE(spy[0][0].value<Channel>().name, QStringLiteral("ch-c"));
+        QCOMPARE(handed.size(), 1);
+        QCOMPARE(handed[0].name, QStringLiteral("ch-c"));
     }
 
     // A header click sorts the shown rows; the whole list is sorted when the

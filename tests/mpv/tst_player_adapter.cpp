@@ -4,6 +4,7 @@
 #include "core/asxplaylist.h"
 #include "mpv/mediaplayer.h"
 #include "mpv/mpvrasterwidget.h"
+#include "mpv/mpvsession.h"
 #include "support/faultserver.h"
 #include "support/mediaprobe.h"
 #include "support/mediaserver.h"
@@ -22,14 +23,19 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <sys/mount.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -45,7 +51,13 @@ const QString kDisconnect = QStringLiteral("disconnect");
 const QString kReconnect = QStringLiteral("reconnect");
 const QStringList kGood = {kOpening, kOpen, kBufStart, kBufEnd, kMedia};
 
-using Recorder = PlayerEvents<MediaPlayer>;
+// The events of a player, which are its state machine's signals.
+struct Recorder : PlayerEvents<PlayerState>
+{
+    explicit Recorder(MediaPlayer *player, Detail detail = Detail::Names)
+        : PlayerEvents(player->playerState(), detail)
+    {}
+};
 
 // Reads a WAV file as written by libmpv's pcm output: duration in seconds and
 // the RMS level of the samples (full scale 1.0).
@@ -108,6 +120,39 @@ bool readWav(const QString &path, double *seconds, double *rms)
     }
     return false;
 }
+
+// Measures how late the user-interface thread handles events posted to it
+// (Stamped, from any thread), and counts the paints of the picture (either
+// renderer's widget) as an application event filter.
+class DelayProbe : public QObject
+{
+public:
+    using Clock = std::chrono::steady_clock;
+    struct Stamped : QEvent
+    {
+        Stamped() : QEvent(QEvent::User) {}
+        Clock::time_point posted = Clock::now();
+    };
+    QList<double> delaysMs;
+    int paints = 0;
+
+protected:
+    bool event(QEvent *e) override
+    {
+        if (e->type() != QEvent::User)
+            return QObject::event(e);
+        const auto late = Clock::now() - static_cast<Stamped *>(e)->posted;
+        delaysMs << std::chrono::duration<double, std::milli>(late).count();
+        return true;
+    }
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint &&
+            (watched->inherits("MpvRasterWidget") || watched->inherits("MpvVideoWidget")))
+            ++paints;
+        return false;
+    }
+};
 
 } // namespace
 
@@ -496,7 +541,7 @@ private slots:
         QCOMPARE(readBack.value("ytdl"), QVariant(false));
         QCOMPARE(readBack.value("load-scripts"), QVariant(false));
         QCOMPARE(readBack.value("config"), QVariant(false));
-        QVERIFY(MediaPlayer::safeSettings(readBack));
+        QVERIFY(MpvSession::safeSettings(readBack));
         QCOMPARE(player->mpvProperty("input-default-bindings"), QVariant(false));
         QCOMPARE(player->mpvProperty("load-unsafe-playlists"), QVariant(false));
         QCOMPARE(player->mpvProperty("volume").toDouble(), 50.0);
@@ -505,13 +550,13 @@ private slots:
         for (const char *name : {"ytdl", "load-scripts", "config"}) {
             QVariantMap bad = readBack;
             bad.insert(name, true);
-            QVERIFY2(!MediaPlayer::safeSettings(bad), name);
+            QVERIFY2(!MpvSession::safeSettings(bad), name);
             bad.insert(name, QStringLiteral("yes"));
-            QVERIFY2(!MediaPlayer::safeSettings(bad), name);
+            QVERIFY2(!MpvSession::safeSettings(bad), name);
             bad.remove(name);
-            QVERIFY2(!MediaPlayer::safeSettings(bad), name);
+            QVERIFY2(!MpvSession::safeSettings(bad), name);
         }
-        QSignalSpy errors(player.get(), &MediaPlayer::OnError);
+        QSignalSpy errors(player->playerState(), &PlayerState::OnError);
         QTest::qWait(100);
         QCOMPARE(errors.size(), 0);
         QVERIFY(player->versionInfo().startsWith("mpv "));
@@ -743,6 +788,60 @@ private slots:
         }
     }
 
+    // While a 25 fps stream plays, the user-interface thread stays free: the
+    // picture never waits there for a frame's display time (a frame lasts
+    // 40 ms; a render call waiting for it held every event of the window up
+    // to that long, half of it in the median). Events posted from another
+    // thread every 5 ms are handled within a few milliseconds, while the
+    // frames keep coming.
+    void eventsWaitForNoFrame_data()
+    {
+        QTest::addColumn<QByteArray>("renderer");
+        QTest::addColumn<bool>("fullScreen");
+        QTest::newRow("opengl") << QByteArray("opengl") << false;
+        QTest::newRow("software") << QByteArray("software") << false;
+        QTest::newRow("software, full screen") << QByteArray("software") << true;
+    }
+    void eventsWaitForNoFrame()
+    {
+        QFETCH(QByteArray, renderer);
+        QFETCH(bool, fullScreen);
+        qunsetenv("ZIRKO_VIDEO_OUTPUT");
+        qputenv("ZIRKO_VIDEO_RENDERER", renderer);
+        auto restore = qScopeGuard([] { qunsetenv("ZIRKO_VIDEO_RENDERER"); });
+
+        QWidget panel;
+        MediaPlayer *player = showPlayer(panel);
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        if (fullScreen)
+            player->setFullScreen(true);
+        Recorder rec(player);
+        player->setURL(m_server->url("/hls/live.m3u8"));
+        QVERIFY(rec.waitFor(kMedia));
+        DelayProbe probe;
+        qApp->installEventFilter(&probe);
+        QVERIFY(QTest::qWaitFor([&] { return probe.paints >= 10; }, 15000));
+
+        probe.paints = 0;
+        std::atomic<bool> posting{true};
+        std::thread poster([&] {
+            while (posting) {
+                QCoreApplication::postEvent(&probe, new DelayProbe::Stamped);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        QTest::qWait(1500);
+        posting = false;
+        poster.join();
+        QList<double> delays = probe.delaysMs;
+        std::sort(delays.begin(), delays.end());
+        QVERIFY2(delays.size() >= 50, qPrintable(QString::number(delays.size())));
+        const double median = delays[delays.size() / 2], p95 = delays[delays.size() * 95 / 100];
+        QVERIFY2(median < 10,
+                 qPrintable(QStringLiteral("median %1 ms, 95th percentile %2 ms").arg(median).arg(p95)));
+        QVERIFY2(probe.paints >= 10, qPrintable(QStringLiteral("%1 frames in 1.5 s").arg(probe.paints)));
+    }
+
     // Hardware decoding only where the GPU draws the picture: ZIRKO_HWDEC
     // reaches libmpv on the OpenGL picture (auto-safe unless set, an unknown
     // value falls back to it); the software picture and no picture keep it
@@ -935,14 +1034,26 @@ private slots:
         QCOMPARE(player->mpvProperty("idle-active").toBool(), false);
     }
 
-    // On a disk that fills up, the recording ends while some room is left:
-    // the file is readable, playback goes on.
+    // On a disk that fills up, the recording ends while some room is left,
+    // also when the stream comes faster than a fixed room could take between
+    // two looks at the disk: the file is readable, playback goes on.
+    void recordingOnFullDisk_data()
+    {
+        QTest::addColumn<int>("pacePercent"); // of the live MP3's 64 kbit/s
+        QTest::addColumn<int>("diskKiB");
+        QTest::newRow("64 kbit/s") << 125 << int(MediaPlayer::kRecordingReserveBytes / 1024 + 48);
+        QTest::newRow("20 Mbit/s") << 32000 << 6144;
+    }
     void recordingOnFullDisk()
     {
+        QFETCH(int, pacePercent);
+        QFETCH(int, diskKiB);
+        MediaServer::Config config;
+        config.pacePercent = pacePercent;
+        m_server->setConfig(config);
         const QString disk = m_dir.filePath("small-disk");
         QVERIFY(QDir().mkpath(disk));
-        const QByteArray options =
-            "size=" + QByteArray::number(MediaPlayer::kRecordingReserveBytes / 1024 + 48) + "k";
+        const QByteArray options = "size=" + QByteArray::number(diskKiB) + "k";
         if (mount("zirko-test", QFile::encodeName(disk).constData(), "tmpfs", 0, options.constData()) != 0)
             QSKIP("a small tmpfs cannot be mounted here (needs root)");
         auto unmount = qScopeGuard([&] { umount2(QFile::encodeName(disk).constData(), MNT_DETACH); });
@@ -960,6 +1071,9 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return (probe = MediaProbe::of(file)).readable; }, 5000));
         QCOMPARE(probe.format, QStringLiteral("mp3"));
         QVERIFY(QFileInfo(file).size() > 16000);
+        // The disk never filled: libmpv's last blocks found room.
+        QVERIFY2(QStorageInfo(disk).bytesAvailable() > 0,
+                 qPrintable(QStringLiteral("%1 bytes recorded").arg(QFileInfo(file).size())));
         QTest::qWait(1000);
         QCOMPARE(rec.events.mid(0, kGood.size()), kGood);
         QCOMPARE(QSet<QString>(rec.events.begin(), rec.events.end()),

@@ -9,7 +9,31 @@
 #include "support/showntext.h"
 #include "support/testmain.h"
 
+#include <QAction>
+#include <QMenu>
+#include <QSignalSpy>
 #include <QSystemTrayIcon>
+
+namespace {
+
+// A menu's captions as the tray shows them, submenus in brackets.
+QString captions(const QMenu *menu)
+{
+    QStringList out;
+    for (const QAction *a : menu->actions()) {
+        QString c = a->isSeparator() ? QStringLiteral("-") : a->text();
+        if (!a->isEnabled())
+            c += QLatin1Char('~');
+        if (a->isChecked())
+            c += QLatin1Char('*');
+        if (a->menu())
+            c += QLatin1Char('[') + captions(a->menu()) + QLatin1Char(']');
+        out << c;
+    }
+    return out.join(QLatin1Char(','));
+}
+
+} // namespace
 
 class TestPlatformBasics : public QObject
 {
@@ -48,6 +72,77 @@ private slots:
         if (!Qt::mightBeRichText(text))
             QCOMPARE(hint, text);
         QCOMPARE(hint.remove(QChar(0x2060)), text);
+    }
+
+    // The menu the tray is handed follows the caller's while the icon is
+    // enabled (captions, states, items added, moved out or filled on opening,
+    // in submenus too) and is empty while it is not; its items pass their
+    // trigger on only while enabled. (The same over D-Bus: tests/app/tst_traydbus.)
+    void trayMenuFollowsTheCallersMenu()
+    {
+        QMenu menu;
+        QAction *stop = menu.addAction(QStringLiteral("STOP"));
+        menu.addSeparator();
+        QAction *about = menu.addAction(QStringLiteral("about"));
+        auto *sub = new QMenu(QStringLiteral("RECENT"), &menu);
+        menu.addMenu(sub);
+        // Filled on opening, as the window fills its channel lists.
+        int fills = 0;
+        connect(sub, &QMenu::aboutToShow, sub, [&] {
+            sub->clear();
+            sub->addAction(QStringLiteral("fill %1").arg(++fills));
+        });
+        QSignalSpy aboutClicks(about, &QAction::triggered);
+        QSignalSpy openings(&menu, &QMenu::aboutToShow);
+
+        TCoolTrayIcon tray;
+        const auto *icon = tray.findChild<QSystemTrayIcon *>();
+        QMenu *shown = tray.shownMenu();
+        tray.setPopupMenu(&menu);
+        QCOMPARE(captions(shown), QString());
+        QCOMPARE(icon->contextMenu(), nullptr);
+
+        tray.setEnabled(true);
+        QCOMPARE(icon->contextMenu(), shown);
+        QCOMPARE(captions(shown), QStringLiteral("STOP,-,about,RECENT[]"));
+        stop->setEnabled(false);
+        about->setCheckable(true);
+        about->setChecked(true);
+        QAction *record = new QAction(QStringLiteral("RECORD"), &menu);
+        menu.insertAction(about, record);
+        QCOMPARE(captions(shown), QStringLiteral("STOP~,-,RECORD,about*,RECENT[]"));
+        QAction *shownSub = shown->actions().last();
+        emit shownSub->menu()->aboutToShow();
+        QCOMPARE(captions(shown), QStringLiteral("STOP~,-,RECORD,about*,RECENT[fill 1]"));
+        menu.removeAction(record);
+        QCOMPARE(captions(shown), QStringLiteral("STOP~,-,about*,RECENT[fill 1]"));
+
+        // A checkable item shows the caller's state after its trigger.
+        QAction *shownAbout = shown->actions().at(2);
+        shownAbout->trigger();
+        QCOMPARE(aboutClicks.size(), 1);
+        QVERIFY(!about->isChecked());
+        QVERIFY(!shownAbout->isChecked());
+
+        tray.setEnabled(false);
+        QCOMPARE(captions(shown), QString());
+        QCOMPARE(icon->contextMenu(), nullptr);
+        // An item the tray still holds does nothing, and the caller's menu
+        // opening is not passed on.
+        shownAbout->trigger();
+        emit shownSub->menu()->aboutToShow();
+        QCOMPARE(aboutClicks.size(), 1);
+        QCOMPARE(fills, 1);
+        menu.addAction(QStringLiteral("later"));
+        QCOMPARE(captions(shown), QString());
+
+        emit shown->aboutToShow();
+        QCOMPARE(openings.size(), 0);
+
+        tray.setEnabled(true);
+        QCOMPARE(captions(shown), QStringLiteral("STOP~,-,about,RECENT[fill 1],later"));
+        emit shown->aboutToShow();
+        QCOMPARE(openings.size(), 1);
     }
 
     // The shell opens what the web-site check makes of a text (the check's

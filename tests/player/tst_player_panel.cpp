@@ -1,9 +1,9 @@
 // The player panel over a small host window: its look at start and on air
 // (reference pictures), disabled controls, a failing IM status file,
 // PlayChannel, WEBSITE, ZEZ.ivaz, the picture cover over the MUTE box and
-// releasing the player. (The event table
+// releasing the player, the display state. (The event table
 // runs over the real main window in tst_player_display.) The player's events
-// are the media player's own signals, emitted here as the player would.
+// are its state machine's signals, emitted here as the player would.
 #include "core/settings.h"
 #include "mpv/mediaplayer.h"
 #include "platform/failure.h"
@@ -23,6 +23,7 @@
 
 #include <QPainter>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -183,6 +184,60 @@ private slots:
         opt.sliderPosition = opt.sliderValue = s->value();
         const QRect thumb = s->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, s);
         QCOMPARE(thumb.height(), 15);
+    }
+
+    // The display state is the look each player event and STOP set, from an
+    // earlier look (the same one too), announced once per event; what it says
+    // of a busy stream agrees with the look's STOP and exit controls.
+    void displayStateFollowsEvents_data()
+    {
+        using S = TPlayerPanel::DisplayState;
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<TPlayerPanel::DisplayState>("state");
+        QTest::newRow("opening") << "media change"
+                                 << "opening" << S::Connecting;
+        QTest::newRow("open") << "error"
+                              << "open" << S::Connecting;
+        QTest::newRow("buffering start") << "media error"
+                                         << "buffering start" << S::Buffering;
+        QTest::newRow("buffering end") << "buffering start"
+                                       << "buffering end" << S::Buffering;
+        QTest::newRow("media change") << "reconnect"
+                                      << "media change" << S::OnAir;
+        QTest::newRow("media change again") << "media change"
+                                            << "media change" << S::OnAir;
+        QTest::newRow("reconnect") << "media change"
+                                   << "reconnect" << S::Reconnecting;
+        QTest::newRow("disconnect") << "buffering start"
+                                    << "disconnect" << S::Disconnected;
+        QTest::newRow("error") << "media change"
+                               << "error" << S::Error;
+        QTest::newRow("media error") << "opening"
+                                     << "media error" << S::MediaError;
+        QTest::newRow("STOP button") << "media change"
+                                     << "STOP button" << S::Stopped;
+        QTest::newRow("STOP tray item") << "reconnect"
+                                        << "STOP tray item" << S::Stopped;
+    }
+
+    void displayStateFollowsEvents()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, event);
+        QFETCH(TPlayerPanel::DisplayState, state);
+        QCOMPARE(m_panel->displayState(), TPlayerPanel::DisplayState::Idle);
+        QSignalSpy changed(m_panel, &TPlayerPanel::displayStateChanged);
+        deliver(before);
+        QCOMPARE(changed.size(), 1);
+        deliver(event);
+        QCOMPARE(changed.size(), 2);
+        QCOMPARE(changed.last().at(0).value<TPlayerPanel::DisplayState>(), state);
+        QCOMPARE(m_panel->displayState(), state);
+        const bool busy = TPlayerPanel::isBusy(state);
+        QCOMPARE(m_panel->but_wmp_stop()->isEnabled(), busy);
+        QCOMPARE(m_host->exitGlyph()->isEnabled(), !busy);
+        QVERIFY(m_failures.isEmpty());
     }
 
     // STOP and FULL SCREEN can be used only while enabled, as buttons and as tray items.

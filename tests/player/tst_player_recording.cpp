@@ -169,6 +169,56 @@ private slots:
         QCOMPARE(m_failures.texts(), QStringList());
     }
 
+    // A station that stalls at a low bitrate: libmpv holds what it recorded
+    // in its write buffer, the file still empty on disk, until it closes the
+    // file, which it does only once its read returns. The recording ended
+    // meanwhile is kept, with every byte, once closed; one the stream sent
+    // nothing to is removed once closed.
+    void stalledStream_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<bool>("empty"); // recording begins after the stall
+        QTest::newRow("RECORD, partial") << "RECORD" << false;
+        QTest::newRow("STOP, partial") << "STOP" << false;
+        QTest::newRow("RECORD, nothing sent") << "RECORD" << true;
+    }
+    void stalledStream()
+    {
+        QFETCH(QString, ending);
+        QFETCH(bool, empty);
+        MediaServer::Config config;
+        config.pacePercent = 100;
+        config.stallAfterMs = empty ? 200 : 4000; // the first burst alone, or 2 s more
+        m_server->setConfig(config);
+        play("/radio/live.mp3", QStringLiteral("Radio"));
+        QTRY_VERIFY_WITH_TIMEOUT(onAir(), 15000);
+        if (empty)
+            QTest::qWait(300); // libmpv has read the first burst by now, and plays it
+        recorder()->start(QStringLiteral("Radio"));
+        const QString file = recorder()->filePath();
+        QVERIFY(!file.isEmpty());
+        QTest::qWait(empty ? 500 : 5000); // the stall began a second ago or more
+        QCOMPARE(QFileInfo(file).size(), 0);
+        if (ending == QLatin1String("RECORD"))
+            recorder()->stop();
+        else
+            QTest::mouseClick(m_panel->but_wmp_stop(), Qt::LeftButton);
+        QVERIFY(!recorder()->isRecording());
+        if (empty) {
+            QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(file), 10000);
+            QCOMPARE(files(), QStringList());
+            return;
+        }
+        QTest::qWait(3500);
+        QTest::mouseClick(m_panel->but_wmp_stop(), Qt::LeftButton);
+        MediaProbe probe;
+        QVERIFY2(QTest::qWaitFor([&] { return (probe = MediaProbe::of(file)).readable; }, 5000),
+                 qPrintable(QStringLiteral("%1 bytes").arg(QFileInfo(file).size())));
+        QVERIFY2(probe.seconds >= 1, qPrintable(QStringLiteral("%1 s").arg(probe.seconds)));
+        QTest::qWait(1500);
+        QCOMPARE(files().size(), 1);
+    }
+
     // A folder that cannot be made is told in the error box; nothing records.
     void folderCannotBeMade()
     {

@@ -227,7 +227,7 @@ private slots:
     {
         makePanel();
         auto *mute = m_panel->check_box_mute();
-        emit m_panel->WMP()->OnMediaChange();
+        emit m_panel->WMP()->playerState()->OnMediaChange();
         const QPoint at = mute->mapTo(m_host.get(), mute->rect().center());
         QTest::mouseClick(m_host->windowHandle(), Qt::LeftButton, {}, at);
         QVERIFY(mute->isChecked());
@@ -264,7 +264,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(slider()->value(), 0, 3000);
 
         auto *mute = m_panel->check_box_mute();
-        emit m_panel->WMP()->OnMediaChange();
+        emit m_panel->WMP()->playerState()->OnMediaChange();
         QTest::mouseClick(mute, Qt::LeftButton);
         QCOMPARE(m_failures.size(), 1);
         QVERIFY2(QRegularExpression(

@@ -272,6 +272,8 @@ private:
         }
         if (m_socket->bytesToWrite() > kMaxQueued)
             return;
+        if (m_kind == Kind::Mp3 && m_config.stallAfterMs >= 0 && m_clock.elapsed() >= m_config.stallAfterMs)
+            return;
         if (m_kind == Kind::Mp3) {
             // Slightly faster than real time, so the player never runs dry.
             const qint64 due =

@@ -48,6 +48,9 @@ public:
         int metaInt = 8192;
         // The live MP3's pace after its first burst, in percent of real time.
         int pacePercent = 125;
+        // The live MP3 sends nothing more this long after it began, keeping
+        // the connection open (a stalled station); -1 for never.
+        int stallAfterMs = -1;
     };
 
     explicit MediaServer(const QString &root, QObject *parent = nullptr);

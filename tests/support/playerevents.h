@@ -1,8 +1,8 @@
 #pragma once
 
-// Records a player's events by name, with the time each arrived: the media
-// player (MediaPlayer) and its state machine (PlayerState) send the same
-// signals, so one recorder serves the tests of both. The names are the ones
+// Records a player's events by name, with the time each arrived: the signals
+// of the state machine (PlayerState), which are also the media player's
+// (MediaPlayer::playerState()), so one recorder serves the tests of both. The names are the ones
 // deliverPlayerEvent() (support/testhost.h) takes:
 //   "opening", "open", "buffering start", "buffering end", "media change",
 //   "reconnect", "disconnect", "error", "media error".

@@ -44,8 +44,8 @@ public:
     TPlayerPanel *makePanel()
     {
         auto *panel = new TPlayerPanel(this, this);
-        connectGuarded(m_stop, &QAction::triggered, panel, &TPlayerPanel::trayStop);
-        connectGuarded(m_fullScreen, &QAction::triggered, panel, &TPlayerPanel::trayFullScreen);
+        connectGuarded(m_stop, &QAction::triggered, panel, &TPlayerPanel::but_wmp_stopClick);
+        connectGuarded(m_fullScreen, &QAction::triggered, panel, &TPlayerPanel::but_wmp_fullscreenClick);
         return panel;
     }
 
@@ -115,25 +115,26 @@ private:
 // tray item. Returns false for an unknown name.
 inline bool deliverPlayerEvent(TPlayerPanel *panel, QAction *trayStop, const QString &event)
 {
-    MediaPlayer *wmp = panel->WMP();
+    // Null once the panel has released its player; only STOP is delivered then.
+    PlayerState *events = panel->WMP() ? panel->WMP()->playerState() : nullptr;
     if (event == QLatin1String("open"))
-        emit wmp->OnOpenStateChange(MediaPlayer::MediaOpen);
+        emit events->OnOpenStateChange(PlayerState::MediaOpen);
     else if (event == QLatin1String("opening"))
-        emit wmp->OnOpenStateChange(MediaPlayer::MediaOpening);
+        emit events->OnOpenStateChange(PlayerState::MediaOpening);
     else if (event == QLatin1String("buffering start"))
-        emit wmp->OnBuffering(true);
+        emit events->OnBuffering(true);
     else if (event == QLatin1String("buffering end"))
-        emit wmp->OnBuffering(false);
+        emit events->OnBuffering(false);
     else if (event == QLatin1String("media change"))
-        emit wmp->OnMediaChange();
+        emit events->OnMediaChange();
     else if (event == QLatin1String("reconnect"))
-        emit wmp->OnPlayerReconnect();
+        emit events->OnPlayerReconnect();
     else if (event == QLatin1String("disconnect"))
-        emit wmp->OnDisconnect(0);
+        emit events->OnDisconnect(0);
     else if (event == QLatin1String("error"))
-        emit wmp->OnError();
+        emit events->OnError();
     else if (event == QLatin1String("media error"))
-        emit wmp->OnMediaError();
+        emit events->OnMediaError();
     else if (event == QLatin1String("STOP button"))
         QTest::mouseClick(panel->but_wmp_stop(), Qt::LeftButton);
     else if (event == QLatin1String("STOP tray item"))

@@ -5,6 +5,7 @@
 // (run under a display, e.g. scripts/with-test-env.sh). The desktop's tray
 // icon is not needed: the menu opens where the icon would open it.
 
+#include "app/dailylistening.h"
 #include "app/win_main.h"
 #include "app/windows.h"
 #include "core/channelstore.h"
@@ -68,14 +69,14 @@ int main(int argc, char **argv)
     if (!QTest::qWaitForWindowExposed(main))
         return fail("the main window did not show");
     main->but_minimizeClick();
-    main->pop_but_sleep().at(2)->trigger(); // 30 MIN
+    main->dailyListening()->pop_but_sleep().at(2)->trigger(); // 30 MIN
 
     QMenu *tray = main->pop_menu_tray();
     tray->popup(QPoint(40, 40));
     if (!QTest::qWaitForWindowExposed(tray))
         return fail("the tray menu did not show");
-    tray->setActiveAction(main->pop_menu_favourites()->menuAction());
-    QMenu *sub = main->pop_menu_favourites();
+    tray->setActiveAction(main->dailyListening()->pop_menu_favourites()->menuAction());
+    QMenu *sub = main->dailyListening()->pop_menu_favourites();
     sub->popup(tray->mapToGlobal(tray->actionGeometry(sub->menuAction()).topRight()));
     if (!QTest::qWaitForWindowExposed(sub))
         return fail("the favourites menu did not show");

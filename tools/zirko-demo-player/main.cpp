@@ -107,22 +107,23 @@ int main(int argc, char **argv)
         std::printf("event: %s\n", qPrintable(text));
         std::fflush(stdout);
     };
-    QObject::connect(player, &MediaPlayer::OnOpenStateChange,
+    PlayerState *events = player->playerState();
+    QObject::connect(events, &PlayerState::OnOpenStateChange,
                      [=](int s) { show(QStringLiteral("Connection (%1)").arg(s)); });
-    QObject::connect(player, &MediaPlayer::OnBuffering,
+    QObject::connect(events, &PlayerState::OnBuffering,
                      [=](bool start) { show(start ? "Buffering" : "Buffering (end)"); });
-    QObject::connect(player, &MediaPlayer::OnMediaChange, [=] {
+    QObject::connect(events, &PlayerState::OnMediaChange, [=] {
         // Where the picture lies in the window, for screenshots taken from outside.
         const QPoint at = player->mapTo(player->window(), QPoint(0, 0));
         std::printf("player at %d,%d %dx%d\n", at.x(), at.y(), player->width(), player->height());
         show("ON-AIR");
     });
-    QObject::connect(player, &MediaPlayer::OnPlayerReconnect, [=] { show("Reconnect"); });
-    QObject::connect(player, &MediaPlayer::OnDisconnect,
+    QObject::connect(events, &PlayerState::OnPlayerReconnect, [=] { show("Reconnect"); });
+    QObject::connect(events, &PlayerState::OnDisconnect,
                      [=](int r) { show(QStringLiteral("Disconnect (%1)").arg(r)); });
-    QObject::connect(player, &MediaPlayer::OnError, [=] { show("Error"); });
-    QObject::connect(player, &MediaPlayer::OnMediaError, [=] { show("Media Error"); });
-    QObject::connect(player, &MediaPlayer::titleChanged, title, &QLabel::setText);
+    QObject::connect(events, &PlayerState::OnError, [=] { show("Error"); });
+    QObject::connect(events, &PlayerState::OnMediaError, [=] { show("Media Error"); });
+    QObject::connect(events, &PlayerState::titleChanged, title, &QLabel::setText);
 
     if (parser.isSet("show-after"))
         QTimer::singleShot(parser.value("show-after").toInt(), &window, &QWidget::show);
