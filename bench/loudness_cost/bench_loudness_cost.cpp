@@ -74,7 +74,7 @@ BENCHMARK(BM_DecodeStation)
     ->MeasureProcessCPUTime()
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+    ->Iterations(10);
 
 } // namespace
 
@@ -87,7 +87,8 @@ int main(int argc, char **argv)
     const int made = QProcess::execute(
         QStringLiteral("ffmpeg"),
         {"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
-         QStringLiteral("anoisesrc=color=pink:seed=7:sample_rate=44100:amplitude=0.5:duration=%1").arg(kSeconds),
+         QStringLiteral("anoisesrc=color=pink:seed=7:sample_rate=44100:amplitude=0.5:duration=%1")
+             .arg(kSeconds),
          "-ac", "2", "-c:a", "libmp3lame", "-b:a", "128k", dir.filePath(QStringLiteral("station.mp3"))});
     if (!dir.isValid() || made != 0) {
         std::fprintf(stderr, "could not make the station\n");
@@ -103,9 +104,10 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
     if (g_runs[0] && g_runs[1]) {
         const double plain = g_cpu[0] / g_runs[0] / kSeconds, even = g_cpu[1] / g_runs[1] / kSeconds;
-        std::printf("CPU per second of sound: %.2f ms plain, %.2f ms levelled, the filter %.2f ms (%.2f%% of one "
-                    "core while playing)\n",
-                    plain * 1000, even * 1000, (even - plain) * 1000, (even - plain) * 100);
+        std::printf(
+            "CPU per second of sound: %.2f ms plain, %.2f ms levelled, the filter %.2f ms (%.2f%% of one "
+            "core while playing)\n",
+            plain * 1000, even * 1000, (even - plain) * 1000, (even - plain) * 100);
     }
     return 0;
 }

@@ -32,7 +32,8 @@ bool measure(const QString &wav, Loudness *out)
 {
     bool ok = false;
     const QString log = runFfmpeg({"-i", wav, "-af", "atrim=10:40,ebur128", "-f", "null", "-"}, &ok);
-    const auto lufs = QRegularExpression(QStringLiteral("Integrated loudness:\\s*I:\\s*(-?[0-9.]+) LUFS")).match(log);
+    const auto lufs =
+        QRegularExpression(QStringLiteral("Integrated loudness:\\s*I:\\s*(-?[0-9.]+) LUFS")).match(log);
     // The progress line's last time is the length of what was measured.
     QRegularExpressionMatch time;
     for (const auto &m : QRegularExpression(QStringLiteral("time=(\\d+):(\\d+):([0-9.]+)")).globalMatch(log))
@@ -42,7 +43,8 @@ bool measure(const QString &wav, Loudness *out)
         return false;
     }
     out->lufs = lufs.captured(1).toDouble();
-    out->seconds = time.captured(1).toInt() * 3600 + time.captured(2).toInt() * 60 + time.captured(3).toDouble();
+    out->seconds =
+        time.captured(1).toInt() * 3600 + time.captured(2).toInt() * 60 + time.captured(3).toDouble();
     return true;
 }
 
@@ -123,7 +125,8 @@ private slots:
         QFETCH(double, maxApart);
         Loudness quiet, loud;
         for (const auto &[station, level] : {std::pair{"quiet", &quiet}, std::pair{"loud", &loud}}) {
-            const QString wav = m_dir.filePath(QStringLiteral("%1-%2.wav").arg(station, even ? "even" : "off"));
+            const QString wav =
+                m_dir.filePath(QStringLiteral("%1-%2.wav").arg(station, even ? "even" : "off"));
             QVERIFY2(play(station + QStringLiteral(".mp3"), even, wav), station);
             QVERIFY(measure(wav, level));
             // All of the measured span is there, and it is not silence (the
