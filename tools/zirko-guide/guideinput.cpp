@@ -62,8 +62,7 @@ class PrefixInput : public GuideInput
 public:
     PrefixInput(std::string prefix, std::unique_ptr<GuideInput> inner)
         : m_prefix(std::move(prefix)), m_inner(std::move(inner))
-    {
-    }
+    {}
     qint64 read(char *data, qint64 size) override
     {
         if (m_at < m_prefix.size()) {

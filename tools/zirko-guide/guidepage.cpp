@@ -36,8 +36,8 @@ void appendJsonString(QByteArray &out, const std::string &s)
             out += "\\n";
         } else if (c < 0x20 || c == '<' || c == '>' || c == '&') {
             escape(c);
-        } else if (c == 0xE2 && i + 2 < s.size() && uchar(s[i + 1]) == 0x80
-                   && (uchar(s[i + 2]) == 0xA8 || uchar(s[i + 2]) == 0xA9)) {
+        } else if (c == 0xE2 && i + 2 < s.size() && uchar(s[i + 1]) == 0x80 &&
+                   (uchar(s[i + 2]) == 0xA8 || uchar(s[i + 2]) == 0xA9)) {
             escape(uchar(s[i + 2]) == 0xA8 ? 0x2028 : 0x2029);
             i += 2;
         } else {
@@ -157,9 +157,9 @@ QByteArray guidePage(const PageFields &f, const Schedule &schedule, qint64 built
     page.reserve(4096 + qsizetype(schedule.size()) * 160);
     page += "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">"
             "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src "
-            "'unsafe-inline'; script-src 'sha256-"
-            + scriptHash + "'\"><title>ZEZ.ivaz: " + html(heading) + "</title>\n<style>" + kStyle
-            + "</style>\n</head><body>\n<header><h1>" + html(heading) + "</h1>";
+            "'unsafe-inline'; script-src 'sha256-" +
+            scriptHash + "'\"><title>ZEZ.ivaz: " + html(heading) + "</title>\n<style>" + kStyle +
+            "</style>\n</head><body>\n<header><h1>" + html(heading) + "</h1>";
     if (!f.station.isEmpty() && f.station != heading)
         page += "<div class=\"st\">" + html(f.station) + "</div>";
     QByteArray fields;
@@ -186,7 +186,8 @@ QByteArray guidePage(const PageFields &f, const Schedule &schedule, qint64 built
             "<div id=\"none\" hidden>No guide data is left for this channel.</div>\n"
             "<script type=\"application/json\" id=\"";
     page += kDataId;
-    page += "\">" + scheduleJson(schedule, builtAt) + "</script>\n<script>" + kScript + "</script>\n</body></html>\n";
+    page += "\">" + scheduleJson(schedule, builtAt) + "</script>\n<script>" + kScript +
+            "</script>\n</body></html>\n";
     return page;
 }
 

@@ -240,8 +240,7 @@ std::string settleText(const std::string &raw, bool latin1, bool oneLine, size_t
 }
 
 // The attributes of a tag "<name a='1' b="2" ...>" one by one.
-template<typename F>
-void forEachAttribute(std::string_view tag, F f)
+template <typename F> void forEachAttribute(std::string_view tag, F f)
 {
     size_t i = 1;
     while (i < tag.size() && !isSpace(tag[i]) && tag[i] != '>' && tag[i] != '/')
@@ -533,7 +532,10 @@ struct GuideSet::Private
             messages << QStringLiteral("%1: at byte %2: %3").arg(r.name).arg(offset).arg(text);
     }
 
-    int lookup(const QHash<QString, int> &h, const QString &key) const { return key.isEmpty() ? -1 : h.value(key, -1); }
+    int lookup(const QHash<QString, int> &h, const QString &key) const
+    {
+        return key.isEmpty() ? -1 : h.value(key, -1);
+    }
 
     // The list channel a guide channel goes to, or -1; claims it.
     int decide(Read &r, const std::string &id, const QStringList &names)
@@ -610,7 +612,8 @@ struct GuideSet::Private
         bool overflow = false;
         auto flush = [&] {
             if (current && !segment.empty()) {
-                const size_t room = current->text->size() < current->cap ? current->cap - current->text->size() : 0;
+                const size_t room =
+                    current->text->size() < current->cap ? current->cap - current->text->size() : 0;
                 std::string decoded;
                 appendDecoded(decoded, segment);
                 if (decoded.size() > room)
@@ -632,7 +635,9 @@ struct GuideSet::Private
                 s.skip(9);
                 bool over = false;
                 const size_t room =
-                    current ? (current->text->size() < current->cap ? current->cap - current->text->size() : 0) : 0;
+                    current
+                        ? (current->text->size() < current->cap ? current->cap - current->text->size() : 0)
+                        : 0;
                 std::string cdata;
                 if (!s.takeCdata(current ? &cdata : nullptr, room, &over))
                     return Child::Truncated;
@@ -655,8 +660,9 @@ struct GuideSet::Private
                 return isSpace(next) || next == '>' || next == '/';
             };
             if (opens("<programme") || opens("<channel")) {
-                note(r, s.offset(), QStringLiteral("<%1> not closed before the next element; cut there")
-                                        .arg(QString::fromLatin1(element.data(), qsizetype(element.size()))));
+                note(r, s.offset(),
+                     QStringLiteral("<%1> not closed before the next element; cut there")
+                         .arg(QString::fromLatin1(element.data(), qsizetype(element.size()))));
                 return Child::Interrupted;
             }
             const qint64 at = s.offset();
@@ -665,6 +671,8 @@ struct GuideSet::Private
                 return Child::Truncated;
             if (t == Scanner::Tag::Broken) {
                 note(r, at, QStringLiteral("a tag that does not close; skipped"));
+                if (!s.seekTag(nullptr, 0, nullptr))
+                    return Child::Truncated;
                 continue;
             }
             const std::string_view name = tagName(tag);
@@ -718,8 +726,9 @@ struct GuideSet::Private
             return;
         }
         if (!r.declared.insert(id).second) {
-            note(r, at, QStringLiteral("channel \"%1\" is declared again; the first is kept")
-                            .arg(QString::fromStdString(printable(id))));
+            note(r, at,
+                 QStringLiteral("channel \"%1\" is declared again; the first is kept")
+                     .arg(QString::fromStdString(printable(id))));
             return;
         }
         auto it = r.target.find(id);
@@ -761,21 +770,23 @@ struct GuideSet::Private
         Programme p;
         const char *why = nullptr;
         if (!parseXmltvTime(start, &p.start, &why)) {
-            note(r, at, QStringLiteral("a programme of \"%1\" with %2 as its start (\"%3\"); skipped")
-                            .arg(QString::fromStdString(printable(channel)), QLatin1String(why),
-                                 QString::fromStdString(printable(start))));
+            note(r, at,
+                 QStringLiteral("a programme of \"%1\" with %2 as its start (\"%3\"); skipped")
+                     .arg(QString::fromStdString(printable(channel)), QLatin1String(why),
+                          QString::fromStdString(printable(start))));
             return skipProgramme(s, tag);
         }
         if (!stop.empty() && !parseXmltvTime(stop, &p.stop, &why)) {
-            note(r, at, QStringLiteral("a programme of \"%1\" with %2 as its stop (\"%3\"); the next start ends it")
-                            .arg(QString::fromStdString(printable(channel)), QLatin1String(why),
-                                 QString::fromStdString(printable(stop))));
+            note(r, at,
+                 QStringLiteral("a programme of \"%1\" with %2 as its stop (\"%3\"); the next start ends it")
+                     .arg(QString::fromStdString(printable(channel)), QLatin1String(why),
+                          QString::fromStdString(printable(stop))));
             p.stop = 0;
         }
         if (p.stop != 0 && p.stop <= p.start)
             p.stop = 0;
-        if (p.start >= windowEnd || (p.stop != 0 && p.stop <= windowStart)
-            || (p.stop == 0 && p.start < windowStart - kWindowBefore))
+        if (p.start >= windowEnd || (p.stop != 0 && p.stop <= windowStart) ||
+            (p.stop == 0 && p.start < windowStart - kWindowBefore))
             return skipProgramme(s, tag);
         std::string title, desc;
         bool titleOver = false, descOver = false;
@@ -784,8 +795,9 @@ struct GuideSet::Private
         if (!selfClosing(tag)) {
             const Child result = readChildren(s, r, "programme", c, 2);
             if (result == Child::Truncated) {
-                note(r, s.offset(), QStringLiteral("the data ends inside a programme of \"%1\"; it is dropped")
-                                        .arg(QString::fromStdString(printable(channel))));
+                note(r, s.offset(),
+                     QStringLiteral("the data ends inside a programme of \"%1\"; it is dropped")
+                         .arg(QString::fromStdString(printable(channel))));
                 return;
             }
         }
@@ -805,8 +817,8 @@ struct GuideSet::Private
                 return;
             std::string e(v);
             std::transform(e.begin(), e.end(), e.begin(), [](char c) { return char(tolower(uchar(c))); });
-            r.latin1 = e == "iso-8859-1" || e == "latin1" || e == "latin-1" || e == "iso-8859-15"
-                       || e == "windows-1252" || e == "cp1252";
+            r.latin1 = e == "iso-8859-1" || e == "latin1" || e == "latin-1" || e == "iso-8859-15" ||
+                       e == "windows-1252" || e == "cp1252";
         });
     }
 
@@ -871,7 +883,9 @@ struct GuideSet::Private
             messages << QStringLiteral("%1: not an XMLTV guide (no <tv> element)").arg(sourceName);
         }
         if (r.problems > kMessageCap)
-            messages << QStringLiteral("%1: %2 more problems not listed").arg(sourceName).arg(r.problems - kMessageCap);
+            messages << QStringLiteral("%1: %2 more problems not listed")
+                            .arg(sourceName)
+                            .arg(r.problems - kMessageCap);
         return ok;
     }
 
@@ -946,7 +960,8 @@ GuideSet::GuideSet(QList<ListChannel> channels, QHash<QString, QString> mapping,
         if (t >= 0)
             d->byMapping.insert(it.key(), t);
         else
-            d->messages << QStringLiteral("guide mapping: \"%1\" names no TV channel of the list").arg(it.value());
+            d->messages
+                << QStringLiteral("guide mapping: \"%1\" names no TV channel of the list").arg(it.value());
     }
 }
 

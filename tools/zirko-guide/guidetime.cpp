@@ -49,8 +49,8 @@ bool parseXmltvTime(std::string_view text, qint64 *epoch, const char **error)
     const int minute = n >= 12 ? digits(text, 10, 2) : 0;
     int second = n >= 14 ? digits(text, 12, 2) : 0;
     static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (year < 1900 || month < 1 || month > 12 || day < 1
-        || day > kDays[month - 1] + (month == 2 && leapYear(year)) || hour > 23 || minute > 59 || second > 60)
+    if (year < 1900 || month < 1 || month > 12 || day < 1 ||
+        day > kDays[month - 1] + (month == 2 && leapYear(year)) || hour > 23 || minute > 59 || second > 60)
         return fail("an impossible date or time");
     if (second == 60)
         second = 59;
@@ -85,8 +85,8 @@ bool parseXmltvTime(std::string_view text, qint64 *epoch, const char **error)
     } else {
         return fail("an unknown time offset");
     }
-    *epoch = daysFromCivil(year, unsigned(month), unsigned(day)) * 86400 + hour * 3600 + minute * 60 + second
-             - offset;
+    *epoch = daysFromCivil(year, unsigned(month), unsigned(day)) * 86400 + hour * 3600 + minute * 60 +
+             second - offset;
     return true;
 }
 

@@ -95,7 +95,8 @@ int main(int argc, char **argv)
 
     if (command == QLatin1String("demo")) {
         QFile out(args.first());
-        if (!out.open(QIODevice::WriteOnly) || out.write(guide::demoGuide(guide::demoChannelsFromM3u(m3u), now)) < 0) {
+        if (!out.open(QIODevice::WriteOnly) ||
+            out.write(guide::demoGuide(guide::demoChannelsFromM3u(m3u), now)) < 0) {
             say(QStringLiteral("zirko-guide: cannot write %1: %2").arg(out.fileName(), out.errorString()));
             return 1;
         }
