@@ -35,15 +35,29 @@ constexpr int kNameCap = 512;
 constexpr qint64 kOpenEndedLength = 3600;
 
 // Runs inner's reads (where the decompression happens) on a thread of its
-// own, a few blocks ahead of the reader.
+// own, a few blocks ahead of the reader. A guide that ends within the first
+// block is read on the calling thread alone.
 class ThreadedInput : public GuideInput
 {
 public:
     explicit ThreadedInput(GuideInput &inner) : m_inner(inner)
     {
-        for (size_t i = 0; i < kBlocks; ++i)
-            m_free.emplace_back(kBlock);
-        m_thread = std::thread([this] { produce(); });
+        Block first = newBlock();
+        while (first.size < kBlock) {
+            const qint64 n = m_inner.read(first.data.get() + first.size, qint64(kBlock - first.size));
+            if (n <= 0) {
+                m_ended = true;
+                m_failed = n < 0;
+                if (m_failed)
+                    m_error = m_inner.errorText();
+                break;
+            }
+            first.size += size_t(n);
+        }
+        if (first.size > 0)
+            m_full.push_back(std::move(first));
+        if (!m_ended)
+            m_thread = std::thread([this] { produce(); });
     }
     ~ThreadedInput() override
     {
@@ -52,15 +66,16 @@ public:
             m_stop = true;
         }
         m_cv.notify_all();
-        m_thread.join();
+        if (m_thread.joinable())
+            m_thread.join();
     }
 
     qint64 read(char *data, qint64 size) override
     {
-        if (m_at == m_current.size()) {
+        if (m_at == m_current.size) {
             std::unique_lock lock(m_mutex);
-            if (m_current.capacity() > 0) {
-                m_current.resize(kBlock);
+            if (m_current.data) {
+                m_current.size = 0;
                 m_free.push_back(std::move(m_current));
                 m_current = {};
                 m_cv.notify_all();
@@ -72,8 +87,8 @@ public:
             m_full.pop_front();
             m_at = 0;
         }
-        const qint64 n = std::min<qint64>(size, qint64(m_current.size() - m_at));
-        std::memcpy(data, m_current.data() + m_at, size_t(n));
+        const qint64 n = std::min<qint64>(size, qint64(m_current.size - m_at));
+        std::memcpy(data, m_current.data.get() + m_at, size_t(n));
         m_at += size_t(n);
         return n;
     }
@@ -84,19 +99,33 @@ public:
     }
 
 private:
+    struct Block
+    {
+        std::unique_ptr<char[]> data;
+        size_t size = 0;
+    };
+    static Block newBlock() { return Block{std::unique_ptr<char[]>(new char[kBlock]), 0}; }
+
     void produce()
     {
+        size_t made = 1;
         for (;;) {
-            std::vector<char> block;
+            Block block;
             {
                 std::unique_lock lock(m_mutex);
-                m_cv.wait(lock, [this] { return !m_free.empty() || m_stop; });
+                m_cv.wait(lock, [&] { return !m_free.empty() || made < kBlocks || m_stop; });
                 if (m_stop)
                     return;
-                block = std::move(m_free.back());
-                m_free.pop_back();
+                if (!m_free.empty()) {
+                    block = std::move(m_free.back());
+                    m_free.pop_back();
+                }
             }
-            const qint64 n = m_inner.read(block.data(), qint64(block.size()));
+            if (!block.data) {
+                block = newBlock();
+                ++made;
+            }
+            const qint64 n = m_inner.read(block.data.get(), qint64(kBlock));
             std::lock_guard lock(m_mutex);
             if (n <= 0) {
                 m_ended = true;
@@ -106,7 +135,7 @@ private:
                 m_cv.notify_all();
                 return;
             }
-            block.resize(size_t(n));
+            block.size = size_t(n);
             m_full.push_back(std::move(block));
             m_cv.notify_all();
         }
@@ -116,9 +145,9 @@ private:
     std::thread m_thread;
     mutable std::mutex m_mutex;
     std::condition_variable m_cv;
-    std::deque<std::vector<char>> m_full;
-    std::vector<std::vector<char>> m_free;
-    std::vector<char> m_current;
+    std::deque<Block> m_full;
+    std::vector<Block> m_free;
+    Block m_current;
     size_t m_at = 0;
     bool m_ended = false;
     bool m_failed = false;
@@ -322,11 +351,11 @@ std::string printable(std::string_view s)
 class Scanner
 {
 public:
-    explicit Scanner(GuideInput &input) : m_input(input), m_buf(kBuffer) {}
+    explicit Scanner(GuideInput &input) : m_input(input), m_buf(new char[kBuffer]) {}
 
     qint64 offset() const { return m_base + qint64(m_pos); }
     size_t available() const { return m_end - m_pos; }
-    const char *here() const { return m_buf.data() + m_pos; }
+    const char *here() const { return m_buf.get() + m_pos; }
     char at(size_t i) const { return m_buf[m_pos + i]; }
     void skip(size_t n) { m_pos += n; }
     bool failed() const { return m_failed; }
@@ -337,14 +366,14 @@ public:
         if (m_eof)
             return false;
         if (m_pos > 0) {
-            std::memmove(m_buf.data(), m_buf.data() + m_pos, m_end - m_pos);
+            std::memmove(m_buf.get(), m_buf.get() + m_pos, m_end - m_pos);
             m_base += qint64(m_pos);
             m_end -= m_pos;
             m_pos = 0;
         }
-        if (m_end == m_buf.size())
+        if (m_end == kBuffer)
             return false;
-        const qint64 n = m_input.read(m_buf.data() + m_end, qint64(m_buf.size() - m_end));
+        const qint64 n = m_input.read(m_buf.get() + m_end, qint64(kBuffer - m_end));
         if (n <= 0) {
             m_eof = true;
             m_failed = n < 0;
@@ -371,7 +400,7 @@ public:
         for (;;) {
             const void *p = memmem(here(), available(), needle.data(), needle.size());
             if (p) {
-                m_pos = size_t(static_cast<const char *>(p) - m_buf.data());
+                m_pos = size_t(static_cast<const char *>(p) - m_buf.get());
                 return true;
             }
             const size_t keep = std::min(available(), needle.size() - 1);
@@ -476,7 +505,7 @@ public:
 
 private:
     GuideInput &m_input;
-    std::vector<char> m_buf;
+    std::unique_ptr<char[]> m_buf;
     size_t m_pos = 0;
     size_t m_end = 0;
     qint64 m_base = 0;
