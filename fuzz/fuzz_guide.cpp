@@ -39,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             const Programme &p = s[k];
             if (p.stop <= p.start || (k + 1 < s.size() && p.stop > s[k + 1].start))
                 std::abort();
-            if (p.title.size() > size_t(kTitleCap) || p.desc.size() > size_t(kDescCap) || !validUtf8(p.title)
-                || !validUtf8(p.desc))
+            if (p.title.size() > size_t(kTitleCap) || p.desc.size() > size_t(kDescCap) ||
+                !validUtf8(p.title) || !validUtf8(p.desc))
                 std::abort();
         }
         if (s.empty())
@@ -50,8 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (back.size() != s.size())
             std::abort();
         for (size_t k = 0; k < s.size(); ++k)
-            if (back[k].start != s[k].start || back[k].stop != s[k].stop || back[k].title != s[k].title
-                || back[k].desc != s[k].desc)
+            if (back[k].start != s[k].start || back[k].stop != s[k].stop || back[k].title != s[k].title ||
+                back[k].desc != s[k].desc)
                 std::abort();
     }
     return 0;

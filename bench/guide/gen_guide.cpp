@@ -15,11 +15,12 @@ namespace {
 
 constexpr int kMatched = 200;
 
-const char *const kWords[] = {
-    "news",    "harbour", "evening", "report",  "music",   "world",  "travel",   "kitchen", "story",  "market",
-    "science", "nature",  "stage",   "classic", "live",    "summer", "mountain", "river",   "city",   "night",
-    "morning", "debate",  "family",  "journey", "history", "secret", "garden",   "ocean",   "island", "weather",
-    "sport",   "final",   "season",  "return",  "winter",  "bridge", "voices",   "dance",   "light",  "forest"};
+const char *const kWords[] = {"news",    "harbour", "evening",  "report",  "music",  "world",  "travel",
+                              "kitchen", "story",   "market",   "science", "nature", "stage",  "classic",
+                              "live",    "summer",  "mountain", "river",   "city",   "night",  "morning",
+                              "debate",  "family",  "journey",  "history", "secret", "garden", "ocean",
+                              "island",  "weather", "sport",    "final",   "season", "return", "winter",
+                              "bridge",  "voices",  "dance",    "light",   "forest"};
 
 // A made-up description of about 120 bytes, different from programme to
 // programme, so the guide compresses about as a real one does.
@@ -71,16 +72,18 @@ int main(int argc, char **argv)
     };
     std::fprintf(m3u, "#EXTM3U\n");
     for (int m = 0; m < kMatched; ++m)
-        std::fprintf(m3u, "#EXTINF:-1 tvg-id=\"bench-m%04d\" group-title=\"News\",Bench Channel %d\nhttp://127.0.0.1/%d\n",
-                     m, m, m);
+        std::fprintf(
+            m3u,
+            "#EXTINF:-1 tvg-id=\"bench-m%04d\" group-title=\"News\",Bench Channel %d\nhttp://127.0.0.1/%d\n",
+            m, m, m);
     std::fclose(m3u);
 
     gzputs(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tv generator-info-name=\"bench\">\n");
     char cid[32], line[1024], start[32], stop[32], desc[600];
     for (int i = 0; i < channels; ++i) {
         id(i, cid);
-        std::snprintf(line, sizeof line, "  <channel id=\"%s\"><display-name>Channel %s</display-name></channel>\n",
-                      cid, cid);
+        std::snprintf(line, sizeof line,
+                      "  <channel id=\"%s\"><display-name>Channel %s</display-name></channel>\n", cid, cid);
         gzputs(out, line);
     }
     const long long from = (now - 86400) / 1800 * 1800;
@@ -94,11 +97,12 @@ int main(int argc, char **argv)
             xmltvTime(start, t);
             xmltvTime(stop, t + 1800);
             words(desc, unsigned(i * 7919 + k));
-            const int n = std::snprintf(line, sizeof line,
-                                        "  <programme start=\"%s\" stop=\"%s\" channel=\"%s\">\n    <title "
-                                        "lang=\"en\">Programme %d of %s</title>\n    <desc lang=\"en\">Episode "
-                                        "%d &amp; more: %s.</desc>\n  </programme>\n",
-                                        start, stop, cid, k, cid, k, desc);
+            const int n =
+                std::snprintf(line, sizeof line,
+                              "  <programme start=\"%s\" stop=\"%s\" channel=\"%s\">\n    <title "
+                              "lang=\"en\">Programme %d of %s</title>\n    <desc lang=\"en\">Episode "
+                              "%d &amp; more: %s.</desc>\n  </programme>\n",
+                              start, stop, cid, k, cid, k, desc);
             chunk.append(line, size_t(n));
             if (chunk.size() > (1 << 20) - 1024) {
                 gzwrite(out, chunk.data(), unsigned(chunk.size()));

@@ -49,16 +49,19 @@ bool readInto(GuideSet &set, const QByteArray &bytes)
 
 QByteArray tv(const QByteArray &body)
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tv>\n<channel id=\"a.tv\"><display-name>A</display-name>"
-           "</channel>\n"
-           + body + "\n</tv>\n";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tv>\n<channel "
+           "id=\"a.tv\"><display-name>A</display-name>"
+           "</channel>\n" +
+           body + "\n</tv>\n";
 }
 
 // "HH:MM-HH:MM title" in UTC per programme, "; " between them.
 QString describe(const Schedule &s)
 {
     QStringList out;
-    auto hm = [](qint64 t) { return QDateTime::fromSecsSinceEpoch(t, Qt::UTC).toString(QStringLiteral("HH:mm")); };
+    auto hm = [](qint64 t) {
+        return QDateTime::fromSecsSinceEpoch(t, Qt::UTC).toString(QStringLiteral("HH:mm"));
+    };
     for (const Programme &p : s)
         out << QStringLiteral("%1-%2 %3").arg(hm(p.start), hm(p.stop), QString::fromStdString(p.title));
     return out.join(QLatin1String("; "));
@@ -66,7 +69,9 @@ QString describe(const Schedule &s)
 
 QByteArray xmltv(qint64 t)
 {
-    return QDateTime::fromSecsSinceEpoch(t, Qt::UTC).toString(QStringLiteral("yyyyMMddHHmmss +0000")).toUtf8();
+    return QDateTime::fromSecsSinceEpoch(t, Qt::UTC)
+        .toString(QStringLiteral("yyyyMMddHHmmss +0000"))
+        .toUtf8();
 }
 
 QList<ListChannel> oneChannel()
@@ -123,49 +128,63 @@ private slots:
         QTest::addColumn<QString>("schedule");
         QTest::addColumn<QString>("message"); // part of a message, or empty for none
 
-        QTest::newRow("offsets") << kNow
-                                 << QByteArray("<programme start=\"20270115090000 +0100\" stop=\"20270115040000 -0500\" "
-                                               "channel=\"a.tv\"><title>One</title></programme>\n"
-                                               "<programme start=\"202701150900\" stop=\"20270115100000 Z\" "
-                                               "channel=\"a.tv\"><title>Two</title></programme>")
-                                 << "08:00-09:00 One; 09:00-10:00 Two" << "";
+        QTest::newRow("offsets")
+            << kNow
+            << QByteArray("<programme start=\"20270115090000 +0100\" stop=\"20270115040000 -0500\" "
+                          "channel=\"a.tv\"><title>One</title></programme>\n"
+                          "<programme start=\"202701150900\" stop=\"20270115100000 Z\" "
+                          "channel=\"a.tv\"><title>Two</title></programme>")
+            << "08:00-09:00 One; 09:00-10:00 Two"
+            << "";
         // Europe/Ljubljana goes from +0100 to +0200 at 01:00 UTC on 28 March
         // 2027: local 02:00 does not exist, the hour after 01:59 is 03:00.
-        QTest::newRow("daylight saving") << qint64(1806192000)
-                                         << QByteArray("<programme start=\"20270328013000 +0100\" stop=\"20270328033000 "
-                                                       "+0200\" channel=\"a.tv\"><title>Night</title></programme>\n"
-                                                       "<programme start=\"20270328033000 +0200\" stop=\"20270328040000 "
-                                                       "+0200\" channel=\"a.tv\"><title>Early</title></programme>")
-                                         << "00:30-01:30 Night; 01:30-02:00 Early" << "";
+        QTest::newRow("daylight saving")
+            << qint64(1806192000)
+            << QByteArray("<programme start=\"20270328013000 +0100\" stop=\"20270328033000 "
+                          "+0200\" channel=\"a.tv\"><title>Night</title></programme>\n"
+                          "<programme start=\"20270328033000 +0200\" stop=\"20270328040000 "
+                          "+0200\" channel=\"a.tv\"><title>Early</title></programme>")
+            << "00:30-01:30 Night; 01:30-02:00 Early"
+            << "";
         QTest::newRow("missing stop")
             << kNow
-            << QByteArray("<programme start=\"20270115080000\" channel=\"a.tv\"><title>One</title></programme>\n"
-                          "<programme start=\"20270115084500\" channel=\"a.tv\"><title>Two</title></programme>")
-            << "08:00-08:45 One; 08:45-09:45 Two" << "";
+            << QByteArray(
+                   "<programme start=\"20270115080000\" channel=\"a.tv\"><title>One</title></programme>\n"
+                   "<programme start=\"20270115084500\" channel=\"a.tv\"><title>Two</title></programme>")
+            << "08:00-08:45 One; 08:45-09:45 Two"
+            << "";
         QTest::newRow("stop before start")
             << kNow
-            << QByteArray("<programme start=\"20270115080000\" stop=\"20270115070000\" channel=\"a.tv\"><title>One</title>"
+            << QByteArray("<programme start=\"20270115080000\" stop=\"20270115070000\" "
+                          "channel=\"a.tv\"><title>One</title>"
                           "</programme><programme start=\"20270115083000\" stop=\"20270115090000\" "
                           "channel=\"a.tv\"><title>Two</title></programme>")
-            << "08:00-08:30 One; 08:30-09:00 Two" << "";
+            << "08:00-08:30 One; 08:30-09:00 Two"
+            << "";
         QTest::newRow("overlap and out of order")
             << kNow
-            << QByteArray("<programme start=\"20270115083000\" stop=\"20270115093000\" channel=\"a.tv\"><title>Two</title>"
+            << QByteArray("<programme start=\"20270115083000\" stop=\"20270115093000\" "
+                          "channel=\"a.tv\"><title>Two</title>"
                           "</programme><programme start=\"20270115080000\" stop=\"20270115090000\" "
                           "channel=\"a.tv\"><title>One</title></programme>")
-            << "08:00-08:30 One; 08:30-09:30 Two" << "";
+            << "08:00-08:30 One; 08:30-09:30 Two"
+            << "";
         QTest::newRow("same start twice")
             << kNow
-            << QByteArray("<programme start=\"20270115080000\" stop=\"20270115090000\" channel=\"a.tv\"><title>First</title>"
+            << QByteArray("<programme start=\"20270115080000\" stop=\"20270115090000\" "
+                          "channel=\"a.tv\"><title>First</title>"
                           "</programme><programme start=\"20270115080000\" stop=\"20270115083000\" "
                           "channel=\"a.tv\"><title>Again</title></programme>")
-            << "08:00-09:00 First" << "";
+            << "08:00-09:00 First"
+            << "";
         QTest::newRow("channel declared twice")
             << kNow
             << QByteArray("<channel id=\"a.tv\"><display-name>Other</display-name></channel>"
-                          "<programme start=\"20270115080000\" stop=\"20270115090000\" channel=\"a.tv\"><title>One</title>"
+                          "<programme start=\"20270115080000\" stop=\"20270115090000\" "
+                          "channel=\"a.tv\"><title>One</title>"
                           "</programme>")
-            << "08:00-09:00 One" << "declared again";
+            << "08:00-09:00 One"
+            << "declared again";
         QTest::newRow("cdata and entities")
             << kNow
             << QByteArray("<programme start='20270115080000' stop='20270115090000' channel='a.tv'><!-- c -->"
@@ -174,46 +193,61 @@ private slots:
             << QStringLiteral("08:00-09:00 Tom & <Jerry> &\u00e9\u263a<&nbsp;") << "";
         QTest::newRow("script end in a title")
             << kNow
-            << QByteArray("<programme start=\"20270115080000\" stop=\"20270115090000\" channel=\"a.tv\"><title>a "
-                          "&lt;/script&gt;&lt;b&gt;</title></programme>")
-            << "08:00-09:00 a </script><b>" << "";
+            << QByteArray(
+                   "<programme start=\"20270115080000\" stop=\"20270115090000\" channel=\"a.tv\"><title>a "
+                   "&lt;/script&gt;&lt;b&gt;</title></programme>")
+            << "08:00-09:00 a </script><b>"
+            << "";
         QTest::newRow("outside the window")
             << kNow
-            << QByteArray("<programme start=\"20270113080000\" stop=\"20270113090000\" channel=\"a.tv\"><title>Old</title>"
-                          "</programme><programme start=\"20270123080000\" stop=\"20270123090000\" "
-                          "channel=\"a.tv\"><title>Late</title></programme><programme start=\"20270115080000\" "
-                          "stop=\"20270115090000\" channel=\"a.tv\"><title>Kept</title></programme>")
-            << "08:00-09:00 Kept" << "";
+            << QByteArray(
+                   "<programme start=\"20270113080000\" stop=\"20270113090000\" "
+                   "channel=\"a.tv\"><title>Old</title>"
+                   "</programme><programme start=\"20270123080000\" stop=\"20270123090000\" "
+                   "channel=\"a.tv\"><title>Late</title></programme><programme start=\"20270115080000\" "
+                   "stop=\"20270115090000\" channel=\"a.tv\"><title>Kept</title></programme>")
+            << "08:00-09:00 Kept"
+            << "";
         QTest::newRow("impossible date")
             << kNow
-            << QByteArray("<programme start=\"20271315080000\" stop=\"20270115090000\" channel=\"a.tv\"><title>Bad</title>"
+            << QByteArray("<programme start=\"20271315080000\" stop=\"20270115090000\" "
+                          "channel=\"a.tv\"><title>Bad</title>"
                           "</programme><programme start=\"20270115090000\" stop=\"20270115100000\" "
                           "channel=\"a.tv\"><title>Good</title></programme>")
-            << "09:00-10:00 Good" << "impossible date";
+            << "09:00-10:00 Good"
+            << "impossible date";
         QTest::newRow("unknown offset")
             << kNow
-            << QByteArray("<programme start=\"20270115080000 CET\" stop=\"20270115090000\" channel=\"a.tv\"><title>Bad"
+            << QByteArray("<programme start=\"20270115080000 CET\" stop=\"20270115090000\" "
+                          "channel=\"a.tv\"><title>Bad"
                           "</title></programme><programme start=\"20270115090000\" stop=\"20270115100000\" "
                           "channel=\"a.tv\"><title>Good</title></programme>")
-            << "09:00-10:00 Good" << "unknown time offset";
+            << "09:00-10:00 Good"
+            << "unknown time offset";
         QTest::newRow("programme not closed")
             << kNow
-            << QByteArray("<programme start=\"20270115080000\" stop=\"20270115090000\" channel=\"a.tv\"><title>One</title>"
-                          "<programme start=\"20270115090000\" stop=\"20270115100000\" channel=\"a.tv\"><title>Two</title>"
+            << QByteArray("<programme start=\"20270115080000\" stop=\"20270115090000\" "
+                          "channel=\"a.tv\"><title>One</title>"
+                          "<programme start=\"20270115090000\" stop=\"20270115100000\" "
+                          "channel=\"a.tv\"><title>Two</title>"
                           "</programme>")
-            << "08:00-09:00 One; 09:00-10:00 Two" << "not closed";
+            << "08:00-09:00 One; 09:00-10:00 Two"
+            << "not closed";
         QTest::newRow("broken tags and bytes")
             << kNow
-            << QByteArray("<programme start=\"20270115080000\" stop=\"20270115090000\" channel=\"a.tv\"><title>One<b"
-                          "</title></programme>\x01\xff<<>>&&<programme start=\"20270115090000\" "
-                          "stop=\"20270115100000\" channel=\"a.tv\"><title>T\xc3w\xc3\xa9</title></programme>")
+            << QByteArray(
+                   "<programme start=\"20270115080000\" stop=\"20270115090000\" channel=\"a.tv\"><title>One<b"
+                   "</title></programme>\x01\xff<<>>&&<programme start=\"20270115090000\" "
+                   "stop=\"20270115100000\" channel=\"a.tv\"><title>T\xc3w\xc3\xa9</title></programme>")
             << QStringLiteral("08:00-09:00 One; 09:00-10:00 T\ufffdw\u00e9") << "does not close";
         QTest::newRow("cut inside a programme")
             << kNow
-            << QByteArray("<programme start=\"20270115080000\" stop=\"20270115090000\" channel=\"a.tv\"><title>One</title>"
+            << QByteArray("<programme start=\"20270115080000\" stop=\"20270115090000\" "
+                          "channel=\"a.tv\"><title>One</title>"
                           "</programme><programme start=\"20270115090000\" stop=\"20270115100000\" "
                           "channel=\"a.tv\"><title>Tw")
-            << "08:00-09:00 One" << "ends inside a programme";
+            << "08:00-09:00 One"
+            << "ends inside a programme";
     }
     void guideCases()
     {
@@ -240,8 +274,8 @@ private slots:
         const QByteArray desc(10 * 1024 * 1024, 'd');
         const QByteArray title = QByteArray(5000, 't') + "\xc3\xa9";
         const QByteArray guide =
-            tv("<programme start=\"20270115080000\" stop=\"20270115090000\" channel=\"a.tv\"><title>" + title
-               + "</title><desc>" + desc + "</desc></programme>");
+            tv("<programme start=\"20270115080000\" stop=\"20270115090000\" channel=\"a.tv\"><title>" +
+               title + "</title><desc>" + desc + "</desc></programme>");
         GuideSet set(oneChannel(), {}, kNow);
         QVERIFY(readInto(set, gzip(guide)));
         set.finish();
@@ -259,9 +293,9 @@ private slots:
     {
         QByteArray body;
         for (int i = 0; i < 20; ++i)
-            body += "<programme start=\"" + xmltv(kNow + i * 600) + "\" stop=\"" + xmltv(kNow + i * 600 + 600)
-                    + "\" channel=\"a.tv\"><title>P" + QByteArray::number(i) + "</title><desc>"
-                    + QByteArray(400, char('a' + i)) + "</desc></programme>\n";
+            body += "<programme start=\"" + xmltv(kNow + i * 600) + "\" stop=\"" +
+                    xmltv(kNow + i * 600 + 600) + "\" channel=\"a.tv\"><title>P" + QByteArray::number(i) +
+                    "</title><desc>" + QByteArray(400, char('a' + i)) + "</desc></programme>\n";
         const QByteArray whole = gzip(tv(body));
         {
             GuideSet set(oneChannel(), {}, kNow);
@@ -269,7 +303,9 @@ private slots:
             set.finish();
             QVERIFY(!set.schedule(0).empty());
             QVERIFY(set.schedule(0).size() < 20);
-            QVERIFY2(set.messages().join(QLatin1Char('\n')).contains(QLatin1String("src: the gzip data ends early")),
+            QVERIFY2(set.messages()
+                         .join(QLatin1Char('\n'))
+                         .contains(QLatin1String("src: the gzip data ends early")),
                      qPrintable(set.messages().join(QLatin1Char('\n'))));
         }
         {
@@ -283,19 +319,26 @@ private slots:
         }
         GuideSet notGuide(oneChannel(), {}, kNow);
         QVERIFY(!readInto(notGuide, "<html><body>Not found</body></html>"));
-        QVERIFY(notGuide.messages().join(QLatin1Char('\n')).contains(QLatin1String("src: not an XMLTV guide")));
+        QVERIFY(
+            notGuide.messages().join(QLatin1Char('\n')).contains(QLatin1String("src: not an XMLTV guide")));
     }
 
     void normalisedNames_data()
     {
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
-        QTest::newRow("quality tag") << "Aurora TV (720p)" << "aurora-tv";
-        QTest::newRow("HD") << "Nordic Nature HD" << "NORDIC NATURE";
-        QTest::newRow("two tags") << "Kino Klassik FHD [1080i]" << "Kino Klassik";
-        QTest::newRow("accents") << QStringLiteral("T\u00e9l\u00e9journal Alpin (576i)") << "Telejournal alpin";
-        QTest::newRow("punctuation") << "Chef's Table TV" << "Chefs Table T.V.";
-        QTest::newRow("name that is a tag") << "HD" << "hd";
+        QTest::newRow("quality tag") << "Aurora TV (720p)"
+                                     << "aurora-tv";
+        QTest::newRow("HD") << "Nordic Nature HD"
+                            << "NORDIC NATURE";
+        QTest::newRow("two tags") << "Kino Klassik FHD [1080i]"
+                                  << "Kino Klassik";
+        QTest::newRow("accents") << QStringLiteral("T\u00e9l\u00e9journal Alpin (576i)")
+                                 << "Telejournal alpin";
+        QTest::newRow("punctuation") << "Chef's Table TV"
+                                     << "Chefs Table T.V.";
+        QTest::newRow("name that is a tag") << "HD"
+                                            << "hd";
     }
     void normalisedNames()
     {
@@ -318,12 +361,12 @@ private slots:
         const QHash<QString, QString> mapping = {{QStringLiteral("news-01"), QStringLiteral("city news")}};
         QByteArray body;
         auto channel = [&](const char *id, const char *name) {
-            body += QByteArray("<channel id=\"") + id + "\"><display-name lang=\"x\">Other</display-name>"
-                    + "<display-name>" + name + "</display-name></channel>\n";
+            body += QByteArray("<channel id=\"") + id + "\"><display-name lang=\"x\">Other</display-name>" +
+                    "<display-name>" + name + "</display-name></channel>\n";
         };
         auto programme = [&](const char *id, const char *title) {
-            body += QByteArray("<programme start=\"20270115080000\" stop=\"20270115090000\" channel=\"") + id
-                    + "\"><title>" + title + "</title></programme>\n";
+            body += QByteArray("<programme start=\"20270115080000\" stop=\"20270115090000\" channel=\"") +
+                    id + "\"><title>" + title + "</title></programme>\n";
         };
         channel("AURORA.DEMO", "Something else");
         channel("nn", "NORDIC NATURE HD");
@@ -348,13 +391,16 @@ private slots:
         QVERIFY(set.schedule(5).empty());
         QCOMPARE(set.matchedCount(), 5);
         QCOMPARE(set.unmatched(), QStringList{QStringLiteral("Nothing Here")});
-        QVERIFY2(set.messages().join(QLatin1Char('\n')).contains(QLatin1String("\"sport1\" and \"sport2\" both match")),
+        QVERIFY2(set.messages()
+                     .join(QLatin1Char('\n'))
+                     .contains(QLatin1String("\"sport1\" and \"sport2\" both match")),
                  qPrintable(set.messages().join(QLatin1Char('\n'))));
 
         // A second source does not refill a channel the first one gave a guide.
-        const QByteArray second = "<tv><channel id=\"other\"><display-name>Nordic Nature</display-name></channel>"
-                                  "<programme start=\"20270115100000\" stop=\"20270115110000\" channel=\"other\">"
-                                  "<title>later</title></programme></tv>";
+        const QByteArray second =
+            "<tv><channel id=\"other\"><display-name>Nordic Nature</display-name></channel>"
+            "<programme start=\"20270115100000\" stop=\"20270115110000\" channel=\"other\">"
+            "<title>later</title></programme></tv>";
         GuideSet two(list, {}, kNow);
         QVERIFY(readInto(two, guide));
         QVERIFY(readInto(two, second));
@@ -365,19 +411,22 @@ private slots:
     void mappingToNoChannel()
     {
         GuideSet set(oneChannel(), {{QStringLiteral("x"), QStringLiteral("Missing")}}, kNow);
-        QVERIFY(set.messages().join(QLatin1Char('\n')).contains(QLatin1String("\"Missing\" names no TV channel")));
+        QVERIFY(set.messages()
+                    .join(QLatin1Char('\n'))
+                    .contains(QLatin1String("\"Missing\" names no TV channel")));
     }
 
     // The page's data survives hostile texts and reads back; a build whose
     // source fails takes the previous page's schedule, cut to its window.
     void keepsThePreviousBuild()
     {
-        const QByteArray body = QStringLiteral(
-                                    "<programme start=\"20270115070000\" stop=\"20270115080000\" channel=\"a.tv\"><title>"
-                                    "Early</title></programme><programme start=\"20270115080000\" stop=\"20270115090000\" "
-                                    "channel=\"a.tv\"><title>&lt;/script&gt;&lt;!-- \"q\" \\ &amp;</title>"
-                                    "<desc>line 1\nline 2\u2028line 3\u2029end</desc></programme>")
-                                    .toUtf8();
+        const QByteArray body =
+            QStringLiteral(
+                "<programme start=\"20270115070000\" stop=\"20270115080000\" channel=\"a.tv\"><title>"
+                "Early</title></programme><programme start=\"20270115080000\" stop=\"20270115090000\" "
+                "channel=\"a.tv\"><title>&lt;/script&gt;&lt;!-- \"q\" \\ &amp;</title>"
+                "<desc>line 1\nline 2\u2028line 3\u2029end</desc></programme>")
+                .toUtf8();
         GuideSet previous(oneChannel(), {}, kNow);
         QVERIFY(readInto(previous, tv(body)));
         previous.finish();
@@ -388,7 +437,8 @@ private slots:
         QVERIFY(page.contains(json));
         for (const char *raw : {"<", ">", "&", "\xE2\x80\xA8", "\xE2\x80\xA9"})
             QVERIFY2(!json.contains(raw), raw);
-        QVERIFY(json.contains("\\u003c/script\\u003e") && json.contains("\\u2028") && json.contains("\\u2029"));
+        QVERIFY(json.contains("\\u003c/script\\u003e") && json.contains("\\u2028") &&
+                json.contains("\\u2029"));
 
         const Schedule back = scheduleFromPage(page);
         QCOMPARE(describe(back), describe(previous.schedule(0)));
@@ -413,13 +463,16 @@ private slots:
     {
         QTest::addColumn<QByteArray>("m3u");
         QTest::addColumn<QStringList>("urls");
-        QTest::newRow("x-tvg-url") << QByteArray("#EXTM3U x-tvg-url=\"http://h/epg.xml\"\n#EXTINF:-1,A\nhttp://s\n")
+        QTest::newRow("x-tvg-url") << QByteArray(
+                                          "#EXTM3U x-tvg-url=\"http://h/epg.xml\"\n#EXTINF:-1,A\nhttp://s\n")
                                    << QStringList{"http://h/epg.xml"};
         QTest::newRow("both, lists, repeats")
-            << QByteArray("\xEF\xBB\xBF#EXTM3U url-tvg=\"http://a/1.xml.gz, http://a/2.xml\" x-tvg-url='http://a/1.xml.gz'\r\n")
+            << QByteArray("\xEF\xBB\xBF#EXTM3U url-tvg=\"http://a/1.xml.gz, http://a/2.xml\" "
+                          "x-tvg-url='http://a/1.xml.gz'\r\n")
             << QStringList{"http://a/1.xml.gz", "http://a/2.xml"};
         QTest::newRow("none") << QByteArray("#EXTM3U\n#EXTINF:-1 url-tvg=\"http://x\",A\n") << QStringList{};
-        QTest::newRow("no header") << QByteArray("#EXTINF:-1,A\n#EXTM3U url-tvg=\"http://x\"\n") << QStringList{};
+        QTest::newRow("no header") << QByteArray("#EXTINF:-1,A\n#EXTM3U url-tvg=\"http://x\"\n")
+                                   << QStringList{};
     }
     void guideUrls()
     {
@@ -432,8 +485,9 @@ private slots:
     {
         FaultServer server;
         QVERIFY(server.isListening());
-        const QByteArray guide = gzip(tv("<programme start=\"20270115080000\" stop=\"20270115090000\" channel=\"a.tv\">"
-                                         "<title>Fetched</title></programme>"));
+        const QByteArray guide =
+            gzip(tv("<programme start=\"20270115080000\" stop=\"20270115090000\" channel=\"a.tv\">"
+                    "<title>Fetched</title></programme>"));
         FaultServer::Route chunked = FaultServer::Route::ok(guide);
         chunked.omitLength = true;
         server.setRoute(QStringLiteral("/epg.xml"), chunked);
@@ -481,7 +535,8 @@ private slots:
         QCOMPARE(set.matchedCount(), channels.size());
         for (int i = 0; i < set.channelCount(); ++i) {
             const Schedule &s = set.schedule(i);
-            QVERIFY(std::any_of(s.begin(), s.end(), [&](const Programme &p) { return p.start <= now && now < p.stop; }));
+            QVERIFY(std::any_of(s.begin(), s.end(),
+                                [&](const Programme &p) { return p.start <= now && now < p.stop; }));
             QVERIFY(s.back().stop >= now + 7 * 86400 - 5400);
         }
     }

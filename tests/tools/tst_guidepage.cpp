@@ -33,7 +33,8 @@ QVariant evaluate(WebBrowser &browser, const QString &script)
 
 QString text(WebBrowser &browser, const char *id)
 {
-    return evaluate(browser, QStringLiteral("document.getElementById('%1').textContent").arg(QLatin1String(id)))
+    return evaluate(browser,
+                    QStringLiteral("document.getElementById('%1').textContent").arg(QLatin1String(id)))
         .toString();
 }
 
@@ -53,8 +54,8 @@ private slots:
     {
         const char *hostile = "</script><b id=\"x\">bold</b> & \xE2\x80\xA8";
         const Schedule schedule = {
-            programme(kT0 - 600, kT0 + 3, "A", "About A"),
-            programme(kT0 + 3, kT0 + 3600, hostile, "<img src=x onerror=alert(1)>"),
+            programme(kT0 - 600, kT0 + 5, "A", "About A"),
+            programme(kT0 + 5, kT0 + 3600, hostile, "<img src=x onerror=alert(1)>"),
             programme(kT0 + 3600, kT0 + 7200, "C"),
             programme(kT0 + 7200, kT0 + 10800, "D"),
             programme(kT0 + 10800, kT0 + 14400, "E"),
@@ -86,9 +87,11 @@ private slots:
         QCOMPARE(text(browser, "now-desc"), QStringLiteral("About A"));
         QCOMPARE(evaluate(browser, QStringLiteral("document.querySelector('h1').textContent")).toString(),
                  fields.channel);
-        QVERIFY(evaluate(browser, QStringLiteral("document.body.textContent")).toString().contains(fields.website));
+        QVERIFY(evaluate(browser, QStringLiteral("document.body.textContent"))
+                    .toString()
+                    .contains(fields.website));
 
-        // A ends three seconds after the page's clock: B follows, no reload.
+        // A ends five seconds after the page's clock: B follows, no reload.
         evaluate(browser, QStringLiteral("window.loadMark = 1"));
         const QString b = QString::fromUtf8(hostile);
         QTRY_COMPARE_WITH_TIMEOUT(text(browser, "now-title"), b, 15000);
@@ -96,28 +99,33 @@ private slots:
         QCOMPARE(complete.size(), 1);
         QCOMPARE(text(browser, "now-time"), QStringLiteral("13:30 \u2013 14:30"));
         QCOMPARE(text(browser, "now-desc"), QStringLiteral("<img src=x onerror=alert(1)>"));
-        QCOMPARE(evaluate(browser, QStringLiteral("document.querySelectorAll('#x, img, i').length")).toInt(), 0);
+        QCOMPARE(evaluate(browser, QStringLiteral("document.querySelectorAll('#x, img, i').length")).toInt(),
+                 0);
         const double bar =
-            evaluate(browser, QStringLiteral("parseFloat(document.getElementById('now-bar').style.width)")).toDouble();
+            evaluate(browser, QStringLiteral("parseFloat(document.getElementById('now-bar').style.width)"))
+                .toDouble();
         QVERIFY2(bar >= 0 && bar < 2, qPrintable(QString::number(bar)));
         const QString names = QStringLiteral("Array.from(document.querySelectorAll('#%1 .nm')).map(e => "
                                              "e.textContent).join('|')");
         QCOMPARE(evaluate(browser, names.arg(QLatin1String("next"))).toString(), QStringLiteral("C|D|E"));
         QCOMPARE(evaluate(browser, names.arg(QLatin1String("later"))).toString(), QStringLiteral("F|G"));
-        QCOMPARE(evaluate(browser, QStringLiteral("document.querySelector('#next .at').textContent")).toString(),
-                 QStringLiteral("14:30"));
+        QCOMPARE(
+            evaluate(browser, QStringLiteral("document.querySelector('#next .at').textContent")).toString(),
+            QStringLiteral("14:30"));
 
         // Half way through F, then past the end of the data.
         evaluate(browser, QStringLiteral("location.hash = '#now=%1'").arg(kT0 + 25200));
         QTRY_COMPARE_WITH_TIMEOUT(text(browser, "now-title"), QStringLiteral("F"), 5000);
         const double half =
-            evaluate(browser, QStringLiteral("parseFloat(document.getElementById('now-bar').style.width)")).toDouble();
+            evaluate(browser, QStringLiteral("parseFloat(document.getElementById('now-bar').style.width)"))
+                .toDouble();
         QVERIFY2(qAbs(half - 50) < 1, qPrintable(QString::number(half)));
         evaluate(browser, QStringLiteral("location.hash = '#now=%1'").arg(kT0 + 86400));
         QTRY_COMPARE_WITH_TIMEOUT(evaluate(browser, QStringLiteral("document.body.dataset.state")).toString(),
                                   QStringLiteral("none"), 5000);
         QCOMPARE(evaluate(browser, QStringLiteral("document.getElementById('none').hidden")).toBool(), false);
-        QCOMPARE(evaluate(browser, QStringLiteral("document.getElementById('guide').offsetHeight")).toInt(), 0);
+        QCOMPARE(evaluate(browser, QStringLiteral("document.getElementById('guide').offsetHeight")).toInt(),
+                 0);
         QCOMPARE(evaluate(browser, QStringLiteral("document.querySelector('h1').textContent")).toString(),
                  fields.channel);
         // Everything fits the panel's browser: nothing scrolls the page.
