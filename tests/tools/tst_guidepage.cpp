@@ -5,10 +5,14 @@
 // the channel's fields alone once the guide has run out.
 
 #include "browser/webbrowser.h"
+#include "demoguide.h"
 #include "guidepage.h"
 #include "support/faultserver.h"
 #include "support/testmain.h"
 
+#include <QBuffer>
+#include <QPixmap>
+#include <QScreen>
 #include <QSignalSpy>
 
 using namespace guide;
@@ -130,6 +134,47 @@ private slots:
                  fields.channel);
         // Everything fits the panel's browser: nothing scrolls the page.
         QVERIFY(evaluate(browser, QStringLiteral("document.documentElement.scrollHeight")).toInt() <= 390);
+    }
+
+    // Not a test: the README's picture of a demo channel's page, made when
+    // ZIRKO_GUIDE_SCREENSHOT names the file to write.
+    void readmePicture()
+    {
+        const QString shot = qEnvironmentVariable("ZIRKO_GUIDE_SCREENSHOT");
+        if (shot.isEmpty())
+            QSKIP("ZIRKO_GUIDE_SCREENSHOT is not set");
+        const QList<DemoChannel> demo = {
+            {QStringLiteral("AuroraTV.demo"), QStringLiteral("Aurora TV"), QStringLiteral("General")}};
+        GuideSet set({{demo[0].id, demo[0].name}}, {}, kT0);
+        QByteArray xml = demoGuide(demo, kT0);
+        QBuffer buffer(&xml);
+        buffer.open(QIODevice::ReadOnly);
+        auto input = deviceInput(&buffer);
+        QVERIFY(set.read(*input, QStringLiteral("demo")));
+        set.finish();
+        PageFields fields{QStringLiteral("Aurora Media"),
+                          QStringLiteral("Aurora TV"),
+                          QStringLiteral("General"),
+                          QStringLiteral("Ljubljana"),
+                          QStringLiteral("HLS H.264"),
+                          QStringLiteral("800 kbps"),
+                          QStringLiteral("http://demo.zirko.example/www/TV01.html")};
+        FaultServer server;
+        server.setRoute(
+            QStringLiteral("/TV01.html"),
+            FaultServer::Route::ok(guidePage(fields, set.schedule(0), kT0), "text/html; charset=utf-8"));
+        WebBrowser browser;
+        browser.resize(400, 390);
+        browser.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&browser));
+        QSignalSpy complete(&browser, &WebBrowser::OnDocumentComplete);
+        browser.Navigate(server.url(QStringLiteral("/TV01.html")) +
+                         QStringLiteral("#now=%1").arg(kT0 + 1200));
+        QVERIFY(complete.wait(30000));
+        QTRY_VERIFY(!text(browser, "now-title").isEmpty());
+        QTest::qWait(300);
+        const QRect r(browser.mapToGlobal(QPoint(0, 0)), browser.size());
+        QVERIFY(browser.screen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).save(shot));
     }
 };
 
