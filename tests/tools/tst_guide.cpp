@@ -11,6 +11,7 @@
 
 #include <QBuffer>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <zlib.h>
@@ -450,6 +451,7 @@ private slots:
         QVERIFY(!readInto(next, gzip(tv(body)).left(40)));
         next.finish();
         QVERIFY(next.schedule(0).empty());
+        QCOMPARE(next.failedSources(), QStringList{QStringLiteral("src")});
         QVERIFY(next.keepPrevious(0, scheduleFromPage(page)));
         QCOMPARE(describe(next.schedule(0)), QStringLiteral("08:00-09:00 </script><!-- \"q\" \\ &"));
         QCOMPARE(next.matchedCount(), 1);
@@ -510,6 +512,21 @@ private slots:
         QVERIFY(!downloadGuide(QStringLiteral("file:///etc/passwd"), path, &error));
         QVERIFY(error.contains(QLatin1String("only http and https")));
         QVERIFY(!QFile::exists(path));
+
+        // As a site description names them: an address and a file that fail,
+        // an address that reads.
+        GuideSet sources(oneChannel(), {}, kNow);
+        const QString missingUrl = server.url(QStringLiteral("/missing.xml"));
+        QVERIFY(!sources.readSource(missingUrl, dir.path()));
+        QVERIFY(!sources.readSource(dir.filePath(QStringLiteral("none.xml")), dir.path()));
+        QVERIFY(sources.readSource(server.url(QStringLiteral("/epg.xml")), dir.path()));
+        sources.finish();
+        QCOMPARE(describe(sources.schedule(0)), "08:00-09:00 Fetched");
+        QCOMPARE(sources.failedSources(),
+                 (QStringList{missingUrl, dir.filePath(QStringLiteral("none.xml"))}));
+        QVERIFY(
+            sources.messages().join(QLatin1Char('\n')).contains(QLatin1String("cannot fetch ") + missingUrl));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{});
 
         auto missing = openGuideFile(dir.filePath(QStringLiteral("none.xml")));
         GuideSet none(oneChannel(), {}, kNow);

@@ -19,13 +19,14 @@ class QIODevice;
 //
 // How a site build uses it:
 //   GuideSet guides(tvChannels, mappingSection, now);
-//   for each guide source: guides.read(openGuideFile(path), name)  (a URL is
-//       first fetched with downloadGuide(); an M3U header names guides through
-//       guideUrlsFromM3uHeader())
+//   for each guide source: guides.readSource(pathOrUrl, tempDir)  (or
+//       guides.read(input, name) on any GuideInput; an M3U header names
+//       guides through guideUrlsFromM3uHeader())
 //   guides.finish();
 //   for each TV channel i: guides.schedule(i) empty -> keep the plain page, or
-//       when a source failed take the previous build's schedule back with
-//       scheduleFromPage(previous page) and guides.keepPrevious(i, ...);
+//       when guides.failedSources() is not empty take the previous build's
+//       schedule back with scheduleFromPage(previous page) and
+//       guides.keepPrevious(i, ...);
 //       else write guidePage(fields, guides.schedule(i), now).
 //   report guides.matchedCount(), guides.unmatched(), guides.messages().
 //
@@ -138,6 +139,16 @@ public:
     // when the source failed: it could not be read to its end (a read error,
     // a gzip stream cut short) or held no guide at all (no <tv> element).
     bool read(GuideInput &input, const QString &sourceName);
+
+    // Reads a guide as a site description names it: a file path, or an http
+    // or https address, first fetched with downloadGuide() into a file in
+    // tempDir (an existing folder; the file is removed afterwards). A failed
+    // download is a failed source with downloadGuide()'s message. Returns as
+    // read() does.
+    bool readSource(const QString &source, const QString &tempDir, qint64 maxBytes = kGuideDownloadCap);
+
+    // The sources whose read() or readSource() failed, in order.
+    const QStringList &failedSources() const;
 
     // Puts a previous build's schedule for channel index in place of the
     // (empty) one read, cut to this build's window; returns whether anything

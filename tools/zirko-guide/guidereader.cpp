@@ -1,7 +1,9 @@
 #include "core/ansi.h"
 #include "guide.h"
 
+#include <QDir>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 #include <algorithm>
 #include <cctype>
 #include <condition_variable>
@@ -535,6 +537,7 @@ struct GuideSet::Private
     QHash<QString, int> byName;    // normalised name
     QHash<QString, int> byMapping; // guide channel id as written
     QStringList messages;
+    QStringList failed;
     int sources = 0;
 
     // One read.
@@ -998,7 +1001,38 @@ GuideSet::~GuideSet() = default;
 
 bool GuideSet::read(GuideInput &input, const QString &sourceName)
 {
-    return d->read(input, sourceName);
+    const bool ok = d->read(input, sourceName);
+    if (!ok)
+        d->failed << sourceName;
+    return ok;
+}
+
+bool GuideSet::readSource(const QString &source, const QString &tempDir, qint64 maxBytes)
+{
+    const QString scheme = source.section(QLatin1Char(':'), 0, 0).toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+        auto input = openGuideFile(source);
+        return read(*input, source);
+    }
+    QTemporaryFile file(QDir(tempDir).filePath(QStringLiteral("guide-XXXXXX")));
+    QString error;
+    if (!file.open()) {
+        error = QStringLiteral("cannot fetch %1: cannot make a file in %2").arg(source, tempDir);
+    } else {
+        file.close();
+        if (downloadGuide(source, file.fileName(), &error, maxBytes)) {
+            auto input = openGuideFile(file.fileName());
+            return read(*input, source);
+        }
+    }
+    d->messages << error;
+    d->failed << source;
+    return false;
+}
+
+const QStringList &GuideSet::failedSources() const
+{
+    return d->failed;
 }
 
 void GuideSet::finish()

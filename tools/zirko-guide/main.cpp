@@ -39,26 +39,22 @@ struct Entry
 QList<Entry> listFromM3u(const QByteArray &m3u)
 {
     QList<Entry> out;
-    const QList<guide::DemoChannel> parsed = guide::demoChannelsFromM3u(m3u);
-    // The demo reader keeps channels with a tvg-id only; names are what matter
-    // here, so channels without one are read by name below.
     for (const QByteArray &raw : m3u.split('\n')) {
         const QString line = QString::fromUtf8(raw).trimmed();
         if (!line.startsWith(QLatin1String("#EXTINF")))
             continue;
-        const QList<guide::DemoChannel> one = guide::demoChannelsFromM3u(raw);
         Entry e;
-        const qsizetype comma = line.lastIndexOf(QLatin1Char(','));
-        e.channel.name = comma >= 0 ? line.mid(comma + 1).trimmed() : QString();
+        const QList<guide::DemoChannel> one = guide::demoChannelsFromM3u(raw);
         if (!one.isEmpty()) {
             e.channel.tvgId = one.first().id;
             e.channel.name = one.first().name;
             e.fields.genre = one.first().genre;
+        } else {
+            e.channel.name = line.mid(line.lastIndexOf(QLatin1Char(',')) + 1).trimmed();
         }
         e.fields.channel = e.channel.name;
         out << e;
     }
-    Q_UNUSED(parsed);
     return out;
 }
 
@@ -111,19 +107,8 @@ int main(int argc, char **argv)
         channels << e.channel;
     guide::GuideSet guides(channels, {}, now);
     QTemporaryDir temp;
-    for (const QString &source : args) {
-        QString path = source;
-        if (source.startsWith(QLatin1String("http://")) || source.startsWith(QLatin1String("https://"))) {
-            path = temp.filePath(QStringLiteral("guide"));
-            QString error;
-            if (!guide::downloadGuide(source, path, &error)) {
-                say(error);
-                continue;
-            }
-        }
-        auto input = guide::openGuideFile(path);
-        guides.read(*input, source);
-    }
+    for (const QString &source : args)
+        guides.readSource(source, temp.path());
     guides.finish();
     if (!outDir.isEmpty())
         QDir().mkpath(outDir);
