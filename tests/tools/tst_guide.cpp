@@ -483,6 +483,26 @@ private slots:
         QCOMPARE(guideUrlsFromM3uHeader(m3u), urls);
     }
 
+    void m3uEntriesForTheGuide()
+    {
+        const QByteArray m3u =
+            "#EXTM3U x-tvg-url=\"http://h/e.xml\"\r\n"
+            "#EXTINF:-1 tvg-id=\"A.tv\" tvg-name=\"A, the channel\" group-title=\"News\",A (720p)\r\n"
+            "#EXTVLCOPT:http-user-agent=x\r\n"
+            "http://s/a.m3u8\r\n"
+            "#EXTINF:-1,Plain\nhttp://s/b\n#EXTINF:-1 tvg-id=\"lost\",No stream\n";
+        const QList<M3uEntry> entries = m3uEntries(m3u);
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(entries[0].url, "http://s/a.m3u8");
+        QCOMPARE(entries[0].tvgId, "A.tv");
+        QCOMPARE(entries[0].tvgName, "A, the channel");
+        QCOMPARE(entries[0].group, "News");
+        QCOMPARE(entries[0].title, "A (720p)");
+        QCOMPARE(entries[1].url, "http://s/b");
+        QCOMPARE(entries[1].tvgId, QString());
+        QCOMPARE(entries[1].title, "Plain");
+    }
+
     void downloads()
     {
         FaultServer server;

@@ -1,4 +1,5 @@
 #include "demoguide.h"
+#include "guide.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -51,34 +52,9 @@ QStringList titlesFor(const QString &genre)
 QList<DemoChannel> demoChannelsFromM3u(const QByteArray &m3u)
 {
     QList<DemoChannel> out;
-    static const QRegularExpression attr(QStringLiteral(R"re(([A-Za-z-]+)="([^"]*)")re"));
-    for (const QByteArray &raw : m3u.split('\n')) {
-        const QString line = QString::fromUtf8(raw).trimmed();
-        if (!line.startsWith(QLatin1String("#EXTINF")))
-            continue;
-        DemoChannel c;
-        int comma = -1;
-        bool quoted = false;
-        for (int i = 0; i < line.size(); ++i) {
-            if (line[i] == QLatin1Char('"'))
-                quoted = !quoted;
-            else if (line[i] == QLatin1Char(',') && !quoted)
-                comma = i;
-            if (comma >= 0)
-                break;
-        }
-        const QString head = comma >= 0 ? line.left(comma) : line;
-        c.name = comma >= 0 ? line.mid(comma + 1).trimmed() : QString();
-        for (auto it = attr.globalMatch(head); it.hasNext();) {
-            const auto m = it.next();
-            if (m.captured(1) == QLatin1String("tvg-id"))
-                c.id = m.captured(2);
-            else if (m.captured(1) == QLatin1String("group-title"))
-                c.genre = m.captured(2);
-        }
-        if (!c.id.isEmpty())
-            out << c;
-    }
+    for (const M3uEntry &e : m3uEntries(m3u))
+        if (!e.tvgId.isEmpty())
+            out << DemoChannel{e.tvgId, e.title.isEmpty() ? e.tvgName : e.title, e.group};
     return out;
 }
 

@@ -113,6 +113,20 @@ bool downloadGuide(const QString &url, const QString &path, QString *error,
 // repeats. Empty when there is none.
 QStringList guideUrlsFromM3uHeader(const QByteArray &m3u);
 
+// What an IPTV M3U says of each stream for the guide: its address (the line
+// after "#EXTINF"), tvg-id, tvg-name, group-title and title (the text after
+// the #EXTINF comma), in playlist order. A builder whose list records lost
+// the tvg-id finds a record's entry by its stream address.
+struct M3uEntry
+{
+    QString url;
+    QString tvgId;
+    QString tvgName;
+    QString group;
+    QString title;
+};
+QList<M3uEntry> m3uEntries(const QByteArray &m3u);
+
 // The guides of one site build. Each read() goes through a guide once, front
 // to back; it keeps only programmes of matched channels within the window,
 // so its memory grows with what it keeps, never with the guide.

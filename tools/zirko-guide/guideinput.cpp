@@ -323,4 +323,49 @@ QStringList guideUrlsFromM3uHeader(const QByteArray &m3u)
     return out;
 }
 
+QList<M3uEntry> m3uEntries(const QByteArray &m3u)
+{
+    static const QRegularExpression attr(QStringLiteral(R"re(([A-Za-z0-9_-]+)\s*=\s*"([^"]*)")re"));
+    QList<M3uEntry> out;
+    M3uEntry entry;
+    bool pending = false;
+    for (const QByteArray &raw : m3u.split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.isEmpty())
+            continue;
+        if (line.startsWith(QLatin1String("#EXTINF"), Qt::CaseInsensitive)) {
+            entry = M3uEntry();
+            pending = true;
+            qsizetype comma = -1;
+            bool quoted = false;
+            for (qsizetype i = 0; i < line.size() && comma < 0; ++i) {
+                if (line[i] == QLatin1Char('"'))
+                    quoted = !quoted;
+                else if (line[i] == QLatin1Char(',') && !quoted)
+                    comma = i;
+            }
+            entry.title = comma >= 0 ? line.mid(comma + 1).trimmed() : QString();
+            for (auto it = attr.globalMatch(comma >= 0 ? line.left(comma) : line); it.hasNext();) {
+                const auto m = it.next();
+                const QString key = m.captured(1).toLower();
+                if (key == QLatin1String("tvg-id"))
+                    entry.tvgId = m.captured(2).trimmed();
+                else if (key == QLatin1String("tvg-name"))
+                    entry.tvgName = m.captured(2).trimmed();
+                else if (key == QLatin1String("group-title"))
+                    entry.group = m.captured(2).trimmed();
+            }
+            continue;
+        }
+        if (line.startsWith(QLatin1Char('#')))
+            continue;
+        if (pending) {
+            entry.url = line;
+            out << entry;
+            pending = false;
+        }
+    }
+    return out;
+}
+
 } // namespace guide

@@ -39,20 +39,12 @@ struct Entry
 QList<Entry> listFromM3u(const QByteArray &m3u)
 {
     QList<Entry> out;
-    for (const QByteArray &raw : m3u.split('\n')) {
-        const QString line = QString::fromUtf8(raw).trimmed();
-        if (!line.startsWith(QLatin1String("#EXTINF")))
-            continue;
+    for (const guide::M3uEntry &m : guide::m3uEntries(m3u)) {
         Entry e;
-        const QList<guide::DemoChannel> one = guide::demoChannelsFromM3u(raw);
-        if (!one.isEmpty()) {
-            e.channel.tvgId = one.first().id;
-            e.channel.name = one.first().name;
-            e.fields.genre = one.first().genre;
-        } else {
-            e.channel.name = line.mid(line.lastIndexOf(QLatin1Char(',')) + 1).trimmed();
-        }
+        e.channel.tvgId = m.tvgId;
+        e.channel.name = m.title.isEmpty() ? m.tvgName : m.title;
         e.fields.channel = e.channel.name;
+        e.fields.genre = m.group;
         out << e;
     }
     return out;
