@@ -192,6 +192,13 @@ private slots:
                           "<title lang=\"en\"><![CDATA[Tom & <Jerry>]]> &amp;&#233;&#x263A;&lt;&nbsp;</title>"
                           "<title lang=\"de\">Zweiter</title></programme>")
             << QStringLiteral("08:00-09:00 Tom & <Jerry> &\u00e9\u263a<&nbsp;") << "";
+        QTest::newRow("markup inside a text")
+            << kNow
+            << QByteArray("<programme start=\"20270115080000\" stop=\"20270115090000\" "
+                          "channel=\"a.tv\"><title>a <b>bold"
+                          "</b> word</title><category>News</category></programme>")
+            << "08:00-09:00 a bold word"
+            << "";
         QTest::newRow("script end in a title")
             << kNow
             << QByteArray(
@@ -286,6 +293,21 @@ private slots:
         QVERIFY(p.desc.size() <= size_t(kDescCap) && p.desc.size() > size_t(kDescCap) - 8);
         QVERIFY(QByteArray::fromStdString(p.title).endsWith("\xE2\x80\xA6"));
         QVERIFY(QByteArray::fromStdString(p.desc).endsWith("\xE2\x80\xA6"));
+    }
+
+    // A guide cannot grow the build without end through one channel.
+    void programmesPerChannelCapped()
+    {
+        QByteArray body;
+        for (int i = 0; i < 9000; ++i)
+            body += "<programme start=\"" + xmltv(kNow + i * 10) +
+                    "\" channel=\"a.tv\"><title>p</title></programme>";
+        GuideSet set(oneChannel(), {}, kNow);
+        QVERIFY(readInto(set, tv(body)));
+        set.finish();
+        QCOMPARE(set.schedule(0).size(), size_t(8192));
+        QCOMPARE(set.messages().size(), 1);
+        QVERIFY(set.messages().first().contains(QLatin1String("more than 8192 programmes of \"a.tv\"")));
     }
 
     // A gzip guide cut short keeps what came before the cut and fails the

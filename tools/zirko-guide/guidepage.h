@@ -20,7 +20,8 @@
 // with timers as programmes end, without reloading or navigating. Once the
 // last programme has ended the page shows the channel's fields and says that
 // no guide data is left. "#now=<epoch seconds>" in the address sets the
-// page's clock (it then runs on from there), for tests.
+// page's clock (it then runs on from there), for tests. The policy names the
+// script by its hash: the page is to be served byte for byte as made.
 
 namespace guide {
 

@@ -35,6 +35,9 @@ constexpr size_t kTagCap = 64 << 10;
 constexpr int kDisplayNames = 16;
 constexpr int kNameCap = 512;
 constexpr qint64 kOpenEndedLength = 3600;
+// Programmes kept per channel and source: eight days of five-minute
+// programmes, twice over; a guide that lists more cannot grow the build.
+constexpr size_t kProgrammeCap = 8192;
 
 // Runs inner's reads (where the decompression happens) on a thread of its
 // own, a few blocks ahead of the reader. A guide that ends within the first
@@ -527,6 +530,7 @@ struct GuideSet::Private
         int strength = 0;    // 3 mapping, 2 tvg-id, 1 name
         std::string guideId; // the guide channel that claimed it
         bool previous = false;
+        bool capped = false;
     };
 
     qint64 now = 0;
@@ -717,12 +721,16 @@ struct GuideSet::Private
             }
             if (tag[1] == '!' || tag[1] == '?')
                 continue;
-            current = nullptr;
             if (selfClosing(tag))
                 continue;
+            // Markup inside a text (a <b> in a description) leaves the text
+            // going; another child of the element ends it.
             for (int i = 0; i < count; ++i) {
                 Capture &c = captures[i];
-                if (name == c.element && (c.many || !seen[size_t(i)])) {
+                if (name != c.element)
+                    continue;
+                current = nullptr;
+                if (c.many || !seen[size_t(i)]) {
                     seen[size_t(i)] = true;
                     if (c.many) {
                         if (c.all->size() >= size_t(kDisplayNames))
@@ -731,8 +739,8 @@ struct GuideSet::Private
                         c.text = &c.all->back();
                     }
                     current = &c;
-                    break;
                 }
+                break;
             }
         }
     }
@@ -838,8 +846,19 @@ struct GuideSet::Private
         // Looked up again: a stronger match met inside this programme's
         // children cannot happen, but a channel declared after its first
         // programmes may have moved the claim.
-        if (targetOf(r, channel) == t)
-            channels[size_t(t)].programmes.push_back(std::move(p));
+        if (targetOf(r, channel) != t)
+            return;
+        Schedule &kept = channels[size_t(t)].programmes;
+        if (kept.size() >= kProgrammeCap) {
+            if (!channels[size_t(t)].capped)
+                note(r, at,
+                     QStringLiteral("more than %1 programmes of \"%2\"; the rest are dropped")
+                         .arg(kProgrammeCap)
+                         .arg(QString::fromStdString(printable(channel))));
+            channels[size_t(t)].capped = true;
+            return;
+        }
+        kept.push_back(std::move(p));
     }
 
     void readDeclaration(Read &r, const std::string &tag)
