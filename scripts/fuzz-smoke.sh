@@ -17,7 +17,7 @@ SECONDS_EACH=${FUZZ_SECONDS:-30}
 RUNS=${FUZZ_RUNS:-}
 JOBS=${JOBS:-$(nproc)}
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_inifile fuzz_channellist fuzz_asx fuzz_zirkodb_csv fuzz_zirkodb_m3u fuzz_zirkodb_pls fuzz_zirkodb_json)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_inifile fuzz_channellist fuzz_asx fuzz_zirkodb_csv fuzz_zirkodb_m3u fuzz_zirkodb_pls fuzz_zirkodb_json fuzz_guide)
 
 if ! command -v clang++ >/dev/null 2>&1; then
   echo "fuzz-smoke: clang++ not found, nothing to do" >&2

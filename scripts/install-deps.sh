@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev clang-format
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-webengine-dev
   qt6-svg-dev qt6-tools-dev-tools
-  libmpv-dev libcurl4-openssl-dev libpulse-dev libbenchmark-dev
+  libmpv-dev libcurl4-openssl-dev libpulse-dev libbenchmark-dev zlib1g-dev
   # run
   nginx-light ffmpeg mpv pulseaudio pulseaudio-utils
   fonts-comic-neue fonts-dejavu-core fonts-dejavu-extra

@@ -2,7 +2,9 @@
 // MP3 stream from 127.0.0.1: the media player adapter (created anew each time,
 // until OnMediaChange) beside the mpv command-line player started the same way
 // (until it logs that playback restarted). Both play without a video or audio
-// device, configuration or scripts. Prints the ratio of the two means at the end.
+// device, configuration or scripts. Prints the ratio of the two means at the end,
+// and the adapter's time on the same stream sent without a first burst.
+// ZIRKO_LOUDNESS=even times the adapter with its loudness levelling.
 //
 // Run under scripts/with-test-env.sh, or with QT_QPA_PLATFORM=offscreen.
 #include "mpv/mediaplayer.h"
@@ -23,10 +25,11 @@
 namespace {
 
 MediaServer *g_server = nullptr;
-double g_adapterSeconds = 0, g_cliSeconds = 0;
-int g_adapterRuns = 0, g_cliRuns = 0;
+double g_adapterSeconds = 0, g_cliSeconds = 0, g_noBurstSeconds = 0;
+int g_adapterRuns = 0, g_cliRuns = 0, g_noBurstRuns = 0;
 
-void BM_AdapterFirstAudio(benchmark::State &state)
+// Times the adapter from its creation to OnMediaChange on the live stream.
+void adapterFirstAudio(benchmark::State &state, double *total, int *runs)
 {
     const QString url = g_server->url("/radio/live.mp3");
     for (auto _ : state) {
@@ -50,9 +53,29 @@ void BM_AdapterFirstAudio(benchmark::State &state)
             break;
         }
         state.SetIterationTime(seconds);
-        g_adapterSeconds += seconds;
-        ++g_adapterRuns;
+        *total += seconds;
+        ++*runs;
     }
+}
+
+void BM_AdapterFirstAudio(benchmark::State &state)
+{
+    adapterFirstAudio(state, &g_adapterSeconds, &g_adapterRuns);
+}
+
+// The same stream without the first burst, at the pace of real time: as a
+// server without a burst on connecting sends it. Whatever the player holds
+// back before it sounds (its probing, an audio filter's look-ahead) shows
+// here in full.
+void BM_AdapterFirstAudioNoBurst(benchmark::State &state)
+{
+    const MediaServer::Config usual = g_server->config();
+    MediaServer::Config config = usual;
+    config.burstMs = 0;
+    config.pacePercent = 100;
+    g_server->setConfig(config);
+    adapterFirstAudio(state, &g_noBurstSeconds, &g_noBurstRuns);
+    g_server->setConfig(usual);
 }
 
 void BM_MpvCliFirstAudio(benchmark::State &state)
@@ -93,6 +116,7 @@ void BM_MpvCliFirstAudio(benchmark::State &state)
 }
 
 BENCHMARK(BM_AdapterFirstAudio)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_AdapterFirstAudioNoBurst)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_MpvCliFirstAudio)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 
 } // namespace
@@ -123,5 +147,8 @@ int main(int argc, char **argv)
         std::printf("time to first audio: adapter %.1f ms, mpv command line %.1f ms, ratio %.2f\n",
                     adapter * 1000, cli * 1000, adapter / cli);
     }
+    if (g_noBurstRuns)
+        std::printf("time to first audio without a burst: adapter %.1f ms\n",
+                    g_noBurstSeconds / g_noBurstRuns * 1000);
     return 0;
 }

@@ -14,6 +14,7 @@ namespace {
 const QString kHosts = QStringLiteral("ZIRKO_HOSTS");
 const QString kTagline = QStringLiteral("ZIRKO_TAGLINE");
 const QString kImStatusDefault = QStringLiteral("ZIRKO_IM_STATUS_DEFAULT");
+const QString kLoudness = QStringLiteral("ZIRKO_LOUDNESS");
 
 struct RoleInfo
 {
@@ -34,7 +35,7 @@ constexpr qint64 kMaxFileSize = 64 * 1024;
 
 QStringList knownNames()
 {
-    QStringList names{kHosts, kTagline, kImStatusDefault};
+    QStringList names{kHosts, kTagline, kImStatusDefault, kLoudness};
     for (const RoleInfo &r : kRoleInfo)
         names << QString::fromLatin1(r.name);
     return names;
@@ -49,6 +50,12 @@ QString problemWith(const QString &name, const QString &value)
         const bool bad =
             value.isEmpty() || value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r'));
         return bad ? QStringLiteral("empty or holds a line break") : QString();
+    }
+    if (name == kLoudness) {
+        const QString v = value.trimmed().toLower();
+        return v == QLatin1String("even") || v == QLatin1String("off")
+                   ? QString()
+                   : QStringLiteral("neither even nor off");
     }
     return Settings::isValidHost(value) ? QString() : QStringLiteral("not a host name with an optional port");
 }
@@ -238,6 +245,9 @@ Settings Settings::load(const QString &userFile, const QString &systemFile, cons
     s.m_tagline = tagline && !tagline->isNull() ? *tagline : QString::fromLatin1(kDefaultTagline);
     const QString *im = first(kImStatusDefault);
     s.m_imStatusDefault = im && !im->isNull() ? *im : s.m_tagline + QStringLiteral(" / ") + s.websiteName();
+    const QString *loudness = first(kLoudness);
+    if (loudness && loudness->trimmed().compare(QLatin1String("even"), Qt::CaseInsensitive) == 0)
+        s.m_loudness = Loudness::Even;
     return s;
 }
 

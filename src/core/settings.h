@@ -4,7 +4,7 @@
 #include <QStringList>
 
 // Settings of this implementation: the host of each server role, the product
-// tagline and the IM status default text. Each comes from the first of these
+// tagline, the IM status default text and the loudness levelling. Each comes from the first of these
 // sources that gives it a valid value, else from the built-in default:
 //
 //   1. the environment
@@ -24,6 +24,9 @@
 //                            everything of the sources after it
 //   ZIRKO_TAGLINE            the product tagline
 //   ZIRKO_IM_STATUS_DEFAULT  the IM status file's default text
+//   ZIRKO_LOUDNESS           "even" levels the loudness of the stations, "off"
+//                            (the default) plays them as they come; either in
+//                            any case, with blanks around it dropped
 //
 // A settings file is UTF-8 INI text: "name = value" lines, either before any
 // section or in the section "[General]"; blank lines and lines starting with
@@ -46,6 +49,7 @@ class Settings
 {
 public:
     enum class Role { Config, List, Download, Ad, Portal, Website, Search };
+    enum class Loudness { Off, Even };
 
     // The settings of the running process, read from the sources once; their
     // problems go to standard error then.
@@ -72,6 +76,7 @@ public:
     QString websiteName() const;
     // The tagline, " / ", the product web site's name (unless set).
     QString imStatusDefaultText() const { return m_imStatusDefault; }
+    Loudness loudness() const { return m_loudness; }
 
     // What was passed over while reading, one line each, naming where it was
     // ("ZIRKO_TAGLINE" or "/path/zirko.conf:3").
@@ -86,5 +91,6 @@ private:
     QString m_hosts[kRoles];
     QString m_tagline;
     QString m_imStatusDefault;
+    Loudness m_loudness = Loudness::Off;
     QStringList m_problems;
 };

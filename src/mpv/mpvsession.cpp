@@ -1,5 +1,7 @@
 #include "mpv/mpvsession.h"
 
+#include "core/settings.h"
+
 #include <QPointer>
 #include <clocale>
 #include <cstdio>
@@ -109,6 +111,7 @@ MpvSession::Options MpvSession::Options::fromEnvironment()
         o.videoOutput = "null";
     o.audioOutput = qgetenv("ZIRKO_AUDIO_OUTPUT");
     o.logLevel = qgetenv("ZIRKO_MPV_LOG");
+    o.evenLoudness = Settings::instance().loudness() == Settings::Loudness::Even;
     if (qEnvironmentVariableIsSet("ZIRKO_HWDEC")) {
         const QByteArray hwdec = qgetenv("ZIRKO_HWDEC").trimmed().toLower();
         if (hardwareDecodings().contains(hwdec))
@@ -215,6 +218,8 @@ bool MpvSession::setUp()
         // configuration files are not installed.
         options.append(qMakePair(QByteArray("ao"), QByteArray("pulse,pipewire,alsa,")));
     }
+    if (m_options.evenLoudness)
+        options.append(qMakePair(QByteArray("af"), QByteArray(kEvenLoudnessFilter)));
     for (const auto &[name, value] : options) {
         if (mpv_set_option_string(m_mpv, name.constData(), value.constData()) < 0) {
             std::fprintf(stderr, "media player: option %s=%s refused\n", name.constData(), value.constData());

@@ -14,7 +14,8 @@ struct mpv_handle;
 // with the safe options, and hands libmpv's events on as MpvEvent values.
 //
 // Set-up: no configuration files, scripts, youtube-dl hook, key bindings,
-// unsafe playlists or terminal; idle when nothing plays; volume 50, unmuted.
+// unsafe playlists or terminal; idle when nothing plays; volume 50, unmuted;
+// loudness levelled when Options::evenLoudness is set.
 // The outputs come from Options (by default from the environment: see
 // Options::fromEnvironment). isValid() is false when libmpv could not be
 // created, refused an option, or did not take the safe settings; such a
@@ -52,13 +53,28 @@ public:
         // libmpv's hardware decoding once allowHardwareDecoding() is called
         // (one of hardwareDecodings()); until then hwdec is "no".
         QByteArray hwdec = "auto-safe";
+        // Levels the loudness of what plays (kEvenLoudnessFilter).
+        bool evenLoudness = false;
 
         // ZIRKO_VIDEO_OUTPUT=null, ZIRKO_AUDIO_OUTPUT, ZIRKO_MPV_LOG=<level>,
         // ZIRKO_HWDEC=<hwdec> (case-insensitive; a value not in
         // hardwareDecodings() is reported on standard error and the default,
-        // auto-safe, is used).
+        // auto-safe, is used); evenLoudness from the installation's setting
+        // ZIRKO_LOUDNESS (Settings::instance()).
         static Options fromEnvironment();
     };
+
+    // libmpv's audio filter that levels loudness: FFmpeg's dynamic audio
+    // normaliser bringing every stream to about -18 LUFS (an RMS of 0.12),
+    // raising it by at most 20 dB so that the quiet between programmes does
+    // not become a hiss. Its gain follows 50 ms frames smoothed over seven, so
+    // it holds back only about 0.35 s of sound: at most that much more time to
+    // first sound, and none measurable on an MP3 stream, which libmpv reads
+    // further ahead than that before it starts playing. Smoothing
+    // over a second (200 ms frames, five of them) added 0.65 s to it on a
+    // stream sent without a first burst, FFmpeg's filter that measures by the
+    // broadcast standard (loudnorm) 2.6 s.
+    static constexpr const char *kEvenLoudnessFilter = "lavfi=[dynaudnorm=f=50:g=7:r=0.12:m=10]";
 
     // The hwdec values ZIRKO_HWDEC accepts: "no", libmpv's safe automatic
     // choice "auto-safe", "auto", "auto-copy", and the Linux decoders with

@@ -22,7 +22,7 @@ class TestCoreBasics : public QObject
     {
         for (const char *v : {"ZIRKO_HOSTS", "ZIRKO_CONFIG_HOST", "ZIRKO_LIST_HOST", "ZIRKO_DOWNLOAD_HOST",
                               "ZIRKO_AD_HOST", "ZIRKO_PORTAL_HOST", "ZIRKO_WEBSITE_HOST", "ZIRKO_SEARCH_HOST",
-                              "ZIRKO_TAGLINE", "ZIRKO_IM_STATUS_DEFAULT"})
+                              "ZIRKO_TAGLINE", "ZIRKO_IM_STATUS_DEFAULT", "ZIRKO_LOUDNESS"})
             qunsetenv(v);
     }
 
@@ -114,7 +114,7 @@ private slots:
         QTest::addColumn<QStringList>("env");  // NAME=value
         QTest::addColumn<QString>("user");     // file text; null: no file
         QTest::addColumn<QString>("system");   // file text; null: no file
-        QTest::addColumn<QString>("setting");  // config, list, tagline or im
+        QTest::addColumn<QString>("setting");  // config, list, tagline, im or loudness
         QTest::addColumn<QString>("expected"); // "default": the built-in default
         QTest::addColumn<QString>("problem");  // part of the one problem reported; empty: none
 
@@ -190,6 +190,23 @@ private slots:
             << "im"
             << "Listening elsewhere"
             << "";
+        QTest::newRow("loudness off by default") << QStringList() << none << none << "loudness"
+                                                 << "off"
+                                                 << "";
+        QTest::newRow("loudness from system, any case") << QStringList() << none << "zirko_loudness = Even"
+                                                        << "loudness"
+                                                        << "even"
+                                                        << "";
+        QTest::newRow("loudness off in environment over user")
+            << QStringList{"ZIRKO_LOUDNESS= off "} << "zirko_loudness=even" << none << "loudness"
+            << "off"
+            << "";
+        QTest::newRow("bad loudness in user file: off, not the system's")
+            << QStringList() << "zirko_loudness=on"
+            << "zirko_loudness=even"
+            << "loudness"
+            << "off"
+            << "user.conf:1: zirko_loudness=\"on\" ignored: neither even nor off";
     }
     void settingsPrecedence()
     {
@@ -210,10 +227,13 @@ private slots:
 
         const Settings s = Settings::load(userPath, systemPath);
         const Settings builtIn = Settings::load(QString(), QString());
-        const QString actual = setting == "config"    ? s.host(Settings::Role::Config)
-                               : setting == "list"    ? s.host(Settings::Role::List)
-                               : setting == "tagline" ? s.tagline()
-                                                      : s.imStatusDefaultText();
+        const QString actual =
+            setting == "config"    ? s.host(Settings::Role::Config)
+            : setting == "list"    ? s.host(Settings::Role::List)
+            : setting == "tagline" ? s.tagline()
+            : setting == "loudness"
+                ? QString::fromLatin1(s.loudness() == Settings::Loudness::Even ? "even" : "off")
+                : s.imStatusDefaultText();
         QCOMPARE(actual, expected == "default" ? builtIn.host(Settings::Role::Config) : expected);
         checkProblem(s, problem);
     }

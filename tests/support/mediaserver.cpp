@@ -17,7 +17,6 @@ namespace {
 
 constexpr int kTickMs = 50;
 constexpr qint64 kMp3BytesPerSecond = 8000; // 64 kbit/s
-constexpr qint64 kBurstBytes = 16000;       // two seconds at once, so playback starts quickly
 constexpr qint64 kMaxQueued = 256 * 1024;   // a client that stops reading is not flooded
 
 QByteArray contentType(const QString &path)
@@ -276,8 +275,8 @@ private:
             return;
         if (m_kind == Kind::Mp3) {
             // Slightly faster than real time, so the player never runs dry.
-            const qint64 due =
-                kBurstBytes + m_clock.elapsed() * kMp3BytesPerSecond * m_config.pacePercent / 100 / 1000;
+            const qint64 due = (m_config.burstMs + m_clock.elapsed() * m_config.pacePercent / 100) *
+                               kMp3BytesPerSecond / 1000;
             if (due > m_sent) {
                 writeAudio(due - m_sent);
                 m_sent = due;

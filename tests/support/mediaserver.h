@@ -16,7 +16,7 @@ class QThread;
 //                      extension and Content-Length; Range requests get 206.
 //   /radio/live.mp3    an endless live MP3 stream made by looping the root's
 //                      live.mp3, paced a little faster than real time after a
-//                      first burst (Config::pacePercent). A client that sends "Icy-MetaData: 1" gets
+//                      first burst (Config::burstMs, pacePercent). A client that sends "Icy-MetaData: 1" gets
 //                      icy-metaint metadata: StreamTitle firstTitle, and
 //                      secondTitle from titleChangeMs after the connection
 //                      began.
@@ -46,7 +46,10 @@ public:
         int cutAfterMs = 2000;
         CutReconnect cutReconnect = CutReconnect::Accept;
         int metaInt = 8192;
-        // The live MP3's pace after its first burst, in percent of real time.
+        // The live MP3's first burst, in milliseconds of sound sent at once
+        // (so playback starts quickly), and its pace after it, in percent of
+        // real time.
+        int burstMs = 2000;
         int pacePercent = 125;
         // The live MP3 sends nothing more this long after it began, keeping
         // the connection open (a stalled station); -1 for never.
