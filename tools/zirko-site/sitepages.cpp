@@ -14,9 +14,9 @@ const char kStyle[] =
 
 QByteArray page(const QString &title, const QString &body)
 {
-    return (QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n<title>") + htmlEscaped(title) +
-            QStringLiteral("</title>\n<style>") + QLatin1String(kStyle) + QStringLiteral("</style>\n</head><body>\n") +
-            body + QStringLiteral("</body></html>\n"))
+    return (QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n<title>") +
+            htmlEscaped(title) + QStringLiteral("</title>\n<style>") + QLatin1String(kStyle) +
+            QStringLiteral("</style>\n</head><body>\n") + body + QStringLiteral("</body></html>\n"))
         .toUtf8();
 }
 
@@ -98,11 +98,12 @@ QByteArray plainChannelPage(const ChannelFields &channel)
 
 QByteArray helpPage(const SiteDescription &site)
 {
-    return page(QStringLiteral("ZEZ.ivaz"),
-                QStringLiteral("<h1>ZEZ.ivaz</h1>\n<p>Choose a radio station, a TV channel or a webcam: its page "
-                               "shows here while it plays.</p>\n<p>START shows this channel's page again, WEBSITE "
-                               "opens its web site.</p>\n<p>%1</p>\n")
-                    .arg(htmlEscaped(site.name)));
+    return page(
+        QStringLiteral("ZEZ.ivaz"),
+        QStringLiteral("<h1>ZEZ.ivaz</h1>\n<p>Choose a radio station, a TV channel or a webcam: its page "
+                       "shows here while it plays.</p>\n<p>START shows this channel's page again, WEBSITE "
+                       "opens its web site.</p>\n<p>%1</p>\n")
+            .arg(htmlEscaped(site.name)));
 }
 
 QByteArray welcomePage(const SiteDescription &site, const std::array<int, 3> &counts)
