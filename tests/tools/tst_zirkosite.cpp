@@ -262,6 +262,39 @@ private slots:
         QVERIFY(p.readAllStandardError().contains("usage:"));
     }
 
+    // Downloads and files stop at the size cap, announced or not.
+    void sizeCap_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("under the cap") << "/fits" << true;
+        QTest::newRow("announced over it") << "/announced" << false;
+        QTest::newRow("unannounced over it") << "/unannounced" << false;
+        QTest::newRow("a file over it") << "file" << false;
+    }
+    void sizeCap()
+    {
+        QFETCH(QString, route);
+        QFETCH(bool, ok);
+        const QByteArray body(1500, 'x');
+        m_server.setRoute("/fits", FaultServer::Route::ok(body.left(1000)));
+        FaultServer::Route announced = FaultServer::Route::ok(body.left(10));
+        announced.announcedLength = 1LL << 40;
+        m_server.setRoute("/announced", announced);
+        FaultServer::Route unannounced = FaultServer::Route::ok(body);
+        unannounced.omitLength = true;
+        m_server.setRoute("/unannounced", unannounced);
+        QVERIFY(writeFile(path("cap.m3u"), body));
+        FetchLimits limits;
+        limits.maxBytes = 1000;
+        const Fetched got = fetchSource(route == "file" ? path("cap.m3u") : m_server.url(route), limits);
+        QCOMPARE(got.ok, ok);
+        if (ok)
+            QCOMPARE(got.bytes.size(), 1000);
+        else
+            QVERIFY2(got.error.contains("larger than 1000 bytes"), qPrintable(got.error));
+    }
+
     // Every kind from files and URLs, merged in order: lists, short links,
     // pages built where a source gives none, the configuration file.
     void everyKind()
