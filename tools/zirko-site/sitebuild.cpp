@@ -9,13 +9,14 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLockFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <map>
 #include <unistd.h>
 
@@ -52,17 +53,40 @@ bool isNetworkStream(const QString &url)
     return network.match(url).hasMatch();
 }
 
+// A file of the new version: nobody reads it before the switch, so it is
+// written in place, and the whole version reaches the disk at once before
+// the switch (syncVersion) rather than file by file.
 bool writeFile(const QString &path, const QByteArray &bytes, QString *error)
 {
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
         *error = QStringLiteral("%1: cannot create the folder").arg(QFileInfo(path).absolutePath());
         return false;
     }
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush()) {
         *error = QStringLiteral("%1: %2").arg(path, f.errorString());
         return false;
     }
+    f.close();
+    if (f.error() != QFileDevice::NoError) {
+        *error = QStringLiteral("%1: %2").arg(path, f.errorString());
+        return false;
+    }
+    return true;
+}
+
+// Every byte of the file system that holds dir on the disk, so a power cut
+// after the switch never leaves the served link naming empty files.
+bool syncVersion(const QString &dir, QString *error)
+{
+    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || ::syncfs(fd) != 0) {
+        *error = QStringLiteral("%1: %2").arg(dir, QString::fromLocal8Bit(std::strerror(errno)));
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    ::close(fd);
     return true;
 }
 
@@ -119,6 +143,7 @@ bool SiteBuild::buildKind(SiteKind kind, KindOutput &out)
     }
     QSet<QString> seen; // stream URLs of the list so far
     QSet<QString> pagePaths;
+    QHash<QString, QString> pageIds; // page id -> its stream
     QVector<ChannelFields> &channels = m_channels[size_t(kind)];
     for (const SiteValue &source : k.sources) {
         const QString s = source.text;
@@ -162,7 +187,17 @@ bool SiteBuild::buildKind(SiteKind kind, KindOutput &out)
             const QString stream = c.texts.text[ChannelRecord::url_stream];
             if (stream.isEmpty() || (!k.builtPages && !c.texts.text[ChannelRecord::url_net_info].isEmpty()))
                 continue;
-            const QString id = ShortLinks::idOf((name + QLatin1Char(' ') + stream).toUtf8());
+            // Ids whose first characters two streams share (about one pair in
+            // 10^6 at 50,000 channels) tell apart by a longer id.
+            const QByteArray key = (name + QLatin1Char(' ') + stream).toUtf8();
+            QString id;
+            for (int chars = ShortLinks::kIdChars;; chars += 2) {
+                id = ShortLinks::idOf(key, chars);
+                const auto taken = pageIds.constFind(id);
+                if (taken == pageIds.constEnd() || *taken == stream || chars >= 40)
+                    break;
+            }
+            pageIds.insert(id, stream);
             c.pagePath = QStringLiteral("i/%1.html").arg(id);
             c.pageUrl = pageBase(m_site) + id + QStringLiteral(".html");
             c.texts.text[ChannelRecord::url_net_info] = c.pageUrl;
@@ -200,15 +235,9 @@ bool SiteBuild::buildKind(SiteKind kind, KindOutput &out)
             ++kept;
             out.list.append(bytes, ChannelRecord::kBytes);
             ChannelFields c = fields[result.entryOfRow[row]];
-            if (!c.pagePath.isEmpty()) {
-                // Two streams whose ids begin alike share no page: the later
-                // one keeps its source's address, or none.
-                if (pagePaths.contains(c.pagePath)) {
-                    c.pagePath.clear();
-                } else {
-                    pagePaths.insert(c.pagePath);
-                    out.pageRows << int(channels.size());
-                }
+            if (!c.pagePath.isEmpty() && !pagePaths.contains(c.pagePath)) {
+                pagePaths.insert(c.pagePath);
+                out.pageRows << int(channels.size());
             }
             channels << c;
         }
@@ -407,6 +436,11 @@ bool SiteBuild::publish()
     const QDir out(m_options.outDir);
     const QString current = out.filePath(QStringLiteral("current"));
     const QString fresh = out.filePath(QStringLiteral(".current-%1").arg(QCoreApplication::applicationPid()));
+    QString error;
+    if (!syncVersion(m_newDir, &error)) {
+        say(QStringLiteral("cannot write the site: %1").arg(error));
+        return false;
+    }
     QFile::remove(fresh);
     // One rename replaces the link: a reader resolves the old version or the new.
     if (::symlink(QFile::encodeName(m_newName).constData(), QFile::encodeName(fresh).constData()) != 0 ||
