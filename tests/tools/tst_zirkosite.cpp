@@ -530,6 +530,23 @@ private slots:
         QCOMPARE(QDir(out).entryList({"site-*"}, QDir::Dirs).size(), 2);
     }
 
+    // With keepGoing and no list served before, the failing kind is left
+    // out (its button off) and the rest published.
+    void keepGoingWithoutAPreviousList()
+    {
+        const QString file = description(
+            QStringLiteral("first"), "[site]\naddress = 127.0.0.1:47999\n[radio]\nsource = ../src/cams.pls\n"
+                                     "[tv]\nsource = " +
+                                         m_server.url("/gone.m3u").toUtf8() + "\n");
+        QCOMPARE(build(file, path("first/out"), true), SiteBuildStatus::PublishedKept);
+        QVERIFY2(said().contains("tv list: none served until now, so the site has no tv list"),
+                 qPrintable(said()));
+        const QString site = path("first/out/current");
+        QVERIFY(QFileInfo::exists(site + "/db_radio_net.db"));
+        QVERIFY(!QFileInfo::exists(site + "/db_tv_net.db"));
+        QCOMPARE(cfgValue(readFile(site + "/cfg_net.ini"), "but_tv"), QStringLiteral("0"));
+    }
+
     // A reader fetching every file through nginx, as the run command serves
     // the site, while the site is rebuilt 50 times from sources that change
     // between two contents: every answer is whole and is one of the two.
