@@ -260,6 +260,13 @@ private slots:
         QVERIFY(p.waitForFinished(30000));
         QCOMPARE(p.exitCode(), 2);
         QVERIFY(p.readAllStandardError().contains("usage:"));
+        // check prints the address a good description serves, as overridden.
+        p.start(QStringLiteral(ZIRKO_SITE_PATH),
+                {"check", description(QStringLiteral("cli"), "[site]\naddress = 127.0.0.1:8080\n"), "--set",
+                 "site.address=[::1]:9090"});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(p.readAllStandardOutput(), QByteArray("[::1]:9090\n"));
     }
 
     // Downloads and files stop at the size cap, announced or not.
