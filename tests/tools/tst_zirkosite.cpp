@@ -346,7 +346,7 @@ private slots:
         QVERIFY2(page.startsWith("http://127.0.0.1:47999/i/"), qPrintable(page));
         const QByteArray alpha = readFile(site + page.mid(22));
         for (const char *text :
-             {"Alpha FM", "pop", "Malta", "MP3", "128 kbps", "<a href=\"http://alpha.test/\">"})
+             {"Alpha FM", "pop", "Malta", "MP3", "128 kbps", "<td>http://alpha.test/</td>"})
             QVERIFY2(alpha.contains(text), text);
         QVERIFY2(said().contains("1 without a network stream address"), qPrintable(said()));
 
@@ -442,7 +442,7 @@ private slots:
     }
 
     // Texts from a source can hold markup, quotes and script addresses: the
-    // page shows them as text, and only a web address becomes a link.
+    // page shows them as text.
     void hostileTexts()
     {
         const QByteArray stations =
@@ -468,7 +468,7 @@ private slots:
             QCOMPARE(page.count("<img"), 0);
             QCOMPARE(page.count("<iframe"), 0);
             QCOMPARE(page.count("</title>"), 1);
-            QVERIFY(!page.contains("href=\"javascript:"));
+            QCOMPARE(page.count("href"), 0);
         }
         QVERIFY(first.contains("&lt;script&gt;alert(&#39;name&#39;)&lt;/script&gt;"));
         QVERIFY(first.contains("&quot;&gt;&lt;img src=x onerror=alert(1)&gt;"));
@@ -476,7 +476,7 @@ private slots:
         QVERIFY(first.contains("<td>javascript:alert(document.cookie)</td>"));
         QVERIFY(second.contains("Quote &quot; FM"));
         QVERIFY(
-            second.contains("href=\"http://q.test/?a=1&amp;b=&quot;&gt;&lt;script&gt;x&lt;/script&gt;\""));
+            second.contains("<td>http://q.test/?a=1&amp;b=&quot;&gt;&lt;script&gt;x&lt;/script&gt;</td>"));
     }
 
     // A source that fails leaves the served site byte for byte as it was,

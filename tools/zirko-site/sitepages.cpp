@@ -8,8 +8,8 @@ const char kStyle[] =
     "body{margin:0;font-family:\"DejaVu Sans\",sans-serif;background:#fdf4c9;color:#333}"
     "h1{font-size:20px;margin:22px 14px 10px;color:#c79a00;text-align:center;overflow-wrap:anywhere}"
     "table{margin:0 14px;border-collapse:collapse;font-size:13px;width:372px;table-layout:fixed}"
-    "th{color:#8cdf00;text-align:left;width:110px;padding:3px 6px 3px 0;vertical-align:top}"
-    "td{padding:3px 0;overflow-wrap:anywhere}a{color:#5a4a00}"
+    "th{color:#5a9a00;text-align:left;width:110px;padding:3px 6px 3px 0;vertical-align:top}"
+    "td{padding:3px 0;overflow-wrap:anywhere}"
     "p{margin:8px 14px;font-size:13px;text-align:center}";
 
 QByteArray page(const QString &title, const QString &body)
@@ -31,12 +31,6 @@ QString kindWord(SiteKind kind, int n)
         return n == 1 ? QStringLiteral("webcam") : QStringLiteral("webcams");
     }
     return QString();
-}
-
-bool isWebLink(const QString &url)
-{
-    return url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
-           url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
 }
 
 } // namespace
@@ -86,12 +80,9 @@ QByteArray plainChannelPage(const ChannelFields &channel)
     row("Location", htmlEscaped(t[ChannelRecord::location]));
     row("Format", htmlEscaped(t[ChannelRecord::stream_format]));
     row("Speed", htmlEscaped(t[ChannelRecord::speed]));
-    const QString www = t[ChannelRecord::url_www];
-    // Only a web address becomes a link: a source's "javascript:" never does.
-    if (isWebLink(www))
-        row("Web site", QStringLiteral("<a href=\"%1\">%1</a>").arg(htmlEscaped(www)));
-    else
-        row("Web site", htmlEscaped(www));
+    // The web site as text: the panel's WEBSITE button opens it in the
+    // browser, while a link would open it inside the 400 x 390 panel.
+    row("Web site", htmlEscaped(t[ChannelRecord::url_www]));
     return page(QStringLiteral("ZEZ.ivaz: ") + name,
                 QStringLiteral("<h1>%1</h1>\n<table>\n%2</table>\n").arg(htmlEscaped(name), rows));
 }

@@ -42,7 +42,7 @@ struct ChannelFields
 using ChannelPageWriter = std::function<QByteArray(const ChannelFields &)>;
 
 // The channel's fields: station, channel, genre, location, stream format,
-// speed and web site (a link).
+// speed and web site.
 QByteArray plainChannelPage(const ChannelFields &channel);
 
 // The page the START button of the ZEZ.ivaz panel shows before a channel
