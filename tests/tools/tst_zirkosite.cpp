@@ -231,7 +231,8 @@ private slots:
         QFETCH(QStringList, overrides);
         QFETCH(QString, where);
         QFETCH(QString, message);
-        const QString file = description(QStringLiteral("errors"), text);
+        // A "%1" in a path is a text like any other.
+        const QString file = description(QStringLiteral("errors %1"), text);
         SiteDescription site;
         QStringList errors;
         QVERIFY(!readSiteDescription(file, overrides, &site, &errors));
@@ -314,7 +315,7 @@ private slots:
             QStringLiteral("every"), "; all three kinds\n[site]\naddress = 127.0.0.1:47999\npages = pages\n"
                                      "[radio]\nsource = " +
                                          m_server.url("/stations.json").toUtf8() +
-                                         "\n[tv]\nsource = " + m_server.url("/channels.m3u").toUtf8() +
+                                         "\n[tv]\nsource = " + m_server.url("/channels.m3u?x=%1").toUtf8() +
                                          "\nsource = ../src/more.m3u\n[webcam]\nsource = ../src/cams.pls\n"
                                          "set = stream_format=MJPEG\n[config]\nad_txt_search = find it\n");
         // The seam a programme guide uses: every channel and the pages folder
@@ -361,7 +362,9 @@ private slots:
         QVERIFY(
             readFile(site + link.mid(22))
                 .contains("http://streams.test/one/index.m3u8?with=a&long=query&that=needs&a=short-link"));
-        QVERIFY2(said().contains("1 already given by an earlier source"), qPrintable(said()));
+        QVERIFY2(said().contains(m_server.url("/channels.m3u?x=%1") + ": 2 playable"), qPrintable(said()));
+        QVERIFY2(said().contains("more.m3u: 1 playable (dropped: 1 already given by an earlier source)"),
+                 qPrintable(said()));
         QVERIFY2(said().contains("tv list db_tv_net.db: 3 channels from 2 source(s)"), qPrintable(said()));
         // What a programme guide needs: each channel's tvg-id, its source's guide addresses.
         const auto &channels = builder->channels(SiteKind::Tv);
@@ -630,7 +633,7 @@ private slots:
                     ++fetches;
                     if (!got.ok)
                         faults << f + ": " + got.error;
-                    else if (!allowed[f].count(got.bytes))
+                    else if (!allowed.at(f).count(got.bytes))
                         faults << QStringLiteral("%1: %2 bytes, not a whole version")
                                       .arg(f)
                                       .arg(got.bytes.size());
