@@ -692,15 +692,22 @@ private slots:
     {
         QTest::addColumn<QString>("variant");
         QTest::addColumn<QString>("cfg");
+        QTest::addColumn<QString>("stable");
         QTest::newRow("demo") << "site.ini"
-                              << "site/cfg_net.ini";
+                              << "site/cfg_net.ini"
+                              << "4.1.8.4";
         QTest::newRow("plain") << "site-plain.ini"
-                               << "site-plain/cfg_net.ini";
+                               << "site-plain/cfg_net.ini"
+                               << "4.1.8.4";
+        QTest::newRow("newer") << "site-newer.ini"
+                               << "site/cfg_net.ini"
+                               << "4.1.9.0";
     }
     void demoSite()
     {
         QFETCH(QString, variant);
         QFETCH(QString, cfg);
+        QFETCH(QString, stable);
         const QString demo = QStringLiteral(DEMO_SOURCE_DIR "/demo/");
         const QString out = path("demo-" + variant);
         SiteBuild *b = nullptr;
@@ -711,7 +718,8 @@ private slots:
         QVERIFY2(said().contains("tv.m3u: line 6: player options not kept: #EXTVLCOPT:http-user-agent"),
                  qPrintable(said()));
         const QString site = out + "/current";
-        QCOMPARE(cfgLines(readFile(site + "/cfg_net.ini")), cfgLines(readFile(demo + cfg)));
+        QCOMPARE(cfgLines(readFile(site + "/cfg_net.ini")),
+                 cfgLines(readFile(demo + cfg).replace("v_stabile=4.1.8.4", "v_stabile=" + stable.toUtf8())));
         int links = 0;
         QSet<QString> pages;
         for (const char *kind : {"radio", "tv", "webcam"}) {
