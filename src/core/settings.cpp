@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -87,10 +88,12 @@ Values readEnvironment(QStringList &problems)
     return values;
 }
 
-Values readFile(const QString &path, QStringList &problems)
+// A missing file is no problem unless it was listed in a folder (a link to
+// nothing).
+Values readFile(const QString &path, QStringList &problems, bool listed = false)
 {
     Values values;
-    if (path.isEmpty() || !QFileInfo::exists(path))
+    if (path.isEmpty() || (!listed && !QFileInfo::exists(path)))
         return values;
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
@@ -150,6 +153,29 @@ Values readFile(const QString &path, QStringList &problems)
     return values;
 }
 
+// The drop-in folder's files in the order they are read (the last one wins).
+QStringList dropInFiles(const QString &folder, QStringList &problems)
+{
+    const QFileInfo info(folder);
+    if (folder.isEmpty() || (!info.exists() && !info.isSymLink()))
+        return {};
+    QDir dir(folder);
+    if (!info.isDir() || !info.isReadable() || !info.isExecutable()) {
+        problems << QStringLiteral("%1: cannot be read; ignored").arg(folder);
+        return {};
+    }
+    // Every kind of entry, so a folder or a link to nothing with such a name
+    // is reported rather than passed over in silence.
+    QStringList names = dir.entryList(
+        {QStringLiteral("*.conf")},
+        QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::CaseSensitive, QDir::Unsorted);
+    std::sort(names.begin(), names.end());
+    QStringList paths;
+    for (const QString &name : std::as_const(names))
+        paths << dir.filePath(name);
+    return paths;
+}
+
 } // namespace
 
 bool Settings::isValidHost(const QString &host)
@@ -176,12 +202,18 @@ QString Settings::userFilePath()
     return base + QStringLiteral("/zirko/zirko.conf");
 }
 
-Settings Settings::load(const QString &userFile, const QString &systemFile)
+Settings Settings::load(const QString &userFile, const QString &systemFile, const QString &dropInFolder)
 {
     Settings s;
-    // In order of precedence.
-    const Values sources[] = {readEnvironment(s.m_problems), readFile(userFile, s.m_problems),
-                              readFile(systemFile, s.m_problems)};
+    // In order of precedence: the drop-in files the last by name first.
+    QList<Values> sources{readEnvironment(s.m_problems), readFile(userFile, s.m_problems)};
+    // Read in name order, so their problems are reported in that order too.
+    QList<Values> dropIns;
+    for (const QString &path : dropInFiles(dropInFolder, s.m_problems))
+        dropIns << readFile(path, s.m_problems, true);
+    std::reverse(dropIns.begin(), dropIns.end());
+    sources << dropIns;
+    sources << readFile(systemFile, s.m_problems);
 
     for (int i = 0; i < kRoles; ++i) {
         const QString name = QString::fromLatin1(kRoleInfo[i].name);
@@ -212,7 +244,7 @@ Settings Settings::load(const QString &userFile, const QString &systemFile)
 const Settings &Settings::instance()
 {
     static const Settings s = [] {
-        Settings loaded = load(userFilePath(), systemFilePath());
+        Settings loaded = load(userFilePath(), systemFilePath(), dropInFolderPath());
         for (const QString &p : loaded.m_problems)
             std::fprintf(stderr, "zirko: settings: %s\n", p.toLocal8Bit().constData());
         return loaded;

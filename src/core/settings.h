@@ -10,7 +10,9 @@
 //   1. the environment
 //   2. the user's settings file, $XDG_CONFIG_HOME/zirko/zirko.conf
 //      ($HOME/.config/zirko/zirko.conf when XDG_CONFIG_HOME is unset or not absolute)
-//   3. the system's settings file, /etc/xdg/zirko/zirko.conf
+//   3. the drop-in files /etc/xdg/zirko/zirko.conf.d/*.conf, the last by name
+//      first (so a package can add a file of its own)
+//   4. the system's settings file, /etc/xdg/zirko/zirko.conf
 //
 // The names, in the environment in upper case, in the files in lower case:
 //
@@ -34,23 +36,31 @@
 // built-in default for that setting (the sources after it are not asked); an
 // unknown name and an unreadable file are passed over. Each problem is
 // reported on standard error when the running process reads its settings.
+//
+// The drop-in folder's files are the entries whose names end in ".conf" and do
+// not start with "." (an editor's backup or a package manager's leftover such
+// as "hosts.conf.dpkg-old" is not read), ordered by their names character by
+// character, whatever the locale. Each is a source of its own with the rules
+// above; an entry that is not a readable file is reported and passed over.
 class Settings
 {
 public:
     enum class Role { Config, List, Download, Ad, Portal, Website, Search };
 
-    // The settings of the running process, read from the three sources once;
-    // their problems go to standard error then.
+    // The settings of the running process, read from the sources once; their
+    // problems go to standard error then.
     static const Settings &instance();
-    // Reads the environment and the two files anew; an empty path is no file.
-    // Tests pass files of their own.
-    static Settings load(const QString &userFile, const QString &systemFile);
+    // Reads the environment, the two files and the drop-in folder anew; an
+    // empty path is no file or folder. Tests pass files of their own.
+    static Settings load(const QString &userFile, const QString &systemFile,
+                         const QString &dropInFolder = QString());
     // The environment alone, read anew.
     static Settings fromEnvironment() { return load(QString(), QString()); }
 
     // The user's settings file by the rule above (the file need not exist).
     static QString userFilePath();
     static QString systemFilePath() { return QStringLiteral("/etc/xdg/zirko/zirko.conf"); }
+    static QString dropInFolderPath() { return systemFilePath() + QStringLiteral(".d"); }
 
     // "host" or "host:port", as configured.
     QString host(Role role) const;

@@ -218,6 +218,131 @@ private slots:
         checkProblem(s, problem);
     }
 
+    // The drop-in folder: its *.conf files are sources between the user's file
+    // and the system's, the last by name first; a file that cannot be read
+    // hides none of the others.
+    void settingsDropIns_data()
+    {
+        // Entries "name|text", made in this order; a name ending in "/" is a
+        // folder, one ending in "@" a link to nothing, "!" before it a file
+        // nobody may read. The text is written in Latin-1 (to make bad UTF-8).
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QString>("user");         // file text; null: no file
+        QTest::addColumn<QString>("system");       // file text; null: no file
+        QTest::addColumn<QString>("setting");      // config, list or tagline
+        QTest::addColumn<QString>("expected");     // "default": the built-in default
+        QTest::addColumn<QStringList>("problems"); // a part of each problem reported, in order
+
+        const QString none;
+        const QString sys = QStringLiteral("zirko_config_host=sys.example");
+        QTest::newRow("the last by name wins, not by number or creation")
+            << QStringList{"9-x.conf|zirko_config_host=x.example", "10-y.conf|zirko_config_host=y.example"}
+            << none << sys << "config"
+            << "x.example" << QStringList();
+        QTest::newRow("over the system file")
+            << QStringList{"50-site.conf|zirko_config_host=site.example"} << none << sys << "config"
+            << "site.example" << QStringList();
+        QTest::newRow("the system file for what no drop-in gives")
+            << QStringList{"50-site.conf|zirko_tagline=Site"} << none << sys << "config"
+            << "sys.example" << QStringList();
+        QTest::newRow("an earlier file for what a later one does not give")
+            << QStringList{"10-a.conf|zirko_tagline=From a", "20-b.conf|zirko_config_host=b.example"} << none
+            << none << "tagline"
+            << "From a" << QStringList();
+        QTest::newRow("hosts of a later file over a role of an earlier one")
+            << QStringList{"10-a.conf|zirko_list_host=a.example", "20-b.conf|zirko_hosts=all.example"} << none
+            << none << "list"
+            << "all.example" << QStringList();
+        QTest::newRow("the user's file over the drop-ins")
+            << QStringList{"50-site.conf|zirko_config_host=site.example"} << "zirko_config_host=user.example"
+            << sys << "config"
+            << "user.example" << QStringList();
+        QTest::newRow("only names ending in .conf, not hidden")
+            << QStringList{"10-a.conf|zirko_config_host=a.example", "zz.conf.dpkg-old|zirko_config_host=old",
+                           "zz.txt|zirko_config_host=txt", ".zz.conf|zirko_config_host=hidden",
+                           "ZZ.CONF|zirko_config_host=upper"}
+            << none << sys << "config"
+            << "a.example" << QStringList();
+        QTest::newRow("a damaged file hides no other")
+            << QStringList{"10-a.conf|zirko_config_host=a.example",
+                           "20-b.conf|zirko_config_host=b.example\nzirko_tagline=R\u00e1dio",
+                           "30-c.conf|zirko_tagline=From c"}
+            << none << sys << "config"
+            << "a.example" << QStringList{"20-b.conf: not UTF-8 text; ignored"};
+        QTest::newRow("a folder and a link to nothing are reported and passed over")
+            << QStringList{"10-a.conf|zirko_config_host=a.example", "20-b.conf/|", "30-c.conf@|"} << none
+            << sys << "config"
+            << "a.example"
+            << QStringList{"20-b.conf: cannot be read; ignored", "30-c.conf: cannot be read; ignored"};
+        QTest::newRow("a file nobody may read")
+            << QStringList{"10-a.conf|zirko_config_host=a.example", "!20-b.conf|zirko_config_host=b.example"}
+            << none << sys << "config"
+            << "a.example" << QStringList{"20-b.conf: cannot be read; ignored"};
+        QTest::newRow("a bad value in a later file: the default")
+            << QStringList{"10-a.conf|zirko_config_host=a.example", "20-b.conf|zirko_config_host=b host"}
+            << none << sys << "config"
+            << "default" << QStringList{"20-b.conf:1: zirko_config_host=\"b host\" ignored"};
+    }
+    void settingsDropIns()
+    {
+        QFETCH(QStringList, entries);
+        QFETCH(QString, user);
+        QFETCH(QString, system);
+        QFETCH(QString, setting);
+        QFETCH(QString, expected);
+        QFETCH(QStringList, problems);
+        clearEnv();
+        QTemporaryDir dir;
+        const QString userPath = writeSettingsFile(dir, "user.conf", user);
+        const QString systemPath = writeSettingsFile(dir, "zirko.conf", system);
+        const QString folder = systemPath + ".d";
+        QVERIFY(QDir().mkpath(folder));
+        for (const QString &entry : entries) {
+            const int bar = entry.indexOf('|');
+            QString name = entry.left(bar);
+            const bool unreadable = name.startsWith('!');
+            if (unreadable)
+                name.remove(0, 1);
+            const QString path = folder + '/' + name;
+            if (name.endsWith('/')) {
+                QVERIFY(QDir().mkpath(path));
+            } else if (name.endsWith('@')) {
+                name.chop(1);
+                QVERIFY(QFile::link(folder + "/missing", folder + '/' + name));
+            } else {
+                QFile f(path);
+                QVERIFY(f.open(QIODevice::WriteOnly));
+                f.write(entry.mid(bar + 1).toLatin1());
+                f.close();
+                if (unreadable) {
+                    QVERIFY(f.setPermissions(QFileDevice::Permissions()));
+                    if (f.open(QIODevice::ReadOnly))
+                        QSKIP("this user reads files without read permission");
+                }
+            }
+        }
+
+        const Settings s = Settings::load(userPath, systemPath, folder);
+        const Settings builtIn = Settings::load(QString(), QString());
+        const QString actual = setting == "config" ? s.host(Settings::Role::Config)
+                               : setting == "list" ? s.host(Settings::Role::List)
+                                                   : s.tagline();
+        QCOMPARE(actual, expected == "default" ? builtIn.host(Settings::Role::Config) : expected);
+        QCOMPARE(s.problems().size(), problems.size());
+        for (int i = 0; i < problems.size(); ++i)
+            QVERIFY2(s.problems().at(i).contains(problems.at(i)), qPrintable(s.problems().at(i)));
+    }
+
+    void settingsDropInFolderThatCannotBeRead()
+    {
+        clearEnv();
+        QTemporaryDir dir;
+        // A file in place of the folder, and a missing folder (no problem).
+        const QString file = writeSettingsFile(dir, "zirko.conf.d", "zirko_config_host=a.example");
+        checkProblem(Settings::load(QString(), QString(), file), file + ": cannot be read; ignored");
+        checkProblem(Settings::load(QString(), QString(), dir.filePath("missing.d")), QString());
+    }
+
     // The file's form: what is read, what is passed over and reported.
     void settingsFileForm_data()
     {
@@ -293,6 +418,7 @@ private slots:
         }
         qputenv("XDG_CONFIG_HOME", saved);
         QCOMPARE(Settings::systemFilePath(), QStringLiteral("/etc/xdg/zirko/zirko.conf"));
+        QCOMPARE(Settings::dropInFolderPath(), QStringLiteral("/etc/xdg/zirko/zirko.conf.d"));
     }
 
     void ansiRoundTripsEveryByte()
