@@ -16,7 +16,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
-BUILD=$(realpath -m "${1:-build}")
+BUILD=build
+[ "${1-}" = --play-installed ] || BUILD=$(realpath -m "${1:-build}")
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 ADDRESS=127.0.0.1:47090
@@ -67,7 +68,7 @@ play_installed() {
     status=$(gdbus call "${mpris[@]}" --method org.freedesktop.DBus.Properties.Get \
       org.mpris.MediaPlayer2.Player PlaybackStatus) && [ "$status" = "(<'Playing'>,)" ]; do
     if [ $SECONDS -ge "$deadline" ]; then
-      import -window root "$HOME/screen.png" 2>/dev/null && cp "$HOME/screen.png" "$BUILD/server-check-screen.png" || true
+      import -window root "$BUILD/server-check-screen.png" 2>/dev/null || true
       cat "$HOME/zirko.log" >&2
       fail "$station not on air within ${AIR_WAIT} s (status file: $(cat "$work/plug-ins/im_status.txt" 2>/dev/null), MPRIS: ${status:-none}; screen in $BUILD/server-check-screen.png)"
     fi
@@ -99,7 +100,7 @@ rm -f "$BUILD"/zirko_*.deb "$BUILD"/zirko-server_*.deb
 (cd "$BUILD" && cpack -G DEB >/dev/null)
 client_deb=$(ls "$BUILD"/zirko_*.deb)
 server_deb=$(ls "$BUILD"/zirko-server_*.deb)
-ls -l "$client_deb" "$server_deb" | awk '{ print $5, $NF }'
+stat -c '%s bytes: %n' "$client_deb" "$server_deb"
 
 scratch=$(mktemp -d /tmp/zirko-server-check.XXXXXX)
 chmod 755 "$scratch"
@@ -159,9 +160,10 @@ installed=1
 $SUDO dpkg -i "$client_deb" "$server_deb" >/dev/null
 
 entry=$(getent passwd zirko-server) || fail "no user zirko-server"
-IFS=: read -r _ _ uid gid _ home shell <<<"$entry"
-[ "$uid" -lt 1000 ] && [ "$home" = /var/lib/zirko-server ] && [ "$shell" = /usr/sbin/nologin ] ||
+IFS=: read -r _ _ uid _ _ home shell <<<"$entry"
+if [ "$uid" -ge 1000 ] || [ "$home" != /var/lib/zirko-server ] || [ "$shell" != /usr/sbin/nologin ]; then
   fail "zirko-server is not a system user without a login: $entry"
+fi
 [ "$(stat -c '%U:%G %a' /var/lib/zirko-server)" = "zirko-server:zirko-server 755" ] ||
   fail "the site folder is $(stat -c '%U:%G %a' /var/lib/zirko-server)"
 # The user may write the site folder and nothing of the package.
@@ -208,11 +210,14 @@ PY
 unit=/usr/lib/systemd/system/zirko-server.service
 command=$(sed -n 's/^ExecStart=//p' "$unit")
 setup=$(sed -n 's/^ExecStartPre=+//p' "$unit")
-[ -n "$command" ] && [ -n "$setup" ] || fail "no ExecStart or ExecStartPre=+ in $unit"
+mapfile -t environment < <(sed -n 's/^Environment=//p' "$unit")
+[ -n "$command" ] || fail "no ExecStart in $unit"
+[ -n "$setup" ] || fail "no ExecStartPre=+ in $unit"
 before=$(readlink /var/lib/zirko-server/current)
-$SUDO $setup
+$SUDO "$setup"
 # shellcheck disable=SC2086 # the unit's command line, split as systemd splits a simple one
-$SUDO setpriv --reuid=zirko-server --regid=zirko-server --init-groups --no-new-privs --reset-env $command ||
+$SUDO setpriv --reuid=zirko-server --regid=zirko-server --init-groups --no-new-privs --reset-env \
+  env "${environment[@]}" $command ||
   fail "the service's command failed"
 after=$(readlink /var/lib/zirko-server/current)
 [ "$after" != "$before" ] || fail "the service's command published no new version (current: $after)"
@@ -251,7 +256,7 @@ link=$(grep -o "http://$ADDRESS/l/[^\",]*" "$scratch/radio.csv" | head -n 1)
 [ -n "$link" ] || fail "no short link in the radio list"
 # path | Cache-Control
 for c in "/cfg_net.ini|max-age=300" "/db_radio_net.db|max-age=300" "/db_tv_net.db|max-age=300" \
-  "/db_webcam_net.db|max-age=300" "/ad_exe_welcome.html|max-age=300" "${link#http://$ADDRESS}|max-age=2592000" \
+  "/db_webcam_net.db|max-age=300" "/ad_exe_welcome.html|max-age=300" "${link#"http://$ADDRESS"}|max-age=2592000" \
   "/streams/radio-3.mp3|max-age=86400"; do
   IFS='|' read -r path cache <<<"$c"
   headers=$(curl -s -D - -o /dev/null -H 'Accept-Encoding: gzip, deflate' --max-time 5 "http://$ADDRESS$path" | tr -d '\r')

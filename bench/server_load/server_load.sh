@@ -27,6 +27,8 @@ done
 ninja -C "$BUILD" zirko-site zirko_server_streams >/dev/null
 
 tmp=$(mktemp -d /tmp/zirko-server-load.XXXXXX)
+# nginx's workers, another user when root starts it, read the site here.
+chmod 755 "$tmp"
 nginx_pid=""
 wrk_pid=""
 cleanup() {
@@ -111,6 +113,7 @@ versions=()
 for _ in $(seq 1 "$REBUILDS"); do
   rebuild || { cat "$tmp/build.log" >&2; exit 1; }
   versions+=("$(readlink "$site/current")")
+  sleep 0.5
 done
 sleep 1
 kill -INT "$wrk_pid"
