@@ -150,6 +150,30 @@ for dep in nginx adduser libcurl4 libqt6core6; do
   grep -q "\b$dep\b" <<<"$depends" || fail "the server package's Depends lacks $dep: $depends"
 done
 
+echo "== the listen line and the client settings from the address"
+# address | listen line ("refused": no file written, a message)
+for c in "127.0.0.1:47090|127.0.0.1:47090" "192.168.1.20|80" "127.1.2.3:8080|127.1.2.3:8080" "300.1.1.1:80|refused" "localhost:8080|127.0.0.1:8080" \
+  "zirko.lan:47090|47090" "127.0.0.1:0|refused" "127.0.0.1:65536|refused" "host:80; include /etc/shadow|refused" \
+  "-x:80|refused" "a b:80|refused" "|refused"; do
+  IFS='|' read -r address listen <<<"$c"
+  rm -rf "$scratch/setup"
+  mkdir -p "$scratch/setup"
+  printf '[Site]\n; address = 10.0.0.1\nAddress = %s\n' "$address" >"$scratch/setup/site.ini"
+  status=0
+  ZIRKO_SERVER_LISTEN_FILE=$scratch/setup/listen.conf ZIRKO_SERVER_CLIENT_FILE=$scratch/setup/client.conf \
+    dist/server/setup --no-reload "$scratch/setup/site.ini" 2>"$scratch/setup/err" || status=$?
+  if [ "$listen" = refused ]; then
+    [ "$status" -ne 0 ] && [ -s "$scratch/setup/err" ] || fail "address \"$address\" was not refused"
+    [ ! -e "$scratch/setup/listen.conf" ] && [ ! -e "$scratch/setup/client.conf" ] ||
+      fail "address \"$address\" was refused, but files were written"
+  else
+    [ "$status" -eq 0 ] || fail "address \"$address\": $(cat "$scratch/setup/err")"
+    grep -q -x "listen $listen;" "$scratch/setup/listen.conf" || fail "address \"$address\": $(cat "$scratch/setup/listen.conf")"
+    grep -q -x "zirko_list_host = $address" "$scratch/setup/client.conf" || fail "address \"$address\": $(cat "$scratch/setup/client.conf")"
+  fi
+done
+echo "listen lines made from good addresses, bad ones refused with nothing written"
+
 echo "== install"
 # What nginx's configuration and the users are before: both come back so.
 nginx_state() { (cd /etc/nginx && find . -printf '%p %y %l %m\n' | sort && find . -type f -exec sha256sum {} + | sort); }
