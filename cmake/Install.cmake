@@ -100,8 +100,9 @@ if(ZIRKO_FFMPEG)
           DESTINATION lib/systemd/system ${_server})
   install(DIRECTORY ${ZIRKO_SERVER_STREAMS}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/zirko-server/streams
           ${_server} PATTERN .made EXCLUDE)
+  # The configuration file is the builder's own.
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/demo/sources ${PROJECT_SOURCE_DIR}/demo/site
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/zirko-server/demo ${_server})
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/zirko-server/demo ${_server} PATTERN cfg_net.ini EXCLUDE)
   install(FILES ${ZIRKO_DIST_SOURCE}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zirko-server ${_server})
   install(FILES ${ZIRKO_SERVER_SOURCE}/site.ini DESTINATION /etc/zirko-server ${_server})
   install(FILES ${ZIRKO_SERVER_SOURCE}/nginx-site.conf DESTINATION /etc/nginx/sites-available
