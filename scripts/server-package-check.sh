@@ -318,7 +318,7 @@ done <<<"$owned
 [ -z "$left" ] || fail "left after the purge:$left"
 leftover=$(find /etc/systemd /var/lib/systemd -name '*zirko-server*' 2>/dev/null || true)
 [ -z "$leftover" ] || fail "the timer's state is left after the purge: $leftover"
-! grep -q zirko-server /etc/passwd /etc/group /etc/shadow /etc/gshadow || fail "the user or group zirko-server is left"
+! $SUDO grep -q zirko-server /etc/passwd /etc/group /etc/shadow /etc/gshadow || fail "the user or group zirko-server is left"
 [ "$(nginx_state)" = "$nginx_before" ] || fail "nginx's configuration is not as it was before the install"
 $SUDO nginx -t -q -c /etc/nginx/nginx.conf || fail "nginx's configuration does not pass its test after the purge"
 echo "purged: no file, user, setting or nginx site of the server left; nginx's other sites as they were"
