@@ -153,8 +153,11 @@ EngineState &engineState()
     return state;
 }
 
-// Where the module may be: beside the program (the installed tree, and the
-// program in the build tree), the path the environment names, the build tree.
+// Where the module may be: the path the environment names, beside the
+// program (the installed tree, and the program in the build tree). Never a
+// path fixed at build time: loading a library runs its constructors, so an
+// installed program must not try a folder of the machine it was built on,
+// which anyone may have made on the user's machine.
 QStringList moduleCandidates()
 {
     QStringList paths;
@@ -162,9 +165,6 @@ QStringList moduleCandidates()
     if (!env.isEmpty())
         paths << env;
     paths << QCoreApplication::applicationDirPath() + QStringLiteral("/" ZIRKO_WEBENGINE_MODULE_NAME);
-#ifdef ZIRKO_WEBENGINE_BUILD_PATH
-    paths << QStringLiteral(ZIRKO_WEBENGINE_BUILD_PATH);
-#endif
     return paths;
 }
 

@@ -119,8 +119,10 @@ public:
     // Loads the web engine module now if it is not loaded (see above);
     // nullptr if it cannot be loaded. The module is the file that
     // ZIRKO_WEBENGINE_MODULE names, else the one beside the program (the
-    // installed tree, and the program in the build tree), else the one in the
-    // build tree it was made in (tests and tools).
+    // installed tree, and the program in the build tree). The build tree's
+    // other programs (tests, tools, benchmarks) link
+    // zirko_webengine_buildtree, which names their build's module in
+    // ZIRKO_WEBENGINE_MODULE before main.
     static BrowserEngine *engine();
     static bool engineLoaded();
     // The folder the save dialog of a download starts in.
