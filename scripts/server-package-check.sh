@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Checks the two Debian packages together: builds them with one CPack run,
-# checks the server package's files and that no path of this checkout (its
-# build folder included) is written in a file of either package, installs
-# both with dpkg -i, runs the service's command once as the service's user
-# with a source from a file and one from a loopback HTTP server added to the
-# site description, starts nginx with the packaged site (and checks its
-# answers: a Content-Length, nothing compressed on the fly, cache lifetimes),
-# starts the installed launcher under Xvfb with no host setting in its
+# checks the server package's files and that no file of either holds a path
+# of this checkout or its build folder, makes nginx's listen line from good
+# and bad addresses, installs both with dpkg -i, runs the service's command
+# once as the service's user with a source from a file and one from a
+# loopback HTTP server in the site description, starts nginx with the
+# packaged site (and checks its answers: a Content-Length, nothing compressed
+# on the fly, cache lifetimes), starts the installed launcher under Xvfb with no host setting in its
 # environment and plays a station through the program, then purges the server
 # package and checks that nothing of it is left and that nginx's other sites
 # are as they were. The program's package is removed at the end.
@@ -118,14 +118,16 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# No file of either package names this checkout or its build folder.
+# No file of either package, install scripts included, holds a path of the
+# build folder or of this checkout (the scan of scripts/package-check.sh).
 for deb in "$client_deb" "$server_deb"; do
   rm -rf "$scratch/tree"
   dpkg-deb -x "$deb" "$scratch/tree"
   dpkg-deb -e "$deb" "$scratch/tree/DEBIAN"
-  hits=$(grep -r -l -a -F -e "$BUILD" -e "$ROOT/" "$scratch/tree" | sed "s#^$scratch/tree##" || true)
-  [ -z "$hits" ] || fail "$(basename "$deb") names the checkout or its build folder in: $hits"
+  bash scripts/package-check.sh --scan-paths "$scratch/tree" "$BUILD" "$ROOT" ||
+    fail "files of $(basename "$deb") hold a path of the build folder ($BUILD) or the source folder ($ROOT)"
 done
+rm -rf "$scratch/tree"
 
 # The server package's files; the streams are counted, not listed.
 files=$(dpkg-deb --fsys-tarfile "$server_deb" | tar -t | grep -v '/$' | sed 's#^\./#/#')
@@ -269,13 +271,23 @@ http {
   include /etc/nginx/sites-enabled/zirko-server;
 }
 CONF
-$SUDO nginx -c "$scratch/nginx.conf" -g 'daemon off;' 2>>"$scratch/error.log" &
-nginx_pid=$!
-for _ in $(seq 1 100); do
-  curl -s -o /dev/null --max-time 1 "http://$ADDRESS/cfg_net.ini" && break
-  kill -0 "$nginx_pid" 2>/dev/null || { cat "$scratch/error.log" >&2; fail "nginx did not start (is $ADDRESS taken?)"; }
-  sleep 0.1
+# The port lies in the kernel's range for outgoing connections, so one of
+# them may hold it for a moment: nginx is started again for up to 15 s.
+up=""
+for _ in $(seq 1 30); do
+  $SUDO nginx -c "$scratch/nginx.conf" -g 'daemon off;' 2>>"$scratch/error.log" &
+  nginx_pid=$!
+  for _ in $(seq 1 50); do
+    curl -s -o /dev/null --max-time 1 "http://$ADDRESS/cfg_net.ini" && up=1 && break
+    kill -0 "$nginx_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -z "$up" ] || break
+  wait "$nginx_pid" 2>/dev/null || true
+  nginx_pid=""
+  sleep 0.5
 done
+[ -n "$up" ] || { tail -n 5 "$scratch/error.log" >&2; fail "nginx did not start on $ADDRESS"; }
 link=$(grep -o "http://$ADDRESS/l/[^\",]*" "$scratch/radio.csv" | head -n 1)
 [ -n "$link" ] || fail "no short link in the radio list"
 # path | Cache-Control
