@@ -99,7 +99,7 @@ ninja -C "$BUILD" zirko zirko_dist zirko-db
 rm -f "$BUILD"/zirko_*.deb "$BUILD"/zirko-server_*.deb
 (cd "$BUILD" && cpack -G DEB >/dev/null)
 client_deb=$(ls "$BUILD"/zirko_*.deb)
-server_deb=$(ls "$BUILD"/zirko-server_*.deb)
+server_deb=$(ls "$BUILD"/zirko-server_*.deb) || fail "CPack made no server package (is ffmpeg installed?)"
 stat -c '%s bytes: %n' "$client_deb" "$server_deb"
 
 scratch=$(mktemp -d /tmp/zirko-server-check.XXXXXX)
