@@ -85,6 +85,10 @@ play_installed() {
     fail "MPRIS Quit did not end the program"
   fi
   wait "$pid" || fail "the program ended with status $?"
+  # The server names no web site and no IM status text: the program's own stay.
+  local text
+  text=$(cat "$work/plug-ins/im_status.txt")
+  [ "$text" = "Internet radio, TV and webcams / www.zirko.example" ] || fail "IM status file at the end: $text"
 }
 if [ "${1-}" = --play-installed ]; then
   BUILD=$4
