@@ -96,7 +96,8 @@ http_port=$(free_port)
 python3 -m http.server --bind 127.0.0.1 --directory "$serve" "$http_port" >"$env_dir/http.log" 2>&1 &
 http_pid=$!
 lists="http://127.0.0.1:$http_port"
-query='?from=check&x=$1%20y' # kept by the server, never expanded
+# shellcheck disable=SC2016 # a "$" the address holds, never expanded
+query='?from=check&x=$1%20y'
 for _ in $(seq 1 100); do
   curl -sf -o /dev/null --max-time 1 "$lists/channels.m3u" && break
   sleep 0.1

@@ -120,6 +120,8 @@ class TestZirkoSite : public QObject
     QTemporaryDir m_dir;
     FaultServer m_server;
     QStringList m_said;
+    std::function<void(const SiteBuild &)> m_beforePages;
+    ChannelPageWriter m_channelPage = plainChannelPage;
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
@@ -145,6 +147,8 @@ class TestZirkoSite : public QObject
         options.keepGoing = keepGoing;
         m_said.clear();
         options.say = [this](const QString &line) { m_said << line; };
+        options.beforePages = m_beforePages;
+        options.channelPage = m_channelPage;
         auto *b = new SiteBuild(site, options);
         const SiteBuildStatus status = b->run();
         if (keep)
@@ -178,31 +182,42 @@ private slots:
         QTest::addColumn<QString>("where");
         QTest::addColumn<QString>("message");
         const QByteArray site = "[site]\naddress = 127.0.0.1:8080\n";
-        QTest::newRow("unknown key") << site + "[tv]\nsorce = a.m3u\n" << QStringList() << ":4"
+        QTest::newRow("unknown key") << site + "[tv]\nsorce = a.m3u\n"
+                                     << QStringList() << ":4"
                                      << "unknown key \"sorce\" in [tv]";
-        QTest::newRow("unknown section") << site + "\n[movies]\nsource = a.m3u\n" << QStringList() << ":4"
+        QTest::newRow("unknown section") << site + "\n[movies]\nsource = a.m3u\n"
+                                         << QStringList() << ":4"
                                          << "unknown section [movies]";
         QTest::newRow("key before a section") << "address = x\n" + site << QStringList() << ":1"
                                               << "before any [section]";
-        QTest::newRow("not key = value") << site + "[radio]\nsource\n" << QStringList() << ":4"
+        QTest::newRow("not key = value") << site + "[radio]\nsource\n"
+                                         << QStringList() << ":4"
                                          << "not a \"key = value\" line";
-        QTest::newRow("given twice") << site + "[config]\nv_beta = 1\nv_beta = 2\n" << QStringList() << ":5"
+        QTest::newRow("given twice") << site + "[config]\nv_beta = 1\nv_beta = 2\n"
+                                     << QStringList() << ":5"
                                      << "v_beta given twice in [config] (first at ";
-        QTest::newRow("other scheme") << site + "[tv]\nsource = ftp://x.test/a.m3u\n" << QStringList() << ":4"
+        QTest::newRow("other scheme") << site + "[tv]\nsource = ftp://x.test/a.m3u\n"
+                                      << QStringList() << ":4"
                                       << "only http:// and https://";
-        QTest::newRow("set without field") << site + "[webcam]\nset = colour=red\n" << QStringList() << ":4"
+        QTest::newRow("set without field") << site + "[webcam]\nset = colour=red\n"
+                                           << QStringList() << ":4"
                                            << "set wants FIELD=VALUE";
-        QTest::newRow("net_info") << site + "[radio]\nnet_info = mine\n" << QStringList() << ":4"
+        QTest::newRow("net_info") << site + "[radio]\nnet_info = mine\n"
+                                  << QStringList() << ":4"
                                   << "net_info is source or built";
-        QTest::newRow("on or off") << site + "[config]\nadverts = maybe\n" << QStringList() << ":4"
+        QTest::newRow("on or off") << site + "[config]\nadverts = maybe\n"
+                                   << QStringList() << ":4"
                                    << "\"maybe\" is not on or off";
-        QTest::newRow("bad address") << QByteArray("[site]\naddress = http://x.test/\n") << QStringList() << ":2"
+        QTest::newRow("bad address") << QByteArray("[site]\naddress = http://x.test/\n") << QStringList()
+                                     << ":2"
                                      << "is not host[:port]";
-        QTest::newRow("port out of range") << QByteArray("[site]\n\naddress = x.test:70000\n") << QStringList()
-                                           << ":3" << "is not host[:port]";
+        QTest::newRow("port out of range")
+            << QByteArray("[site]\n\naddress = x.test:70000\n") << QStringList() << ":3"
+            << "is not host[:port]";
         QTest::newRow("address too long")
-            << QByteArray("[site]\naddress = a-very-long-host-name-for-links.example.org:47090\n") << QStringList()
-            << ":2" << "too long for short links";
+            << QByteArray("[site]\naddress = a-very-long-host-name-for-links.example.org:47090\n")
+            << QStringList() << ":2"
+            << "too long for short links";
         QTest::newRow("no address") << QByteArray("[tv]\nsource = a.m3u\n") << QStringList() << "site.ini"
                                     << "no address in [site]";
         QTest::newRow("command line") << site << QStringList{"tv.colour=red"} << "--set tv.colour=red"
@@ -232,7 +247,8 @@ private slots:
     // The program reports them the same way, with status 2, and builds nothing.
     void descriptionErrorsFromTheCommand()
     {
-        const QString file = description(QStringLiteral("cli"), "[site]\naddress = 127.0.0.1:8080\n[tv]\nsorce = x\n");
+        const QString file =
+            description(QStringLiteral("cli"), "[site]\naddress = 127.0.0.1:8080\n[tv]\nsorce = x\n");
         QProcess p;
         p.start(QStringLiteral(ZIRKO_SITE_PATH), {"build", file, "-o", path("cli/out")});
         QVERIFY(p.waitForFinished(30000));
@@ -244,6 +260,46 @@ private slots:
         QVERIFY(p.waitForFinished(30000));
         QCOMPARE(p.exitCode(), 2);
         QVERIFY(p.readAllStandardError().contains("usage:"));
+        // check prints the address a good description serves, as overridden.
+        p.start(QStringLiteral(ZIRKO_SITE_PATH),
+                {"check", description(QStringLiteral("cli"), "[site]\naddress = 127.0.0.1:8080\n"), "--set",
+                 "site.address=[::1]:9090"});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(p.readAllStandardOutput(), QByteArray("[::1]:9090\n"));
+    }
+
+    // Downloads and files stop at the size cap, announced or not.
+    void sizeCap_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("under the cap") << "/fits" << true;
+        QTest::newRow("announced over it") << "/announced" << false;
+        QTest::newRow("unannounced over it") << "/unannounced" << false;
+        QTest::newRow("a file over it") << "file" << false;
+    }
+    void sizeCap()
+    {
+        QFETCH(QString, route);
+        QFETCH(bool, ok);
+        const QByteArray body(1500, 'x');
+        m_server.setRoute("/fits", FaultServer::Route::ok(body.left(1000)));
+        FaultServer::Route announced = FaultServer::Route::ok(body.left(10));
+        announced.announcedLength = 1LL << 40;
+        m_server.setRoute("/announced", announced);
+        FaultServer::Route unannounced = FaultServer::Route::ok(body);
+        unannounced.omitLength = true;
+        m_server.setRoute("/unannounced", unannounced);
+        QVERIFY(writeFile(path("cap.m3u"), body));
+        FetchLimits limits;
+        limits.maxBytes = 1000;
+        const Fetched got = fetchSource(route == "file" ? path("cap.m3u") : m_server.url(route), limits);
+        QCOMPARE(got.ok, ok);
+        if (ok)
+            QCOMPARE(got.bytes.size(), 1000);
+        else
+            QVERIFY2(got.error.contains("larger than 1000 bytes"), qPrintable(got.error));
     }
 
     // Every kind from files and URLs, merged in order: lists, short links,
@@ -254,15 +310,30 @@ private slots:
         QVERIFY(writeFile(path("every/pages/q-deck_start.html"), "<p>start</p>"));
         QVERIFY(writeFile(path("every/pages/q-deck_news.html"), "<p>news</p>"));
         QVERIFY(writeFile(path("every/pages/cfg_net.ini"), "[WIN_MAIN]\nbut_radio=0\n"));
-        const QString file = description(QStringLiteral("every"),
-                                         "; all three kinds\n[site]\naddress = 127.0.0.1:47999\npages = pages\n"
-                                         "[radio]\nsource = " +
-                                             m_server.url("/stations.json").toUtf8() +
-                                             "\n[tv]\nsource = " + m_server.url("/channels.m3u").toUtf8() +
-                                             "\nsource = ../src/more.m3u\n[webcam]\nsource = ../src/cams.pls\n"
-                                             "set = stream_format=MJPEG\n[config]\nad_txt_search = find it\n");
+        const QString file = description(
+            QStringLiteral("every"), "; all three kinds\n[site]\naddress = 127.0.0.1:47999\npages = pages\n"
+                                     "[radio]\nsource = " +
+                                         m_server.url("/stations.json").toUtf8() +
+                                         "\n[tv]\nsource = " + m_server.url("/channels.m3u").toUtf8() +
+                                         "\nsource = ../src/more.m3u\n[webcam]\nsource = ../src/cams.pls\n"
+                                         "set = stream_format=MJPEG\n[config]\nad_txt_search = find it\n");
+        // The seam a programme guide uses: every channel and the pages folder
+        // are there before the first built page, and the page writer is its.
+        bool before = false;
+        m_beforePages = [&](const SiteBuild &b) {
+            before = b.channels(SiteKind::Tv).size() == 3 &&
+                     QFileInfo::exists(b.versionDir() + "/q-deck_news.html") &&
+                     !QFileInfo::exists(b.versionDir() + "/i") && b.previousDir().isEmpty();
+        };
+        m_channelPage = [](const ChannelFields &c) {
+            return c.kind == SiteKind::Tv ? "guide page of " + c.tvgId.toUtf8() : plainChannelPage(c);
+        };
         SiteBuild *b = nullptr;
-        QCOMPARE(build(file, path("every/out"), false, {}, &b), SiteBuildStatus::Published);
+        const SiteBuildStatus status = build(file, path("every/out"), false, {}, &b);
+        m_beforePages = nullptr;
+        m_channelPage = plainChannelPage;
+        QCOMPARE(status, SiteBuildStatus::Published);
+        QVERIFY(before);
         std::unique_ptr<SiteBuild> builder(b);
         const QString site = path("every/out/current");
         QVERIFY(QFileInfo(site).isSymLink());
@@ -274,7 +345,8 @@ private slots:
         const QString page = radio[0].text[ChannelRecord::url_net_info];
         QVERIFY2(page.startsWith("http://127.0.0.1:47999/i/"), qPrintable(page));
         const QByteArray alpha = readFile(site + page.mid(22));
-        for (const char *text : {"Alpha FM", "pop", "Malta", "MP3", "128 kbps", "<a href=\"http://alpha.test/\">"})
+        for (const char *text :
+             {"Alpha FM", "pop", "Malta", "MP3", "128 kbps", "<td>http://alpha.test/</td>"})
             QVERIFY2(alpha.contains(text), text);
         QVERIFY2(said().contains("1 without a network stream address"), qPrintable(said()));
 
@@ -286,8 +358,9 @@ private slots:
         QCOMPARE(tv[2].text[ChannelRecord::station_name], QStringLiteral("Three TV"));
         const QString link = tv[0].text[ChannelRecord::url_stream];
         QVERIFY2(link.startsWith("http://127.0.0.1:47999/l/"), qPrintable(link));
-        QVERIFY(readFile(site + link.mid(22))
-                    .contains("http://streams.test/one/index.m3u8?with=a&long=query&that=needs&a=short-link"));
+        QVERIFY(
+            readFile(site + link.mid(22))
+                .contains("http://streams.test/one/index.m3u8?with=a&long=query&that=needs&a=short-link"));
         QVERIFY2(said().contains("1 already given by an earlier source"), qPrintable(said()));
         QVERIFY2(said().contains("tv list db_tv_net.db: 3 channels from 2 source(s)"), qPrintable(said()));
         // What a programme guide needs: each channel's tvg-id, its source's guide addresses.
@@ -298,8 +371,11 @@ private slots:
                                                      "http://guide.test/c.xml"}));
         QCOMPARE(channels[1].tvgId, QString());
         QCOMPARE(channels[2].guideUrls, QStringList());
-        QCOMPARE(channels[0].texts.text[ChannelRecord::url_stream],
-                 QStringLiteral("http://streams.test/one/index.m3u8?with=a&long=query&that=needs&a=short-link"));
+        QCOMPARE(
+            channels[0].texts.text[ChannelRecord::url_stream],
+            QStringLiteral("http://streams.test/one/index.m3u8?with=a&long=query&that=needs&a=short-link"));
+        QCOMPARE(readFile(site + tv[0].text[ChannelRecord::url_net_info].mid(22)),
+                 QByteArray("guide page of One.test"));
 
         // Webcams: the description's default, a page for each.
         const auto cams = records(readFile(site + "/db_webcam_net.db"));
@@ -311,16 +387,26 @@ private slots:
         // and the adverts as far as their pages are given; the pages
         // folder's own cfg_net.ini is not the one served.
         const QByteArray cfg = readFile(site + "/cfg_net.ini");
-        const QList<QPair<QString, QString>> expected = {
-            {"v_stabile", ZIRKO_SITE_RELEASE}, {"v_beta", ZIRKO_SITE_RELEASE}, {"but_radio", "1"},
-            {"but_tv", "1"}, {"but_webcam", "1"}, {"but_q-deck", "1"}, {"but_qdeck", "1"},
-            {"pop_but_news", "1"}, {"pop_but_game", "0"}, {"but_signin", "0"}, {"ad_exe_main", "1"},
-            {"ad_exe_welcome", "1"}, {"ad_exe_db_tv", "0"}, {"ad_txt_search", "find it"}};
+        const QList<QPair<QString, QString>> expected = {{"v_stabile", ZIRKO_SITE_RELEASE},
+                                                         {"v_beta", ZIRKO_SITE_RELEASE},
+                                                         {"but_radio", "1"},
+                                                         {"but_tv", "1"},
+                                                         {"but_webcam", "1"},
+                                                         {"but_q-deck", "1"},
+                                                         {"but_qdeck", "1"},
+                                                         {"pop_but_news", "1"},
+                                                         {"pop_but_game", "0"},
+                                                         {"but_signin", "0"},
+                                                         {"ad_exe_main", "1"},
+                                                         {"ad_exe_welcome", "1"},
+                                                         {"ad_exe_db_tv", "0"},
+                                                         {"ad_txt_search", "find it"}};
         for (const auto &[key, value] : expected)
             QVERIFY2(cfgValue(cfg, key) == value, qPrintable(key + ": " + cfgValue(cfg, key)));
         QVERIFY(readFile(site + "/q-deck_news.html") == "<p>news</p>");
         QVERIFY(readFile(site + "/help_net_info.html").contains("ZEZ.ivaz"));
-        QVERIFY(readFile(site + "/ad_exe_welcome.html").contains("2 radio stations, 3 TV channels, 2 webcams."));
+        QVERIFY(
+            readFile(site + "/ad_exe_welcome.html").contains("2 radio stations, 3 TV channels, 2 webcams."));
     }
 
     // One kind only: its list and nothing else; the other buttons, the
@@ -328,9 +414,9 @@ private slots:
     void singleKind()
     {
         QVERIFY(writeFile(path("single/ZIRKO.exe"), "installer bytes"));
-        const QString file = description(QStringLiteral("single"),
-                                         "[site]\naddress = radio.test\n[radio]\nsource = " +
-                                             m_server.url("/stations.json").toUtf8() + "\n");
+        const QString file =
+            description(QStringLiteral("single"), "[site]\naddress = radio.test\n[radio]\nsource = " +
+                                                      m_server.url("/stations.json").toUtf8() + "\n");
         QCOMPARE(build(file, path("single/out")), SiteBuildStatus::Published);
         const QString site = path("single/out/current");
         QVERIFY(QFileInfo::exists(site + "/db_radio_net.db"));
@@ -338,8 +424,8 @@ private slots:
         QVERIFY(!QFileInfo::exists(site + "/db_webcam_net.db"));
         QVERIFY(!QFileInfo::exists(site + "/ZIRKO.exe"));
         const QByteArray cfg = readFile(site + "/cfg_net.ini");
-        for (const char *key : {"but_tv", "but_webcam", "but_q-deck", "but_qdeck", "pop_but_news", "but_signin",
-                                "ad_exe_main", "ad_exe_db_radio", "ad_exe_qdeck"})
+        for (const char *key : {"but_tv", "but_webcam", "but_q-deck", "but_qdeck", "pop_but_news",
+                                "but_signin", "ad_exe_main", "ad_exe_db_radio", "ad_exe_qdeck"})
             QVERIFY2(cfgValue(cfg, key) == "0", key);
         QCOMPARE(cfgValue(cfg, "but_radio"), QStringLiteral("1"));
         QVERIFY(records(readFile(site + "/db_radio_net.db"))[0].text[ChannelRecord::url_net_info].startsWith(
@@ -356,7 +442,7 @@ private slots:
     }
 
     // Texts from a source can hold markup, quotes and script addresses: the
-    // page shows them as text, and only a web address becomes a link.
+    // page shows them as text.
     void hostileTexts()
     {
         const QByteArray stations =
@@ -367,9 +453,9 @@ private slots:
             "{\"name\": \"Quote \\\" FM\", \"url\": \"http://streams.test/q.mp3\",\n"
             "\"homepage\": \"http://q.test/?a=1&b=\\\"><script>x</script>\"}]\n";
         QVERIFY(writeFile(path("hostile/stations.json"), stations));
-        const QString file = description(QStringLiteral("hostile"),
-                                         "[site]\naddress = 127.0.0.1:47999\n[radio]\nsource = stations.json\n"
-                                         "net_info = built\n");
+        const QString file = description(
+            QStringLiteral("hostile"), "[site]\naddress = 127.0.0.1:47999\n[radio]\nsource = stations.json\n"
+                                       "net_info = built\n");
         QCOMPARE(build(file, path("hostile/out")), SiteBuildStatus::Published);
         const QString site = path("hostile/out/current");
         const auto radio = records(readFile(site + "/db_radio_net.db"));
@@ -382,14 +468,15 @@ private slots:
             QCOMPARE(page.count("<img"), 0);
             QCOMPARE(page.count("<iframe"), 0);
             QCOMPARE(page.count("</title>"), 1);
-            QVERIFY(!page.contains("href=\"javascript:"));
+            QCOMPARE(page.count("href"), 0);
         }
         QVERIFY(first.contains("&lt;script&gt;alert(&#39;name&#39;)&lt;/script&gt;"));
         QVERIFY(first.contains("&quot;&gt;&lt;img src=x onerror=alert(1)&gt;"));
         QVERIFY(first.contains("A &amp; B"));
         QVERIFY(first.contains("<td>javascript:alert(document.cookie)</td>"));
         QVERIFY(second.contains("Quote &quot; FM"));
-        QVERIFY(second.contains("href=\"http://q.test/?a=1&amp;b=&quot;&gt;&lt;script&gt;x&lt;/script&gt;\""));
+        QVERIFY(
+            second.contains("<td>http://q.test/?a=1&amp;b=&quot;&gt;&lt;script&gt;x&lt;/script&gt;</td>"));
     }
 
     // A source that fails leaves the served site byte for byte as it was,
@@ -400,20 +487,24 @@ private slots:
         QTest::addColumn<QString>("message");
         const QString closed = QStringLiteral("http://127.0.0.1:%1/x.m3u").arg(FaultServer::closedPort());
         QTest::newRow("nothing answers") << closed << "cannot fetch " + closed + ": ";
-        QTest::newRow("missing page") << m_server.url("/gone.m3u") << "cannot fetch " + m_server.url("/gone.m3u");
-        QTest::newRow("missing file") << path("src/none.m3u") << "cannot read " + path("src/none.m3u") + ": no such file";
+        QTest::newRow("missing page")
+            << m_server.url("/gone.m3u") << "cannot fetch " + m_server.url("/gone.m3u");
+        QTest::newRow("missing file")
+            << path("src/none.m3u") << "cannot read " + path("src/none.m3u") + ": no such file";
         QTest::newRow("a folder") << path("src") << "cannot read " + path("src") + ": not a file";
-        QTest::newRow("no playable entry") << m_server.url("/unplayable.m3u")
-                                           << "tv list " + m_server.url("/unplayable.m3u") + ": no playable entry";
+        QTest::newRow("no playable entry")
+            << m_server.url("/unplayable.m3u")
+            << "tv list " + m_server.url("/unplayable.m3u") + ": no playable entry";
     }
     void failingSource()
     {
         QFETCH(QString, source);
         QFETCH(QString, message);
         const QString dir = QStringLiteral("fail-%1").arg(QTest::currentDataTag()).replace(' ', '-');
-        const QString file = description(dir, "[site]\naddress = 127.0.0.1:47999\n[radio]\nsource = ../src/cams.pls\n"
-                                              "[tv]\nsource = " +
-                                                  m_server.url("/channels.m3u").toUtf8() + "\n");
+        const QString file =
+            description(dir, "[site]\naddress = 127.0.0.1:47999\n[radio]\nsource = ../src/cams.pls\n"
+                             "[tv]\nsource = " +
+                                 m_server.url("/channels.m3u").toUtf8() + "\n");
         const QString out = path(dir + "/out");
         QCOMPARE(build(file, out), SiteBuildStatus::Published);
         const auto before = snapshot(out);
@@ -446,6 +537,23 @@ private slots:
         QCOMPARE(QDir(out).entryList({"site-*"}, QDir::Dirs).size(), 2);
     }
 
+    // With keepGoing and no list served before, the failing kind is left
+    // out (its button off) and the rest published.
+    void keepGoingWithoutAPreviousList()
+    {
+        const QString file = description(
+            QStringLiteral("first"), "[site]\naddress = 127.0.0.1:47999\n[radio]\nsource = ../src/cams.pls\n"
+                                     "[tv]\nsource = " +
+                                         m_server.url("/gone.m3u").toUtf8() + "\n");
+        QCOMPARE(build(file, path("first/out"), true), SiteBuildStatus::PublishedKept);
+        QVERIFY2(said().contains("tv list: none served until now, so the site has no tv list"),
+                 qPrintable(said()));
+        const QString site = path("first/out/current");
+        QVERIFY(QFileInfo::exists(site + "/db_radio_net.db"));
+        QVERIFY(!QFileInfo::exists(site + "/db_tv_net.db"));
+        QCOMPARE(cfgValue(readFile(site + "/cfg_net.ini"), "but_tv"), QStringLiteral("0"));
+    }
+
     // A reader fetching every file through nginx, as the run command serves
     // the site, while the site is rebuilt 50 times from sources that change
     // between two contents: every answer is whole and is one of the two.
@@ -455,7 +563,8 @@ private slots:
         const QByteArray a = kChannels;
         const QByteArray b = kChannels + "#EXTINF:-1,Four TV\nhttp://streams.test/four.m3u8\n";
         const QString text = "[site]\naddress = 127.0.0.1:47999\npages = pages\n[tv]\nsource = tv.m3u\n"
-                             "[radio]\nsource = " + m_server.url("/stations.json") + "\n";
+                             "[radio]\nsource = " +
+                             m_server.url("/stations.json") + "\n";
         QVERIFY(writeFile(dir + "/pages/ad_exe_main.html", "<p>advert</p>"));
         const QString file = description(QStringLiteral("loop"), text.toUtf8());
 
@@ -473,7 +582,8 @@ private slots:
             if (contents.size() <= 2 && !contents.count("dir") && name.contains(QLatin1Char('.')))
                 files << name;
         }
-        QVERIFY(files.contains("cfg_net.ini") && files.contains("db_tv_net.db") && files.contains("db_radio_net.db"));
+        QVERIFY(files.contains("cfg_net.ini") && files.contains("db_tv_net.db") &&
+                files.contains("db_radio_net.db"));
         // Files that only one of the two has are not fetched: they come and go.
         QStringList both;
         {
@@ -493,14 +603,15 @@ private slots:
         QVERIFY(QDir().mkpath(prefix + "/logs"));
         QVERIFY(QFile::link(out + "/current", prefix + "/site"));
         const quint16 port = FaultServer::closedPort();
-        QVERIFY(writeFile(prefix + "/nginx.conf",
-                          QStringLiteral("daemon off; master_process off; worker_processes 1; pid nginx.pid;\n"
-                                         "error_log logs/error.log warn; events { worker_connections 64; }\n"
-                                         "http { access_log off; client_body_temp_path logs; proxy_temp_path logs;\n"
-                                         "fastcgi_temp_path logs; uwsgi_temp_path logs; scgi_temp_path logs;\n"
-                                         "server { listen 127.0.0.1:%1; root site; } }\n")
-                              .arg(port)
-                              .toUtf8()));
+        QVERIFY(writeFile(
+            prefix + "/nginx.conf",
+            QStringLiteral("daemon off; master_process off; worker_processes 1; pid nginx.pid;\n"
+                           "error_log logs/error.log warn; events { worker_connections 64; }\n"
+                           "http { access_log off; client_body_temp_path logs; proxy_temp_path logs;\n"
+                           "fastcgi_temp_path logs; uwsgi_temp_path logs; scgi_temp_path logs;\n"
+                           "server { listen 127.0.0.1:%1; root site; } }\n")
+                .arg(port)
+                .toUtf8()));
         QProcess nginx;
         nginx.setWorkingDirectory(prefix);
         nginx.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -520,7 +631,9 @@ private slots:
                     if (!got.ok)
                         faults << f + ": " + got.error;
                     else if (!allowed[f].count(got.bytes))
-                        faults << QStringLiteral("%1: %2 bytes, not a whole version").arg(f).arg(got.bytes.size());
+                        faults << QStringLiteral("%1: %2 bytes, not a whole version")
+                                      .arg(f)
+                                      .arg(got.bytes.size());
                 }
             }
         });
@@ -544,6 +657,30 @@ private slots:
         QCOMPARE(QDir(out).entryList({"site-*"}, QDir::Dirs).size(), 2);
     }
 
+    // A second build of the same folder while one runs fails at once and
+    // touches nothing.
+    void oneBuildAtATime()
+    {
+        const QString file =
+            description(QStringLiteral("lock"), "[site]\naddress = 127.0.0.1:47999\n[webcam]\n"
+                                                "source = ../src/cams.pls\n");
+        const QString out = path("lock/out");
+        QCOMPARE(build(file, out), SiteBuildStatus::Published);
+        const auto before = snapshot(out);
+        bool nested = false;
+        m_beforePages = [&](const SiteBuild &) {
+            if (std::exchange(nested, true))
+                return; // the second build got as far: the lock failed, as the check below says
+            QCOMPARE(build(file, out), SiteBuildStatus::Failed);
+            QVERIFY2(said().contains("another build of " + out + " is running"), qPrintable(said()));
+        };
+        const SiteBuildStatus status = build(file, out);
+        m_beforePages = nullptr;
+        QCOMPARE(status, SiteBuildStatus::Published);
+        QCOMPARE(QDir(out).entryList({"site-*"}, QDir::Dirs).size(), 2);
+        QVERIFY(snapshot(out) != before);
+    }
+
     // The demo site builds for every address the run command can give it
     // (the longest port included) with no row skipped and every short link
     // it names on hand; its configuration files are the ones the demo pages
@@ -552,8 +689,10 @@ private slots:
     {
         QTest::addColumn<QString>("variant");
         QTest::addColumn<QString>("cfg");
-        QTest::newRow("demo") << "site.ini" << "site/cfg_net.ini";
-        QTest::newRow("plain") << "site-plain.ini" << "site-plain/cfg_net.ini";
+        QTest::newRow("demo") << "site.ini"
+                              << "site/cfg_net.ini";
+        QTest::newRow("plain") << "site-plain.ini"
+                               << "site-plain/cfg_net.ini";
     }
     void demoSite()
     {
@@ -562,7 +701,8 @@ private slots:
         const QString demo = QStringLiteral(DEMO_SOURCE_DIR "/demo/");
         const QString out = path("demo-" + variant);
         SiteBuild *b = nullptr;
-        QCOMPARE(build(demo + variant, out, false, {"site.address=127.0.0.1:65535"}, &b), SiteBuildStatus::Published);
+        QCOMPARE(build(demo + variant, out, false, {"site.address=127.0.0.1:65535"}, &b),
+                 SiteBuildStatus::Published);
         std::unique_ptr<SiteBuild> builder(b);
         QVERIFY2(!said().contains("skipped"), qPrintable(said()));
         QVERIFY2(said().contains("tv.m3u: line 6: player options not kept: #EXTVLCOPT:http-user-agent"),
@@ -575,10 +715,12 @@ private slots:
             const auto list = records(readFile(site + QStringLiteral("/db_%1_net.db").arg(kind)));
             QVERIFY2(list.size() >= 20, kind);
             for (const ChannelRecord &r : list) {
-                for (int f : {ChannelRecord::url_stream, ChannelRecord::url_net_info, ChannelRecord::url_www}) {
+                for (int f :
+                     {ChannelRecord::url_stream, ChannelRecord::url_net_info, ChannelRecord::url_www}) {
                     const QString url = r.text[f];
                     QVERIFY2(url.startsWith("http://127.0.0.1:65535/"), qPrintable(url));
-                    if (url.startsWith("http://127.0.0.1:65535/l/") || url.startsWith("http://127.0.0.1:65535/i/")) {
+                    if (url.startsWith("http://127.0.0.1:65535/l/") ||
+                        url.startsWith("http://127.0.0.1:65535/i/")) {
                         QVERIFY2(QFileInfo::exists(site + url.mid(22)), qPrintable(url));
                         links += url.contains("/l/");
                     }

@@ -5,6 +5,7 @@
 //   zirko-site build SITE.ini -o OUTDIR [--keep-going] [--set SECTION.KEY=VALUE]...
 //   zirko-site check SITE.ini [--set SECTION.KEY=VALUE]...
 //
+// check prints the site's address (host[:port]) on standard output.
 // Serve OUTDIR/current. Exit status: 0 published; 1 nothing published (a
 // source failed, or the site could not be written; the served site is as it
 // was); 2 wrong usage or a fault in the site description (with its file and
@@ -32,7 +33,8 @@ const char *const kUsage =
     "         --set SECTION.KEY=VALUE  a value of the description given here (e.g.\n"
     "                                  site.address=127.0.0.1:8080); a kind's first\n"
     "                                  --set of source replaces its sources\n"
-    "check  reads the site description and reports its faults, fetching nothing.\n"
+    "check  reads the site description and reports its faults, fetching nothing; prints\n"
+    "       the address the site is served as (host[:port]) on standard output.\n"
     "\n"
     "exit status: 0 published, 1 nothing published, 2 wrong usage or description,\n"
     "             3 published with a kind kept from before or left out (--keep-going)\n"
@@ -61,7 +63,8 @@ int main(int argc, char **argv)
     if (args.isEmpty())
         return usage(QString());
     const QString command = args.takeFirst();
-    if (command == QLatin1String("--help") || command == QLatin1String("-h") || command == QLatin1String("help")) {
+    if (command == QLatin1String("--help") || command == QLatin1String("-h") ||
+        command == QLatin1String("help")) {
         std::fputs(kUsage, stdout);
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
     }
@@ -109,8 +112,10 @@ int main(int argc, char **argv)
     if (!limitError.isEmpty())
         return usage(limitError);
     if (!build) {
+        // The address alone on standard output, for the scripts that serve the site.
         say(QStringLiteral("%1: a site for http://%2/ with no fault found").arg(description, site.address));
-        return 0;
+        std::printf("%s\n", site.address.toUtf8().constData());
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
     }
     SiteBuildOptions options;
     options.outDir = QDir(outDir).absolutePath();

@@ -9,13 +9,14 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLockFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <map>
 #include <unistd.h>
 
@@ -24,9 +25,9 @@ namespace {
 const int kShownSkips = 5;
 
 const QStringList kPortalItems = {
-    QStringLiteral("game"), QStringLiteral("chat"), QStringLiteral("news"), QStringLiteral("auctions"),
-    QStringLiteral("data"), QStringLiteral("mail"), QStringLiteral("add_channel"), QStringLiteral("virtual_earth"),
-    QStringLiteral("rss_channel")};
+    QStringLiteral("game"),        QStringLiteral("chat"),          QStringLiteral("news"),
+    QStringLiteral("auctions"),    QStringLiteral("data"),          QStringLiteral("mail"),
+    QStringLiteral("add_channel"), QStringLiteral("virtual_earth"), QStringLiteral("rss_channel")};
 
 QString listName(SiteKind kind)
 {
@@ -52,17 +53,40 @@ bool isNetworkStream(const QString &url)
     return network.match(url).hasMatch();
 }
 
+// A file of the new version: nobody reads it before the switch, so it is
+// written in place, and the whole version reaches the disk at once before
+// the switch (syncVersion) rather than file by file.
 bool writeFile(const QString &path, const QByteArray &bytes, QString *error)
 {
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
         *error = QStringLiteral("%1: cannot create the folder").arg(QFileInfo(path).absolutePath());
         return false;
     }
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush()) {
         *error = QStringLiteral("%1: %2").arg(path, f.errorString());
         return false;
     }
+    f.close();
+    if (f.error() != QFileDevice::NoError) {
+        *error = QStringLiteral("%1: %2").arg(path, f.errorString());
+        return false;
+    }
+    return true;
+}
+
+// Every byte of the file system that holds dir on the disk, so a power cut
+// after the switch never leaves the served link naming empty files.
+bool syncVersion(const QString &dir, QString *error)
+{
+    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || ::syncfs(fd) != 0) {
+        *error = QStringLiteral("%1: %2").arg(dir, QString::fromLocal8Bit(std::strerror(errno)));
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    ::close(fd);
     return true;
 }
 
@@ -80,14 +104,18 @@ struct SiteBuild::KindOutput
     bool kept = false;    // ... the previous version's
     QByteArray list;
     int count = 0;
-    std::map<QString, QByteArray> links; // name in l/ -> content
+    std::map<QString, QByteArray> links;     // name in l/ -> content
     std::map<QString, QByteArray> keptFiles; // path in the site -> content (a kept kind's links and pages)
-    QVector<int> pageRows; // channels (index into m_channels) that get a built page
+    QVector<int> pageRows;                   // channels (index into m_channels) that get a built page
 };
 
 SiteBuild::SiteBuild(const SiteDescription &site, const SiteBuildOptions &options)
     : m_site(site), m_options(options)
+{}
+
+QString SiteBuild::previousDir() const
 {
+    return m_previousName.isEmpty() ? QString() : QDir(m_options.outDir).absoluteFilePath(m_previousName);
 }
 
 void SiteBuild::say(const QString &line) const
@@ -115,6 +143,7 @@ bool SiteBuild::buildKind(SiteKind kind, KindOutput &out)
     }
     QSet<QString> seen; // stream URLs of the list so far
     QSet<QString> pagePaths;
+    QHash<QString, QString> pageIds; // page id -> its stream
     QVector<ChannelFields> &channels = m_channels[size_t(kind)];
     for (const SiteValue &source : k.sources) {
         const QString s = source.text;
@@ -122,7 +151,8 @@ bool SiteBuild::buildKind(SiteKind kind, KindOutput &out)
         Fetched fetched = fetchSource(s, m_options.limits);
         if (!fetched.ok) {
             say(QStringLiteral("cannot %1 %2: %3")
-                    .arg(isWebAddress(s) ? QStringLiteral("fetch") : QStringLiteral("read"), s, fetched.error));
+                    .arg(isWebAddress(s) ? QStringLiteral("fetch") : QStringLiteral("read"), s,
+                         fetched.error));
             return false;
         }
         say(QStringLiteral("  %1 bytes").arg(fetched.bytes.size()));
@@ -157,7 +187,17 @@ bool SiteBuild::buildKind(SiteKind kind, KindOutput &out)
             const QString stream = c.texts.text[ChannelRecord::url_stream];
             if (stream.isEmpty() || (!k.builtPages && !c.texts.text[ChannelRecord::url_net_info].isEmpty()))
                 continue;
-            const QString id = ShortLinks::idOf((name + QLatin1Char(' ') + stream).toUtf8());
+            // Ids whose first characters two streams share (about one pair in
+            // 10^6 at 50,000 channels) tell apart by a longer id.
+            const QByteArray key = (name + QLatin1Char(' ') + stream).toUtf8();
+            QString id;
+            for (int chars = ShortLinks::kIdChars;; chars += 2) {
+                id = ShortLinks::idOf(key, chars);
+                const auto taken = pageIds.constFind(id);
+                if (taken == pageIds.constEnd() || *taken == stream || chars >= 40)
+                    break;
+            }
+            pageIds.insert(id, stream);
             c.pagePath = QStringLiteral("i/%1.html").arg(id);
             c.pageUrl = pageBase(m_site) + id + QStringLiteral(".html");
             c.texts.text[ChannelRecord::url_net_info] = c.pageUrl;
@@ -174,7 +214,9 @@ bool SiteBuild::buildKind(SiteKind kind, KindOutput &out)
             say(QStringLiteral("    ... and %1 more skipped rows").arg(result.skipped.size() - kShownSkips));
         for (const SourceError &note : result.notes.mid(0, kShownSkips))
             say(QStringLiteral("  %1: %2").arg(s, note.text(read.unit)));
-        say(QStringLiteral("  %1 entries read: %2").arg(read.entries.size() + read.skipped.size()).arg(result.summary()));
+        say(QStringLiteral("  %1 entries read: %2")
+                .arg(read.entries.size() + read.skipped.size())
+                .arg(result.summary()));
 
         int kept = 0, local = 0, duplicate = 0;
         for (int row = 0; row < result.rows; ++row) {
@@ -193,15 +235,9 @@ bool SiteBuild::buildKind(SiteKind kind, KindOutput &out)
             ++kept;
             out.list.append(bytes, ChannelRecord::kBytes);
             ChannelFields c = fields[result.entryOfRow[row]];
-            if (!c.pagePath.isEmpty()) {
-                // Two streams whose ids begin alike share no page: the later
-                // one keeps its source's address, or none.
-                if (pagePaths.contains(c.pagePath)) {
-                    c.pagePath.clear();
-                } else {
-                    pagePaths.insert(c.pagePath);
-                    out.pageRows << int(channels.size());
-                }
+            if (!c.pagePath.isEmpty() && !pagePaths.contains(c.pagePath)) {
+                pagePaths.insert(c.pagePath);
+                out.pageRows << int(channels.size());
             }
             channels << c;
         }
@@ -215,10 +251,12 @@ bool SiteBuild::buildKind(SiteKind kind, KindOutput &out)
         say(QStringLiteral("  %1: %2 playable%3")
                 .arg(s)
                 .arg(kept)
-                .arg(dropped.isEmpty() ? QString()
-                                       : QStringLiteral(" (dropped: %1)").arg(dropped.join(QLatin1String(", ")))));
+                .arg(dropped.isEmpty()
+                         ? QString()
+                         : QStringLiteral(" (dropped: %1)").arg(dropped.join(QLatin1String(", ")))));
         if (kept == 0 && duplicate == 0) {
-            say(QStringLiteral("%1 list %2: no playable entry (no row with a network stream address)").arg(name, s));
+            say(QStringLiteral("%1 list %2: no playable entry (no row with a network stream address)")
+                    .arg(name, s));
             return false;
         }
     }
@@ -282,17 +320,9 @@ bool SiteBuild::keepPrevious(SiteKind kind, KindOutput &out)
     return true;
 }
 
-bool SiteBuild::writeSite(const std::array<KindOutput, 3> &outputs)
+bool SiteBuild::copyPages()
 {
     QString error;
-    const auto write = [&](const QString &relative, const QByteArray &bytes) {
-        if (error.isEmpty())
-            writeFile(m_newDir + QLatin1Char('/') + relative, bytes, &error);
-        return error.isEmpty();
-    };
-
-    // The pages folder first: the builder's own files go over nothing of it.
-    QSet<QString> given;
     if (!m_site.pagesDir.isEmpty()) {
         const QFileInfo info(m_site.pagesDir);
         if (!info.isDir()) {
@@ -314,11 +344,25 @@ bool SiteBuild::writeSite(const std::array<KindOutput, 3> &outputs)
                 say(QStringLiteral("cannot read %1: %2").arg(path, f.errorString()));
                 return false;
             }
-            if (!write(relative, f.readAll()))
-                break;
-            given.insert(relative);
+            if (!writeFile(m_newDir + QLatin1Char('/') + relative, f.readAll(), &error)) {
+                say(QStringLiteral("cannot write the site: %1").arg(error));
+                return false;
+            }
+            m_given.insert(relative);
         }
     }
+    return true;
+}
+
+bool SiteBuild::writeSite(const std::array<KindOutput, 3> &outputs)
+{
+    QString error;
+    const auto write = [&](const QString &relative, const QByteArray &bytes) {
+        if (error.isEmpty())
+            writeFile(m_newDir + QLatin1Char('/') + relative, bytes, &error);
+        return error.isEmpty();
+    };
+    const QSet<QString> &given = m_given;
 
     std::array<int, 3> counts{-1, -1, -1};
     for (SiteKind kind : kSiteKinds) {
@@ -355,7 +399,8 @@ bool SiteBuild::writeSite(const std::array<KindOutput, 3> &outputs)
     // portal's and the adverts' switches follow the pages given.
     const auto on = [](bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); };
     const auto has = [&](const QString &page) { return given.contains(page); };
-    QString cfg = QStringLiteral("; Made by zirko-site from %1; rebuilt with the site.\n").arg(QFileInfo(m_site.file).fileName());
+    QString cfg = QStringLiteral("; Made by zirko-site from %1; rebuilt with the site.\n")
+                      .arg(QFileInfo(m_site.file).fileName());
     cfg += QStringLiteral("[SYSTEM]\nv_stabile=%1\nv_beta=%2\n\n").arg(m_site.vStabile, m_site.vBeta);
     cfg += QStringLiteral("[WIN_MAIN]\nbut_radio=%1\nbut_tv=%2\nbut_webcam=%3\nbut_q-deck=%4\n\n")
                .arg(on(counts[0] >= 0), on(counts[1] >= 0), on(counts[2] >= 0),
@@ -376,8 +421,8 @@ bool SiteBuild::writeSite(const std::array<KindOutput, 3> &outputs)
     cfg += QStringLiteral("[AD]\nad_exe_main=%1\nad_exe_welcome=%2\nad_txt_search=%3\nad_exe_db_radio=%4\n"
                           "ad_exe_db_tv=%5\nad_exe_db_webcam=%6\nad_exe_qdeck=%7\n")
                .arg(advert("ad_exe_main.html"), on(m_site.adverts), m_site.searchText,
-                    advert("ad_exe_db_radio.html"), advert("ad_exe_db_tv.html"), advert("ad_exe_db_webcam.html"),
-                    advert("ad_exe_db_qdeck.html"));
+                    advert("ad_exe_db_radio.html"), advert("ad_exe_db_tv.html"),
+                    advert("ad_exe_db_webcam.html"), advert("ad_exe_db_qdeck.html"));
     write(QStringLiteral("cfg_net.ini"), cfg.toUtf8());
     if (!error.isEmpty()) {
         say(QStringLiteral("cannot write the site: %1").arg(error));
@@ -391,6 +436,11 @@ bool SiteBuild::publish()
     const QDir out(m_options.outDir);
     const QString current = out.filePath(QStringLiteral("current"));
     const QString fresh = out.filePath(QStringLiteral(".current-%1").arg(QCoreApplication::applicationPid()));
+    QString error;
+    if (!syncVersion(m_newDir, &error)) {
+        say(QStringLiteral("cannot write the site: %1").arg(error));
+        return false;
+    }
     QFile::remove(fresh);
     // One rename replaces the link: a reader resolves the old version or the new.
     if (::symlink(QFile::encodeName(m_newName).constData(), QFile::encodeName(fresh).constData()) != 0 ||
@@ -403,7 +453,8 @@ bool SiteBuild::publish()
     m_published = m_newDir;
     // Older versions go; the one served until now stays for the requests
     // that began on it.
-    for (const QString &name : out.entryList({QStringLiteral("site-*")}, QDir::Dirs | QDir::NoSymLinks | QDir::Hidden)) {
+    for (const QString &name :
+         out.entryList({QStringLiteral("site-*")}, QDir::Dirs | QDir::NoSymLinks | QDir::Hidden)) {
         if (name != m_newName && name != m_previousName)
             QDir(out.filePath(name)).removeRecursively();
     }
@@ -421,14 +472,16 @@ SiteBuildStatus SiteBuild::run()
     lock.setStaleLockTime(0);
     if (!lock.tryLock(0)) {
         say(QStringLiteral("another build of %1 is running (%2)")
-                .arg(m_options.outDir, lock.error() == QLockFile::LockFailedError ? QStringLiteral("its lock is held")
-                                                                                   : QStringLiteral("lock file unusable")));
+                .arg(m_options.outDir, lock.error() == QLockFile::LockFailedError
+                                           ? QStringLiteral("its lock is held")
+                                           : QStringLiteral("lock file unusable")));
         return SiteBuildStatus::Failed;
     }
     const QFileInfo current(out.filePath(QStringLiteral("current")));
     if (current.exists() || current.isSymLink()) {
         if (!current.isSymLink()) {
-            say(QStringLiteral("%1 is not a link to a version of the site; move it away first").arg(current.filePath()));
+            say(QStringLiteral("%1 is not a link to a version of the site; move it away first")
+                    .arg(current.filePath()));
             return SiteBuildStatus::Failed;
         }
         m_previousName = QFileInfo(current.symLinkTarget()).fileName();
@@ -462,10 +515,15 @@ SiteBuildStatus SiteBuild::run()
         m_channels[size_t(kind)].clear();
         partial = true;
         if (!keepPrevious(kind, o))
-            say(QStringLiteral("%1 list: none served until now, so the site has no %1 list").arg(kindName(kind)));
+            say(QStringLiteral("%1 list: none served until now, so the site has no %1 list")
+                    .arg(kindName(kind)));
     }
+    // The pages folder first: the builder's own files go over nothing of it,
+    // and a programme guide can read what it holds.
+    if (!copyPages())
+        return fail();
     if (m_options.beforePages)
-        m_options.beforePages(m_channels);
+        m_options.beforePages(*this);
     if (!writeSite(outputs) || !publish())
         return fail();
     say(QStringLiteral("published %1 as %2").arg(m_newDir, out.filePath(QStringLiteral("current"))));

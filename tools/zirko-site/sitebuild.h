@@ -4,6 +4,7 @@
 #include "sitefetch.h"
 #include "sitepages.h"
 
+#include <QSet>
 #include <QString>
 #include <QVector>
 #include <array>
@@ -33,18 +34,20 @@ struct SiteBuildOptions
     FetchLimits limits;
     // Writes the ZEZ.ivaz page of each channel that gets a built page.
     ChannelPageWriter channelPage = plainChannelPage;
-    // Runs once every list is read and merged, before any page is written,
-    // with every channel of each kind (also those whose source gives its own
-    // page, and those of a kind that kept its previous list): the place where
-    // a programme guide reads its sources and matches them to the channels.
-    std::function<void(const std::array<QVector<ChannelFields>, 3> &)> beforePages;
+    // Runs once every list is read and merged and the pages folder is copied
+    // into the new version, before any built page is written: the place where
+    // a programme guide reads its sources (the new version's own files in
+    // versionDir(), the last build's in previousDir()) and matches them to
+    // the channels (channels(), with those whose source gives its own page
+    // and those of a kind that kept its previous list).
+    std::function<void(const class SiteBuild &)> beforePages;
     // Progress and problems, one line each, without a line break.
     std::function<void(const QString &)> say;
 };
 
 enum class SiteBuildStatus {
-    Published = 0,   // every kind built from its sources
-    Failed = 1,      // nothing published; the served site is as it was
+    Published = 0,     // every kind built from its sources
+    Failed = 1,        // nothing published; the served site is as it was
     PublishedKept = 3, // published, but a kind kept its previous list or was left out (keepGoing)
 };
 
@@ -58,6 +61,11 @@ public:
     const QVector<ChannelFields> &channels(SiteKind kind) const { return m_channels[size_t(kind)]; }
     // After a publishing run(): the version now served (absolute path).
     QString publishedDir() const { return m_published; }
+    // During run(): the version being written, and the one served when the
+    // build began (empty when there was none); absolute paths.
+    QString versionDir() const { return m_newDir; }
+    QString previousDir() const;
+    const SiteDescription &site() const { return m_site; }
 
     // The short-link base and the built pages' base: "http://ADDRESS/l/", ".../i/".
     static QString linkBase(const SiteDescription &site) { return site.baseUrl() + QStringLiteral("l/"); }
@@ -67,6 +75,7 @@ private:
     struct KindOutput;
     bool buildKind(SiteKind kind, KindOutput &out);
     bool keepPrevious(SiteKind kind, KindOutput &out);
+    bool copyPages();
     bool writeSite(const std::array<KindOutput, 3> &outputs);
     bool publish();
     void say(const QString &line) const;
@@ -78,4 +87,5 @@ private:
     QString m_newName;
     QString m_newDir;
     QString m_published;
+    QSet<QString> m_given; // the pages folder's files, by path in the site
 };

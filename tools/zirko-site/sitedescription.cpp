@@ -28,10 +28,13 @@ struct Reader
 {
     SiteDescription *d;
     QStringList *errors;
-    QHash<QString, QString> firstAt;    // "section.key" of a single value -> where it was set
+    QHash<QString, QString> firstAt; // "section.key" of a single value -> where it was set
     QSet<QString> overriddenSources; // kinds whose sources the command line replaced
 
-    void error(const QString &where, const QString &message) { *errors << where + QStringLiteral(": ") + message; }
+    void error(const QString &where, const QString &message)
+    {
+        *errors << where + QStringLiteral(": ") + message;
+    }
 
     static bool isUrl(const QString &s)
     {
@@ -71,7 +74,8 @@ struct Reader
             if (!fromCommandLine) {
                 const auto it = firstAt.constFind(id);
                 if (it != firstAt.constEnd()) {
-                    error(v.where, QStringLiteral("%1 given twice in [%2] (first at %3)").arg(key, section, *it));
+                    error(v.where,
+                          QStringLiteral("%1 given twice in [%2] (first at %3)").arg(key, section, *it));
                     return false;
                 }
                 firstAt.insert(id, v.where);
@@ -134,7 +138,8 @@ struct Reader
                     return;
                 }
                 if (isUrl(v.text) && !isHttp(v.text)) {
-                    error(v.where, QStringLiteral("%1: only http:// and https:// addresses are fetched").arg(v.text));
+                    error(v.where,
+                          QStringLiteral("%1: only http:// and https:// addresses are fetched").arg(v.text));
                     return;
                 }
                 if (fromCommandLine && !overriddenSources.contains(section)) {
@@ -146,8 +151,9 @@ struct Reader
                 const qsizetype eq = v.text.indexOf(QLatin1Char('='));
                 const int field = eq < 0 ? -1 : ChannelRecord::fieldByName(v.text.left(eq).trimmed());
                 if (field < 0) {
-                    error(v.where, QStringLiteral("set wants FIELD=VALUE with a record field (%1), not \"%2\"")
-                                       .arg(ChannelRecord::fieldNames().join(QLatin1String(", ")), v.text));
+                    error(v.where,
+                          QStringLiteral("set wants FIELD=VALUE with a record field (%1), not \"%2\"")
+                              .arg(ChannelRecord::fieldNames().join(QLatin1String(", ")), v.text));
                     return;
                 }
                 k.defaults.append({field, v.text.mid(eq + 1).trimmed()});
@@ -161,12 +167,14 @@ struct Reader
                 else
                     error(v.where, QStringLiteral("net_info is source or built, not \"%1\"").arg(v.text));
             } else {
-                error(v.where,
-                      QStringLiteral("unknown key \"%1\" in [%2] (keys: source, set, net_info)").arg(key, section));
+                error(v.where, QStringLiteral("unknown key \"%1\" in [%2] (keys: source, set, net_info)")
+                                   .arg(key, section));
             }
             return;
         }
-        error(v.where, QStringLiteral("unknown section [%1] (sections: site, radio, tv, webcam, config)").arg(section));
+        error(
+            v.where,
+            QStringLiteral("unknown section [%1] (sections: site, radio, tv, webcam, config)").arg(section));
     }
 };
 
@@ -217,7 +225,8 @@ bool readSiteDescription(const QString &path, const QStringList &overrides, Site
             sectionKnown = knownSection(section);
             if (!sectionKnown)
                 r.error(where,
-                        QStringLiteral("unknown section [%1] (sections: site, radio, tv, webcam, config)").arg(section));
+                        QStringLiteral("unknown section [%1] (sections: site, radio, tv, webcam, config)")
+                            .arg(section));
             continue;
         }
         const qsizetype eq = line.indexOf(QLatin1Char('='));
@@ -231,7 +240,8 @@ bool readSiteDescription(const QString &path, const QStringList &overrides, Site
         }
         if (!sectionKnown)
             continue; // reported once, at its heading
-        r.set(section, line.left(eq).trimmed().toLower(), {line.mid(eq + 1).trimmed(), where, baseDir}, false);
+        r.set(section, line.left(eq).trimmed().toLower(), {line.mid(eq + 1).trimmed(), where, baseDir},
+              false);
     }
 
     const QString cwd = QDir::currentPath();
@@ -248,14 +258,15 @@ bool readSiteDescription(const QString &path, const QStringList &overrides, Site
     }
 
     // What the values must be, once every one is known.
-    static const QRegularExpression address(
-        QStringLiteral("^([A-Za-z0-9](?:[A-Za-z0-9.-]*[A-Za-z0-9])?|\\[[0-9A-Fa-f:.]+\\])(?::([0-9]{1,5}))?$"));
+    static const QRegularExpression address(QStringLiteral(
+        "^([A-Za-z0-9](?:[A-Za-z0-9.-]*[A-Za-z0-9])?|\\[[0-9A-Fa-f:.]+\\])(?::([0-9]{1,5}))?$"));
     const QString addressWhere = r.firstAt.value(QStringLiteral("site.address"), path);
     if (d.address.isEmpty()) {
         r.error(addressWhere, QStringLiteral("no address in [site] (address = host[:port])"));
     } else {
         const auto m = address.match(d.address);
-        if (!m.hasMatch() || (m.hasCaptured(2) && (m.captured(2).toInt() < 1 || m.captured(2).toInt() > 65535))) {
+        if (!m.hasMatch() ||
+            (m.hasCaptured(2) && (m.captured(2).toInt() < 1 || m.captured(2).toInt() > 65535))) {
             r.error(addressWhere, QStringLiteral("address \"%1\" is not host[:port]").arg(d.address));
         } else {
             const QString problem = ShortLinks::checkBase(d.baseUrl() + QStringLiteral("l/"));

@@ -52,15 +52,15 @@ struct KindDescription
 
 struct SiteDescription
 {
-    QString file;       // the description's path, as given
-    QString address;    // host[:port]
-    QString name;       // the site's name in its pages; "ZIRKO!" unless given
-    QString pagesDir;   // absolute; empty when none is given
+    QString file;     // the description's path, as given
+    QString address;  // host[:port]
+    QString name;     // the site's name in its pages; "ZIRKO!" unless given
+    QString pagesDir; // absolute; empty when none is given
     SiteValue pagesValue;
-    QString hostMark;   // empty: sources are taken as they are
+    QString hostMark; // empty: sources are taken as they are
     std::array<KindDescription, 3> kinds;
-    QString vStabile;   // the running release unless given
-    QString vBeta;      // v_stabile unless given
+    QString vStabile;    // the running release unless given
+    QString vBeta;       // v_stabile unless given
     SiteValue installer; // text empty: none
     QString searchText;
     bool adverts = true;

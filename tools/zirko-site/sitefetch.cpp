@@ -12,7 +12,8 @@ FetchLimits FetchLimits::fromEnvironment(QString *error)
         bool ok = false;
         const qint64 n = cap.toLongLong(&ok);
         if (!ok || n <= 0)
-            *error = QStringLiteral("ZIRKO_LISTS_MAX_BYTES is not a number of bytes: %1").arg(QString::fromLocal8Bit(cap));
+            *error = QStringLiteral("ZIRKO_LISTS_MAX_BYTES is not a number of bytes: %1")
+                         .arg(QString::fromLocal8Bit(cap));
         else
             limits.maxBytes = n;
     }
@@ -107,7 +108,8 @@ Fetched readFile(const QString &path, const FetchLimits &limits)
     }
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
-        out.error = f.error() == QFileDevice::PermissionsError ? QStringLiteral("permission denied") : f.errorString();
+        out.error = f.error() == QFileDevice::PermissionsError ? QStringLiteral("permission denied")
+                                                               : f.errorString();
         return out;
     }
     out.bytes = f.read(limits.maxBytes + 1);

@@ -8,15 +8,15 @@ const char kStyle[] =
     "body{margin:0;font-family:\"DejaVu Sans\",sans-serif;background:#fdf4c9;color:#333}"
     "h1{font-size:20px;margin:22px 14px 10px;color:#c79a00;text-align:center;overflow-wrap:anywhere}"
     "table{margin:0 14px;border-collapse:collapse;font-size:13px;width:372px;table-layout:fixed}"
-    "th{color:#8cdf00;text-align:left;width:110px;padding:3px 6px 3px 0;vertical-align:top}"
-    "td{padding:3px 0;overflow-wrap:anywhere}a{color:#5a4a00}"
+    "th{color:#5a9a00;text-align:left;width:110px;padding:3px 6px 3px 0;vertical-align:top}"
+    "td{padding:3px 0;overflow-wrap:anywhere}"
     "p{margin:8px 14px;font-size:13px;text-align:center}";
 
 QByteArray page(const QString &title, const QString &body)
 {
-    return (QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n<title>") + htmlEscaped(title) +
-            QStringLiteral("</title>\n<style>") + QLatin1String(kStyle) + QStringLiteral("</style>\n</head><body>\n") +
-            body + QStringLiteral("</body></html>\n"))
+    return (QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n<title>") +
+            htmlEscaped(title) + QStringLiteral("</title>\n<style>") + QLatin1String(kStyle) +
+            QStringLiteral("</style>\n</head><body>\n") + body + QStringLiteral("</body></html>\n"))
         .toUtf8();
 }
 
@@ -31,12 +31,6 @@ QString kindWord(SiteKind kind, int n)
         return n == 1 ? QStringLiteral("webcam") : QStringLiteral("webcams");
     }
     return QString();
-}
-
-bool isWebLink(const QString &url)
-{
-    return url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
-           url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
 }
 
 } // namespace
@@ -86,23 +80,21 @@ QByteArray plainChannelPage(const ChannelFields &channel)
     row("Location", htmlEscaped(t[ChannelRecord::location]));
     row("Format", htmlEscaped(t[ChannelRecord::stream_format]));
     row("Speed", htmlEscaped(t[ChannelRecord::speed]));
-    const QString www = t[ChannelRecord::url_www];
-    // Only a web address becomes a link: a source's "javascript:" never does.
-    if (isWebLink(www))
-        row("Web site", QStringLiteral("<a href=\"%1\">%1</a>").arg(htmlEscaped(www)));
-    else
-        row("Web site", htmlEscaped(www));
+    // The web site as text: the panel's WEBSITE button opens it in the
+    // browser, while a link would open it inside the 400 x 390 panel.
+    row("Web site", htmlEscaped(t[ChannelRecord::url_www]));
     return page(QStringLiteral("ZEZ.ivaz: ") + name,
                 QStringLiteral("<h1>%1</h1>\n<table>\n%2</table>\n").arg(htmlEscaped(name), rows));
 }
 
 QByteArray helpPage(const SiteDescription &site)
 {
-    return page(QStringLiteral("ZEZ.ivaz"),
-                QStringLiteral("<h1>ZEZ.ivaz</h1>\n<p>Choose a radio station, a TV channel or a webcam: its page "
-                               "shows here while it plays.</p>\n<p>START shows this channel's page again, WEBSITE "
-                               "opens its web site.</p>\n<p>%1</p>\n")
-                    .arg(htmlEscaped(site.name)));
+    return page(
+        QStringLiteral("ZEZ.ivaz"),
+        QStringLiteral("<h1>ZEZ.ivaz</h1>\n<p>Choose a radio station, a TV channel or a webcam: its page "
+                       "shows here while it plays.</p>\n<p>START shows this channel's page again, WEBSITE "
+                       "opens its web site.</p>\n<p>%1</p>\n")
+            .arg(htmlEscaped(site.name)));
 }
 
 QByteArray welcomePage(const SiteDescription &site, const std::array<int, 3> &counts)

@@ -35,14 +35,14 @@ struct ChannelFields
 // Writes one channel's ZEZ.ivaz page. The builder calls it for every channel
 // that gets a built page, after every list is read and merged, so a writer
 // that needs the whole list (a programme guide matching its channels) can be
-// set up from SiteBuild::channels() first. The plain page below is the
+// set up first in SiteBuildOptions::beforePages. The plain page below is the
 // default; a guide library hooks in by passing its own writer in
 // SiteBuildOptions::channelPage, falling back to plainChannelPage() for the
-// channels it has nothing for.
+// channels it has nothing for (a TV channel's tvgId and guideUrls say which).
 using ChannelPageWriter = std::function<QByteArray(const ChannelFields &)>;
 
 // The channel's fields: station, channel, genre, location, stream format,
-// speed and web site (a link).
+// speed and web site.
 QByteArray plainChannelPage(const ChannelFields &channel);
 
 // The page the START button of the ZEZ.ivaz panel shows before a channel
