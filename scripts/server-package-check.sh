@@ -160,14 +160,14 @@ echo "== the listen line and the client settings from the address"
 # address | listen line ("refused": no file written, a message)
 for c in "127.0.0.1:47090|127.0.0.1:47090" "192.168.1.20|80" "127.1.2.3:8080|127.1.2.3:8080" "300.1.1.1:80|refused" "localhost:8080|127.0.0.1:8080" \
   "zirko.lan:47090|47090" "127.0.0.1:0|refused" "127.0.0.1:65536|refused" "host:80; include /etc/shadow|refused" \
-  "-x:80|refused" "a b:80|refused" "|refused"; do
+  "-x:80|refused" "a b:80|refused" "[::1]:80|refused" "|refused"; do
   IFS='|' read -r address listen <<<"$c"
   rm -rf "$scratch/setup"
   mkdir -p "$scratch/setup"
   printf '[Site]\n; address = 10.0.0.1\nAddress = %s\n' "$address" >"$scratch/setup/site.ini"
   status=0
-  ZIRKO_SERVER_LISTEN_FILE=$scratch/setup/listen.conf ZIRKO_SERVER_CLIENT_FILE=$scratch/setup/client.conf \
-    dist/server/setup --no-reload "$scratch/setup/site.ini" 2>"$scratch/setup/err" || status=$?
+  ZIRKO_SITE=$BUILD/tools/zirko-site/zirko-site ZIRKO_SERVER_LISTEN_FILE=$scratch/setup/listen.conf \
+    ZIRKO_SERVER_CLIENT_FILE=$scratch/setup/client.conf dist/server/setup --no-reload "$scratch/setup/site.ini" 2>"$scratch/setup/err" || status=$?
   if [ "$listen" = refused ]; then
     [ "$status" -ne 0 ] && [ -s "$scratch/setup/err" ] || fail "address \"$address\" was not refused"
     [ ! -e "$scratch/setup/listen.conf" ] && [ ! -e "$scratch/setup/client.conf" ] ||

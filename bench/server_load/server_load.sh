@@ -56,8 +56,8 @@ description="$pkg/etc/zirko-server/site.ini"
 move "$description"
 sed -i "s#^\( *address *= *\).*#\1$address#" "$description"
 move "$pkg/etc/nginx/sites-available/zirko-server"
-ZIRKO_SERVER_LISTEN_FILE=$tmp/nginx-listen.conf ZIRKO_SERVER_CLIENT_FILE=$tmp/client.conf \
-  "$pkg/usr/libexec/zirko-server/setup" --no-reload "$description"
+ZIRKO_SITE=$pkg/usr/bin/zirko-site ZIRKO_SERVER_LISTEN_FILE=$tmp/nginx-listen.conf \
+  ZIRKO_SERVER_CLIENT_FILE=$tmp/client.conf "$pkg/usr/libexec/zirko-server/setup" --no-reload "$description"
 rebuild() {
   ZIRKO_SITE=$pkg/usr/bin/zirko-site ZIRKO_SERVER_SITE_FOLDER=$site \
     "$pkg/usr/libexec/zirko-server/build" "$description" >>"$tmp/build.log" 2>&1
