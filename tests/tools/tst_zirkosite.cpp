@@ -231,7 +231,8 @@ private slots:
         QFETCH(QStringList, overrides);
         QFETCH(QString, where);
         QFETCH(QString, message);
-        const QString file = description(QStringLiteral("errors"), text);
+        // A "%1" in a path is a text like any other.
+        const QString file = description(QStringLiteral("errors %1"), text);
         SiteDescription site;
         QStringList errors;
         QVERIFY(!readSiteDescription(file, overrides, &site, &errors));
@@ -314,7 +315,7 @@ private slots:
             QStringLiteral("every"), "; all three kinds\n[site]\naddress = 127.0.0.1:47999\npages = pages\n"
                                      "[radio]\nsource = " +
                                          m_server.url("/stations.json").toUtf8() +
-                                         "\n[tv]\nsource = " + m_server.url("/channels.m3u").toUtf8() +
+                                         "\n[tv]\nsource = " + m_server.url("/channels.m3u?x=%1").toUtf8() +
                                          "\nsource = ../src/more.m3u\n[webcam]\nsource = ../src/cams.pls\n"
                                          "set = stream_format=MJPEG\n[config]\nad_txt_search = find it\n");
         // The seam a programme guide uses: every channel and the pages folder
@@ -361,7 +362,9 @@ private slots:
         QVERIFY(
             readFile(site + link.mid(22))
                 .contains("http://streams.test/one/index.m3u8?with=a&long=query&that=needs&a=short-link"));
-        QVERIFY2(said().contains("1 already given by an earlier source"), qPrintable(said()));
+        QVERIFY2(said().contains(m_server.url("/channels.m3u?x=%1") + ": 2 playable"), qPrintable(said()));
+        QVERIFY2(said().contains("more.m3u: 1 playable (dropped: 1 already given by an earlier source)"),
+                 qPrintable(said()));
         QVERIFY2(said().contains("tv list db_tv_net.db: 3 channels from 2 source(s)"), qPrintable(said()));
         // What a programme guide needs: each channel's tvg-id, its source's guide addresses.
         const auto &channels = builder->channels(SiteKind::Tv);
@@ -630,7 +633,7 @@ private slots:
                     ++fetches;
                     if (!got.ok)
                         faults << f + ": " + got.error;
-                    else if (!allowed[f].count(got.bytes))
+                    else if (!allowed.at(f).count(got.bytes))
                         faults << QStringLiteral("%1: %2 bytes, not a whole version")
                                       .arg(f)
                                       .arg(got.bytes.size());
@@ -689,15 +692,22 @@ private slots:
     {
         QTest::addColumn<QString>("variant");
         QTest::addColumn<QString>("cfg");
+        QTest::addColumn<QString>("stable");
         QTest::newRow("demo") << "site.ini"
-                              << "site/cfg_net.ini";
+                              << "site/cfg_net.ini"
+                              << "4.1.8.4";
         QTest::newRow("plain") << "site-plain.ini"
-                               << "site-plain/cfg_net.ini";
+                               << "site-plain/cfg_net.ini"
+                               << "4.1.8.4";
+        QTest::newRow("newer") << "site-newer.ini"
+                               << "site/cfg_net.ini"
+                               << "4.1.9.0";
     }
     void demoSite()
     {
         QFETCH(QString, variant);
         QFETCH(QString, cfg);
+        QFETCH(QString, stable);
         const QString demo = QStringLiteral(DEMO_SOURCE_DIR "/demo/");
         const QString out = path("demo-" + variant);
         SiteBuild *b = nullptr;
@@ -708,7 +718,8 @@ private slots:
         QVERIFY2(said().contains("tv.m3u: line 6: player options not kept: #EXTVLCOPT:http-user-agent"),
                  qPrintable(said()));
         const QString site = out + "/current";
-        QCOMPARE(cfgLines(readFile(site + "/cfg_net.ini")), cfgLines(readFile(demo + cfg)));
+        QCOMPARE(cfgLines(readFile(site + "/cfg_net.ini")),
+                 cfgLines(readFile(demo + cfg).replace("v_stabile=4.1.8.4", "v_stabile=" + stable.toUtf8())));
         int links = 0;
         QSet<QString> pages;
         for (const char *kind : {"radio", "tv", "webcam"}) {

@@ -249,9 +249,8 @@ bool SiteBuild::buildKind(SiteKind kind, KindOutput &out)
         if (duplicate)
             dropped << QStringLiteral("%1 already given by an earlier source").arg(duplicate);
         say(QStringLiteral("  %1: %2 playable%3")
-                .arg(s)
-                .arg(kept)
-                .arg(dropped.isEmpty()
+                .arg(s, QString::number(kept),
+                     dropped.isEmpty()
                          ? QString()
                          : QStringLiteral(" (dropped: %1)").arg(dropped.join(QLatin1String(", ")))));
         if (kept == 0 && duplicate == 0) {

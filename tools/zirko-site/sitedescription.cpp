@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringDecoder>
 
 QString kindName(SiteKind kind)
@@ -213,7 +214,7 @@ bool readSiteDescription(const QString &path, const QStringList &overrides, Site
     bool sectionKnown = false;
     for (int i = 0; i < lines.size(); ++i) {
         const QString line = lines[i].trimmed();
-        const QString where = QStringLiteral("%1:%2").arg(path).arg(i + 1);
+        const QString where = QStringLiteral("%1:%2").arg(path, QString::number(i + 1));
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
             continue;
         if (line.startsWith(QLatin1Char('['))) {
