@@ -177,7 +177,7 @@ int main(int argc, char **argv)
     measure("no video", receiver, painted, *player, seconds);
 
     bool onAir = false;
-    QObject::connect(player, &MediaPlayer::OnMediaChange, [&] { onAir = true; });
+    QObject::connect(player->playerState(), &PlayerState::OnMediaChange, [&] { onAir = true; });
     player->setURL(server.url("/hls/live.m3u8"));
     for (int i = 0; i < 150 && !onAir; ++i)
         wait(100);
