@@ -1,8 +1,9 @@
 #include "sitefetch.h"
 
+#include "core/wholefetch.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <curl/curl.h>
 
 FetchLimits FetchLimits::fromEnvironment(QString *error)
 {
@@ -28,65 +29,28 @@ bool isWebAddress(const QString &source)
 
 namespace {
 
-struct Body
-{
-    QByteArray bytes;
-    qint64 max = 0;
-    bool tooLarge = false;
-};
-
-size_t onBody(char *data, size_t size, size_t count, void *user)
-{
-    auto *body = static_cast<Body *>(user);
-    const size_t n = size * count;
-    if (body->bytes.size() + qint64(n) > body->max) {
-        body->tooLarge = true;
-        return 0; // ends the transfer
-    }
-    body->bytes.append(data, qsizetype(n));
-    return n;
-}
-
 Fetched fetchUrl(const QString &url, const FetchLimits &limits)
 {
+    WholeFetch::Rules rules;
+    rules.maxBytes = limits.maxBytes;
+    rules.connectMs = limits.connectSeconds * 1000;
+    rules.lowSpeedBytes = limits.lowSpeedBytes;
+    rules.lowSpeedSeconds = limits.lowSpeedSeconds;
+    rules.acceptEncoding = true;
+    rules.userAgent = "ZIRKO-site";
     Fetched out;
-    CURL *easy = curl_easy_init();
-    if (!easy) {
-        out.error = QStringLiteral("libcurl is not available");
-        return out;
-    }
-    char errorBuffer[CURL_ERROR_SIZE] = {};
-    Body body;
-    body.max = limits.maxBytes;
-    const QByteArray u = url.toUtf8();
-    curl_easy_setopt(easy, CURLOPT_URL, u.constData());
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, "ZIRKO-site");
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, limits.connectSeconds);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytes);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
-    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(limits.maxBytes));
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &onBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
-    const CURLcode code = curl_easy_perform(easy);
-    curl_easy_cleanup(easy);
-    if (body.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
-        out.error = QStringLiteral("larger than %1 bytes (ZIRKO_LISTS_MAX_BYTES)").arg(limits.maxBytes);
-        return out;
-    }
-    if (code != CURLE_OK) {
-        out.error = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(code)).trimmed();
+    const WholeFetch::Result r = WholeFetch::fetch(url, rules, [&out](const char *data, qsizetype size) {
+        out.bytes.append(data, size);
+        return true;
+    });
+    if (!r.ok) {
+        out.bytes.clear();
+        out.error = r.tooLarge
+                        ? QStringLiteral("larger than %1 bytes (ZIRKO_LISTS_MAX_BYTES)").arg(limits.maxBytes)
+                        : r.error;
         return out;
     }
     out.ok = true;
-    out.bytes = body.bytes;
     return out;
 }
 
