@@ -16,8 +16,12 @@ PACKAGES=(
   xvfb xauth dbus dbus-x11 at-spi2-core python3-pyatspi python3-gi gir1.2-atspi-2.0
   libgl1-mesa-dri espeak-ng icecast2 imagemagick xdotool dunst
   util-linux
+  # the server package's load benchmark
+  wrk
   # packaging: icons, validators, the Debian package
   librsvg2-bin desktop-file-utils appstream dpkg-dev man-db
+  # the server package's units checked (systemd-analyze verify), its user made (adduser)
+  systemd adduser
   # Wayland smoke test (headless compositor)
   weston qt6-wayland
 )

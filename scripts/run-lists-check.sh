@@ -8,7 +8,9 @@
 # the sources that must be refused (an address nothing answers, a missing
 # page, a missing file, a folder, a list with no playable entry, a wrong
 # kind, another scheme) each end the run command with a non-zero status and
-# their message, leaving no process and no working folder behind.
+# their message, leaving no process and no working folder behind. The working
+# folder, the folder of the list files and the list addresses hold blanks,
+# quotes, "$", "&" and "\\", as users' names do.
 #   bash scripts/run-lists-check.sh [build-folder]
 # The build folder (default build) must hold zirko and zirko-db or be able to
 # make them; the demo media are kept in build-run-lists/ between runs.
@@ -18,7 +20,7 @@ cd "$(dirname "$0")/.."
 ROOT=$PWD
 BUILD=$(realpath -m "${1:-build}")
 CHECK="$ROOT/build-run-lists"
-WORK="$CHECK/work"
+WORK="$CHECK/work \$HOME \"q\" 'a' \\ &x"
 LOG="$CHECK/run.log"
 FIXTURES="$ROOT/tests/run-lists"
 UP_WAIT=600 # the first run makes the demo media
@@ -36,12 +38,16 @@ fail() {
   fi
   exit 1
 }
+# The run command runs in a session of its own (setsid): only that session's
+# processes are ever stopped, first through its process group, then one by
+# one for any that left the group.
 session_pids() { # the processes of session $1, this script's own left out
   ps -e -o pid=,sid= | awk -v s="$1" '$2 == s { print $1 }' | grep -v -x -e "$$" -e "$BASHPID" || true
 }
 stop_session() {
   local pids
   [ -n "$sid" ] || return 0
+  kill -TERM -- "-$sid" 2>/dev/null || true
   mapfile -t pids < <(session_pids "$sid")
   [ ${#pids[@]} -eq 0 ] && return 0
   kill -TERM "${pids[@]}" 2>/dev/null || true
@@ -50,6 +56,7 @@ stop_session() {
     [ ${#pids[@]} -eq 0 ] && return 0
     sleep 0.1
   done
+  kill -KILL -- "-$sid" 2>/dev/null || true
   kill -KILL "${pids[@]}" 2>/dev/null || true
 }
 cleanup() {
@@ -79,7 +86,7 @@ export ZIRKO_BUILD_DIR="$BUILD" ZIRKO_WORK_DIR="$WORK"
 
 # The lists' own server, and the demo server's port that their streams name.
 demo_port=$(free_port)
-serve="$env_dir/serve"
+serve="$env_dir/lists\$HOME\"q'\\&x"
 mkdir -p "$serve"
 for f in "$FIXTURES"/*; do
   sed "s/{DEMO}/127.0.0.1:$demo_port/g" "$f" >"$serve/$(basename "$f")"
@@ -89,6 +96,8 @@ http_port=$(free_port)
 python3 -m http.server --bind 127.0.0.1 --directory "$serve" "$http_port" >"$env_dir/http.log" 2>&1 &
 http_pid=$!
 lists="http://127.0.0.1:$http_port"
+# shellcheck disable=SC2016 # a "$" the address holds, never expanded
+query='?from=check&x=$1%20y'
 for _ in $(seq 1 100); do
   curl -sf -o /dev/null --max-time 1 "$lists/channels.m3u" && break
   sleep 0.1
@@ -122,8 +131,8 @@ cases=(
   "missing file|radio:$env_dir/no-such-list.json|no such file"
   "a folder|radio:$env_dir|not a file"
   "no playable entry|tv:$lists/channels.m3u tv:$lists/unplayable.m3u|no playable entry"
-  "not a list|tv:$lists/noise.m3u|no playable entry or not a list"
-  "wrong kind|movies:$lists/channels.m3u|not a kind of list"
+  "not a list|tv:$lists/noise.m3u|tv list $lists/noise.m3u: "
+  "wrong kind|movies:$lists/channels.m3u|unknown section [movies]"
   "another scheme|tv:ftp://127.0.0.1:$closed_port/x.m3u|only http:// and https://"
 )
 rm -rf "$WORK"
@@ -146,14 +155,14 @@ for c in "${cases[@]}"; do
   [ ! -e "$WORK" ] || fail "$name ($spec): the working folder $WORK was made"
   [ "$(find /tmp -maxdepth 1 -name 'zirko-lists.*' | sort)" = "$before" ] ||
     fail "$name ($spec): a temporary list folder was left in /tmp"
-  echo "refused as it should: $name (status $status): $(grep -m 1 -E '^lists: (cannot|.*(no playable|not a|only http))' "$LOG")"
+  echo "refused as it should: $name (status $status): $(grep -m 1 -F -- "$message" "$LOG")"
 done
 sid=""
 
 # 2. Two TV sources (a URL and a file, one channel in both) and a station list.
 mkdir -p "$WORK"
 rm -rf "$WORK/config" "$WORK/db" "$WORK/plug-ins"
-start "tv:$lists/channels.m3u radio:$lists/stations.json tv:$serve/more-channels.m3u"
+start "tv:$lists/channels.m3u$query radio:$lists/stations.json tv:$serve/more-channels.m3u"
 host=""
 deadline=$((SECONDS + UP_WAIT))
 while [ -z "$host" ]; do
@@ -164,10 +173,10 @@ while [ -z "$host" ]; do
   sleep 1
 done
 [ "$host" = "127.0.0.1:$demo_port" ] || fail "the demo server is on $host, not on the port the lists name"
-for line in "lists: tv list db_tv_net.db: 3 channels from 2 source(s)" \
-  "lists: radio list db_radio_net.db: 2 channels from 1 source(s)" \
-  "lists:   $lists/channels.m3u: 2 playable (dropped: 2 without a network stream address)" \
-  "lists:   $serve/more-channels.m3u: 1 playable (dropped: 1 already given by an earlier source)"; do
+for line in "zirko-site: tv list db_tv_net.db: 3 channels from 2 source(s)" \
+  "zirko-site: radio list db_radio_net.db: 2 channels from 1 source(s)" \
+  "zirko-site:   $lists/channels.m3u$query: 2 playable (dropped: 2 without a network stream address)" \
+  "zirko-site:   $serve/more-channels.m3u: 1 playable (dropped: 1 already given by an earlier source)"; do
   grep -q -x -F -- "$line" "$LOG" || fail "no progress line \"$line\""
 done
 

@@ -35,28 +35,35 @@ fail() {
   exit 1
 }
 
-# Processes of the run command: its session, and anything running from the clone.
-started_pids() {
-  {
-    [ -z "$sid" ] || ps -e -o pid=,sid= | awk -v s="$sid" '$2 == s { print $1 }'
-    # shellcheck disable=SC2009 # pgrep takes a pattern, the path is a literal
-    ps -e -o pid=,args= | grep -F -- "$CLONE/" | grep -v -F -- "grep -F" | awk '{ print $1 }'
-  } | grep -v -x -e "$$" -e "$BASHPID" | sort -u || true
+# The run command runs in a session of its own (setsid): its processes are
+# that session's, and only those are ever stopped, first through its process
+# group, then one by one for any that left the group.
+session_pids() {
+  [ -z "$sid" ] || ps -e -o pid=,sid= | awk -v s="$sid" '$2 == s { print $1 }' | grep -v -x -e "$$" -e "$BASHPID" || true
+}
+# Processes from the clone that left the session: reported, never stopped
+# (a command line naming the clone may be anyone's).
+strays() {
+  # shellcheck disable=SC2009 # pgrep takes a pattern, the path is a literal
+  ps -e -o pid=,sid=,args= | grep -F -- "$CLONE/" | grep -v -F "grep -F" |
+    awk -v s="${sid:-0}" -v me="$$" '$2 != s && $1 != me { print $1 }' || true
 }
 describe() { # pids...
   [ $# -eq 0 ] || ps -o pid=,args= -p "$(IFS=,; echo "$*")" || true
 }
 stop_started() {
   local pids
-  mapfile -t pids < <(started_pids)
-  [ ${#pids[@]} -eq 0 ] && return 0
-  kill -TERM "${pids[@]}" 2>/dev/null || true
+  [ -n "$sid" ] || return 0
+  kill -TERM -- "-$sid" 2>/dev/null || true
+  mapfile -t pids < <(session_pids)
+  [ ${#pids[@]} -eq 0 ] || kill -TERM "${pids[@]}" 2>/dev/null || true
   for _ in $(seq 1 50); do
-    mapfile -t pids < <(started_pids)
+    mapfile -t pids < <(session_pids)
     [ ${#pids[@]} -eq 0 ] && return 0
     sleep 0.1
   done
-  kill -KILL "${pids[@]}" 2>/dev/null || true
+  kill -KILL -- "-$sid" 2>/dev/null || true
+  [ ${#pids[@]} -eq 0 ] || kill -KILL "${pids[@]}" 2>/dev/null || true
 }
 cleanup() {
   stop_started
@@ -179,12 +186,17 @@ done
 [ "$run_status" -eq 0 ] || fail "the run command ended with status $run_status after MPRIS Quit"
 left=()
 for _ in $(seq 1 50); do
-  mapfile -t left < <(started_pids)
+  mapfile -t left < <(session_pids)
   [ ${#left[@]} -eq 0 ] && break
   sleep 0.1
 done
 if [ ${#left[@]} -gt 0 ]; then
   describe "${left[@]}" >&2
   fail "the run command left ${#left[@]} process(es) behind (above)"
+fi
+mapfile -t left < <(strays)
+if [ ${#left[@]} -gt 0 ]; then
+  describe "${left[@]}" >&2
+  fail "${#left[@]} process(es) of the clone left the run command's session and still run (above; not stopped)"
 fi
 echo "run-command smoke: ok (demo server up after ${t_server} s, program up after ${t_up} s, $((SECONDS - t0)) s in all)"

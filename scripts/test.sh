@@ -52,6 +52,7 @@ fi
 
 echo "== package: validators, Debian package built, installed and started"
 bash scripts/package-check.sh build || status=$?
+bash scripts/server-package-check.sh build || status=$?
 
 if command -v clang++ >/dev/null 2>&1; then
   echo "== fuzzers, a short run of each (scripts/fuzz-smoke.sh)"

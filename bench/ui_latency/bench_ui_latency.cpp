@@ -109,7 +109,8 @@ qint64 counter(const MediaPlayer &player, const char *name)
 void measure(const char *scene, Receiver &receiver, PaintCounter &painted, const MediaPlayer &player,
              int seconds)
 {
-    const qint64 drops = counter(player, "frame-drop-count"), delayed = counter(player, "vo-delayed-frame-count");
+    const qint64 drops = counter(player, "frame-drop-count"),
+                 delayed = counter(player, "vo-delayed-frame-count");
     receiver.delaysMs.clear();
     receiver.from = Clock::now();
     receiver.recording = true;
@@ -121,7 +122,9 @@ void measure(const char *scene, Receiver &receiver, PaintCounter &painted, const
                  delayed2 = counter(player, "vo-delayed-frame-count");
     std::vector<double> d = receiver.delaysMs;
     std::sort(d.begin(), d.end());
-    auto diff = [](qint64 a, qint64 b) { return a < 0 || b < 0 ? QStringLiteral("-") : QString::number(b - a); };
+    auto diff = [](qint64 a, qint64 b) {
+        return a < 0 || b < 0 ? QStringLiteral("-") : QString::number(b - a);
+    };
     std::printf("%-12s %8zu %9.2f %9.2f %9.2f %11s %14s %9.1f\n", scene, d.size(), percentile(d, 0.5),
                 percentile(d, 0.99), d.empty() ? 0.0 : d.back(), qPrintable(diff(drops, drops2)),
                 qPrintable(diff(delayed, delayed2)), paintsPerSecond);
@@ -169,15 +172,15 @@ int main(int argc, char **argv)
     });
 
     std::printf("%d s a scene, an event posted every 4 ms; delays in ms\n", seconds);
-    std::printf("%-12s %8s %9s %9s %9s %11s %14s %9s\n", "scene", "events", "p50", "p99", "max", "frame-drops",
-                "delayed-frames", "paints/s");
+    std::printf("%-12s %8s %9s %9s %9s %11s %14s %9s\n", "scene", "events", "p50", "p99", "max",
+                "frame-drops", "delayed-frames", "paints/s");
     PaintCounter painted;
     app.installEventFilter(&painted);
     wait(1000);
     measure("no video", receiver, painted, *player, seconds);
 
     bool onAir = false;
-    QObject::connect(player, &MediaPlayer::OnMediaChange, [&] { onAir = true; });
+    QObject::connect(player->playerState(), &PlayerState::OnMediaChange, [&] { onAir = true; });
     player->setURL(server.url("/hls/live.m3u8"));
     for (int i = 0; i < 150 && !onAir; ++i)
         wait(100);

@@ -1,5 +1,5 @@
 [playlist]
-NumberOfEntries=20
+NumberOfEntries=19
 File1=http://{HOST}/streams/webcam-1.mjpg?cam=harbour-cam
 Title1=Harbour Cam (Piran)
 Length1=-1
@@ -12,9 +12,6 @@ Length3=-1
 File4=http://{HOST}/streams/webcam-4.mjpg?cam=beach-front
 Title4=Beach Front (Nice)
 Length4=-1
-File5=http://{HOST}/streams/webcam-5.mjpg?cam=bird-feeder
-Title5=Bird Feeder (Uppsala)
-Length5=-1
 File6=http://{HOST}/streams/webcam-1.mjpg?cam=airport-apron
 Title6=Airport Apron (Schiphol)
 Length6=-1

@@ -1,10 +1,10 @@
 #include "core/asxplaylist.h"
 
+#include "core/wholefetch.h"
 #include <QMetaObject>
 #include <QMutex>
 #include <QRegularExpression>
 #include <atomic>
-#include <curl/curl.h>
 #include <mutex>
 #include <thread>
 
@@ -143,31 +143,6 @@ std::function<void()> &workerStartHook()
     return hook;
 }
 
-struct Transfer
-{
-    QByteArray body;
-    bool tooLarge = false;
-    Fetch::State *state = nullptr;
-};
-
-size_t onData(char *data, size_t size, size_t n, void *user)
-{
-    auto *t = static_cast<Transfer *>(user);
-    const size_t len = size * n;
-    if (t->body.size() + qint64(len) > kMaxBytes) {
-        t->tooLarge = true;
-        return 0;
-    }
-    t->body.append(data, qsizetype(len));
-    return len;
-}
-
-int onProgress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
-{
-    auto *t = static_cast<Transfer *>(user);
-    return t->state->cancel.load() ? 1 : 0;
-}
-
 } // namespace
 
 Fetch::Fetch(QObject *parent) : QObject(parent), m_state(std::make_shared<State>())
@@ -213,40 +188,27 @@ void Fetch::start(const QUrl &url)
     std::thread([state, address, hook] {
         if (hook)
             hook();
-        Transfer t;
-        t.state = state.get();
-        bool ok = false;
-        QByteArray type;
-        CURL *curl = state->cancel ? nullptr : curl_easy_init();
-        if (curl) {
-            curl_easy_setopt(curl, CURLOPT_URL, address.constData());
-            curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-            curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-            curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-            curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-            curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 10L);
-            curl_easy_setopt(curl, CURLOPT_TIMEOUT, 20L);
-            curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-            curl_easy_setopt(curl, CURLOPT_USERAGENT, "ZIRKO!");
-            curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(kMaxBytes));
-            curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onData);
-            curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
-            curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-            curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
-            curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
-            const CURLcode rc = curl_easy_perform(curl);
-            long status = 0;
-            curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-            char *ct = nullptr;
-            if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &ct) == CURLE_OK && ct)
-                type = QByteArray(ct);
-            ok = rc == CURLE_OK && status >= 200 && status <= 299 && !t.tooLarge;
-            curl_easy_cleanup(curl);
-        }
+        WholeFetch::Rules rules;
+        rules.maxBytes = kMaxBytes;
+        rules.connectMs = 10000;
+        rules.totalMs = 20000;
+        rules.lowSpeedSeconds = 0;
+        QByteArray body;
+        const WholeFetch::Result r = state->cancel ? WholeFetch::Result{}
+                                                   : WholeFetch::fetch(
+                                                         QString::fromUtf8(address), rules,
+                                                         [&body](const char *data, qsizetype size) {
+                                                             body.append(data, size);
+                                                             return true;
+                                                         },
+                                                         &state->cancel);
+        const bool ok = r.ok;
+        const QByteArray type = r.contentType;
         {
             QMutexLocker lock(&state->mutex);
             if (Fetch *receiver = state->receiver) {
-                const QByteArray body = ok ? t.body : QByteArray();
+                if (!ok)
+                    body.clear();
                 QMetaObject::invokeMethod(
                     receiver, [receiver, ok, body, type] { emit receiver->finished(ok, body, type); },
                     Qt::QueuedConnection);

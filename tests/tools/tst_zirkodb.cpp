@@ -574,45 +574,6 @@ private slots:
         QVERIFY(!QFile::exists(path("b.db")));
     }
 
-    // The demo lists build from their samples for every address the demo
-    // server can have (127.0.0.1 and a port, the longest included), with no
-    // row skipped, and every short link they name has its file.
-    void demoListsBuild()
-    {
-        QProcess script;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("ZIRKO_DB", ZIRKO_DB_PATH);
-        script.setProcessEnvironment(env);
-        const QString out = path("demo");
-        script.start("bash", {DEMO_SOURCE_DIR "/scripts/build-demo-lists.sh", "127.0.0.1:65535", out});
-        QVERIFY(script.waitForFinished(60000));
-        const QByteArray err = script.readAllStandardError();
-        QVERIFY2(script.exitCode() == 0, err.constData());
-        QVERIFY2(!err.contains("skipped"), err.constData());
-        // The IPTV sample's player option is reported, its row kept.
-        QVERIFY2(err.contains("tv.m3u: line 6: player options not kept: #EXTVLCOPT:http-user-agent"),
-                 err.constData());
-        int links = 0;
-        for (const char *kind : {"radio", "tv", "webcam"}) {
-            const QByteArray db = readFile(out + QStringLiteral("/db_%1_net.db").arg(kind));
-            QVERIFY2(db.size() >= 20 * ChannelRecord::kBytes, kind);
-            QCOMPARE(db.size() % ChannelRecord::kBytes, 0);
-            for (int i = 0; i < db.size() / ChannelRecord::kBytes; ++i) {
-                const ChannelRecord r = ChannelRecord::decode(db.constData() + i * ChannelRecord::kBytes);
-                for (int f :
-                     {ChannelRecord::url_stream, ChannelRecord::url_net_info, ChannelRecord::url_www}) {
-                    const QString url = r.text[f];
-                    QVERIFY2(url.startsWith("http://127.0.0.1:65535/"), qPrintable(url));
-                    if (url.startsWith("http://127.0.0.1:65535/l/")) {
-                        QVERIFY2(QFile::exists(out + "/l/" + url.mid(25)), qPrintable(url));
-                        ++links;
-                    }
-                }
-            }
-        }
-        QVERIFY(links > 20);
-    }
-
     void usageErrors_data()
     {
         QTest::addColumn<QStringList>("args");

@@ -248,6 +248,11 @@ QString ShortLinks::checkBase(const QString &base)
     return QString();
 }
 
+QString ShortLinks::idOf(const QByteArray &target, int chars)
+{
+    return base32(QCryptographicHash::hash(target, QCryptographicHash::Sha256), chars);
+}
+
 QString ShortLinks::link(const QByteArray &target, const QString &suffix, const QByteArray &content)
 {
     const QByteArray hash = QCryptographicHash::hash(target, QCryptographicHash::Sha256);
@@ -356,7 +361,8 @@ BuildResult buildList(const SourceRead &source, const BuildOptions &options)
 
     QHash<QString, int> streams; // stream URL -> line of its first row
     result.list.reserve(source.entries.size() * ChannelRecord::kBytes);
-    for (const SourceEntry &entry : source.entries) {
+    for (qsizetype index = 0; index < source.entries.size(); ++index) {
+        const SourceEntry &entry = source.entries[index];
         ChannelRecord record = entry.record;
         for (const auto &d : options.defaults) {
             if (record.text[d.first].isEmpty())
@@ -441,6 +447,7 @@ BuildResult buildList(const SourceRead &source, const BuildOptions &options)
         for (const QString &note : entry.notes)
             result.notes << SourceError{entry.at, QString(), note};
         result.list += record.encode();
+        result.entryOfRow << int(index);
         ++result.rows;
     }
     if (links)

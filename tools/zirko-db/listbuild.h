@@ -53,6 +53,11 @@ public:
 
     explicit ShortLinks(const QString &base) : m_base(base) {}
 
+    // The first chars characters of the base32 of target's SHA-256 (letters
+    // and digits only): the id a link of target gets, also fit for other
+    // names that must stay the same from one build to the next.
+    static QString idOf(const QByteArray &target, int chars = kIdChars);
+
     // The link for url, or an empty string with *why set.
     QString streamLink(const QString &url, QString *why);
     QString pageLink(const QString &url, QString *why);
@@ -88,6 +93,8 @@ struct BuildResult
 {
     QByteArray list; // the records, 663 bytes each
     int rows = 0;
+    // For each record written, in order: the index of its entry in the source.
+    QVector<int> entryOfRow;
     QVector<SkippedRow> skipped;
     QMap<QString, int> skippedBy; // reason -> rows
     QVector<SourceError> notes;   // rows written, with something left out

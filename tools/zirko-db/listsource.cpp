@@ -356,6 +356,7 @@ SourceRead readM3u(const QString &text)
                 set(ChannelRecord::genre, attributes.value(QStringLiteral("group-title")));
             if (attributes.contains(QStringLiteral("tvg-country")))
                 set(ChannelRecord::location, attributes.value(QStringLiteral("tvg-country")));
+            pending.tvgId = attributes.value(QStringLiteral("tvg-id")).trimmed();
             for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) {
                 const int field = ChannelRecord::fieldByName(it.key());
                 if (field >= 0)
@@ -380,8 +381,20 @@ SourceRead readM3u(const QString &text)
             options << trimmed.section(QLatin1Char('='), 0, 0);
             continue;
         }
+        if (trimmed.startsWith(QLatin1String("#EXTM3U"))) {
+            QHash<QString, QString> attributes;
+            QString rest;
+            parseExtinf(QStringView(trimmed).mid(7), attributes, rest);
+            for (const char *key : {"url-tvg", "x-tvg-url"}) {
+                for (const QString &url : attributes.value(QLatin1String(key)).split(QLatin1Char(','))) {
+                    if (!url.trimmed().isEmpty() && !read.guideUrls.contains(url.trimmed()))
+                        read.guideUrls << url.trimmed();
+                }
+            }
+            continue;
+        }
         if (trimmed.startsWith(QLatin1Char('#')))
-            continue; // #EXTM3U and other directives
+            continue; // other directives
         // A stream URL ends the entry.
         ++number;
         SourceEntry entry = havePending ? pending : SourceEntry();

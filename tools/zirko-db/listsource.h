@@ -63,6 +63,9 @@ struct SourceEntry
     int at = 0;
     // Things the source says about this entry that a list cannot hold.
     QStringList notes;
+    // The playlist's tvg-id of the channel (M3U), which programme guides use
+    // to name it; empty where the source gives none.
+    QString tvgId;
 };
 
 // A place in a source, the field (may be empty) and what is wrong there.
@@ -89,6 +92,9 @@ struct SourceRead
     bool notUtf8 = false;
     // Texts are exact (CSV) and are not cleaned of blanks and control characters.
     bool exactTexts = false;
+    // The programme guide addresses an M3U header names (url-tvg, x-tvg-url;
+    // each may hold several, separated by commas), in the order given.
+    QStringList guideUrls;
 };
 
 SourceRead readSource(SourceFormat format, const QByteArray &bytes);

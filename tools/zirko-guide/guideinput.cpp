@@ -1,5 +1,7 @@
 #include "guide.h"
 
+#include "core/wholefetch.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,7 +9,6 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <cstring>
-#include <curl/curl.h>
 #include <zlib.h>
 
 namespace guide {
@@ -215,35 +216,6 @@ std::unique_ptr<GuideInput> openGuideFile(const QString &path)
     return sniffedInput(std::make_unique<FileInput>(path));
 }
 
-namespace {
-
-struct Download
-{
-    QIODevice *file = nullptr;
-    qint64 received = 0;
-    qint64 cap = 0;
-    bool tooLarge = false;
-    bool writeFailed = false;
-};
-
-size_t writeBody(char *data, size_t size, size_t count, void *user)
-{
-    auto *d = static_cast<Download *>(user);
-    const qint64 n = qint64(size * count);
-    if (d->received + n > d->cap) {
-        d->tooLarge = true;
-        return 0;
-    }
-    if (d->file->write(data, n) != n) {
-        d->writeFailed = true;
-        return 0;
-    }
-    d->received += n;
-    return size_t(n);
-}
-
-} // namespace
-
 bool downloadGuide(const QString &url, const QString &path, QString *error, qint64 maxBytes)
 {
     auto fail = [&](const QString &why) {
@@ -251,44 +223,21 @@ bool downloadGuide(const QString &url, const QString &path, QString *error, qint
             *error = QStringLiteral("cannot fetch %1: %2").arg(url, why);
         return false;
     };
-    const QString scheme = url.section(QLatin1Char(':'), 0, 0).toLower();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+    if (!WholeFetch::isFetchable(url))
         return fail(QStringLiteral("only http and https addresses are fetched"));
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return fail(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
-    CURL *easy = curl_easy_init();
-    if (!easy)
-        return fail(QStringLiteral("libcurl is not available"));
-    Download d;
-    d.file = &file;
-    d.cap = maxBytes;
-    const QByteArray u = url.toUtf8();
-    char curlError[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(easy, CURLOPT_URL, u.constData());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, 15000L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1024L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, 60L);
-    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(maxBytes));
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, "ZIRKO-guide");
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, curlError);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, writeBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &d);
-    const CURLcode r = curl_easy_perform(easy);
-    curl_easy_cleanup(easy);
-    if (d.tooLarge || r == CURLE_FILESIZE_EXCEEDED)
-        return fail(QStringLiteral("larger than %1 bytes").arg(maxBytes));
-    if (d.writeFailed)
+    WholeFetch::Rules rules;
+    rules.maxBytes = maxBytes;
+    rules.userAgent = "ZIRKO-guide";
+    const WholeFetch::Result r = WholeFetch::fetch(
+        url, rules, [&file](const char *data, qsizetype size) { return file.write(data, size) == size; });
+    if (r.sinkFailed)
         return fail(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
-    if (r != CURLE_OK)
-        return fail(QString::fromUtf8(curlError[0] ? curlError : curl_easy_strerror(r)).trimmed());
+    if (!r.ok)
+        return fail(r.error);
     if (!file.commit())
         return fail(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
     return true;
