@@ -285,7 +285,8 @@ QString Mpris::favouriteOnAir() const
 
 void Mpris::playChannel(const Channel &channel)
 {
-    runGuarded([&] { m_window->PlayChannel(channel); });
+    // As the tray's channel items play: the player panel shows, with its STOP.
+    runGuarded([&] { m_window->playChosenChannel(channel); });
 }
 
 void Mpris::playPause()

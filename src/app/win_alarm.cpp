@@ -24,7 +24,10 @@ public:
     using QSpinBox::QSpinBox;
 
 protected:
-    QString textFromValue(int value) const override { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); }
+    QString textFromValue(int value) const override
+    {
+        return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+    }
 };
 
 QSpinBox *timeField(const char *name, int maximum, QWidget *parent)

@@ -52,11 +52,18 @@ public:
     QLabel *info_alarm() const { return m_info_alarm; }
 
     // The warning texts.
-    static QString mutedText() { return QStringLiteral("The speakers are muted: the alarm would not be heard."); }
-    static QString zeroVolumeText() { return QStringLiteral("The volume is at 0: the alarm would not be heard."); }
+    static QString mutedText()
+    {
+        return QStringLiteral("The speakers are muted: the alarm would not be heard.");
+    }
+    static QString zeroVolumeText()
+    {
+        return QStringLiteral("The volume is at 0: the alarm would not be heard.");
+    }
     static QString noChannelText()
     {
-        return QStringLiteral("Play a channel first: the alarm wakes you with a favourite or a recent channel.");
+        return QStringLiteral(
+            "Play a channel first: the alarm wakes you with a favourite or a recent channel.");
     }
 
 signals:

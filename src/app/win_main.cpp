@@ -96,15 +96,7 @@ Tform_main::Tform_main(QWidget *parent)
     buildAdvertStrip();
     // The tray menu's added items, after its own.
     m_dailyListening = new DailyListening(
-        m_pop_menu_tray, m_panel_palyer,
-        [this](const Channel &channel) {
-            // As a directory button shows the player panel; the window stays
-            // where it is (in the tray), and the channel is handed over as a
-            // directory window does.
-            m_panel_palyer->show();
-            m_panel_ad_exe_welcome->hide();
-            PlayChannel(channel);
-        },
+        m_pop_menu_tray, m_panel_palyer, [this](const Channel &channel) { playChosenChannel(channel); },
         this);
 
     m_startUp = new StartUpChecks(this);
@@ -581,6 +573,15 @@ void Tform_main::PlayChannel(const Channel &channel)
 {
     m_panel_palyer->PlayChannel(channel);
     emit channelHandedOver(channel);
+}
+
+void Tform_main::playChosenChannel(const Channel &channel)
+{
+    // As a directory button shows the player panel; the window stays where it
+    // is, and the channel is handed over as a directory window does.
+    m_panel_palyer->show();
+    m_panel_ad_exe_welcome->hide();
+    PlayChannel(channel);
 }
 
 void Tform_main::PlayChannel(const QString &url_stream, const QString &url_net_info, const QString &channel,

@@ -168,6 +168,12 @@ public:
     void PlayChannel(const QString &url_stream, const QString &url_net_info, const QString &channel,
                      const QString &url_www, const QString &station_name,
                      ChannelKind kind = ChannelKind::Radio);
+    // A channel chosen outside a directory window (the tray's FAVOURITES and
+    // RECENT, the media keys, the alarm): the player panel takes the welcome
+    // page's place as a directory button shows it, then PlayChannel. The
+    // window stays where it is (hidden in the tray, or shown). Raises Failure
+    // as PlayChannel does.
+    void playChosenChannel(const Channel &channel);
 
     // Whether a stream is opening or playing: the exit controls are disabled
     // then, and an ending runs the STOP steps first.

@@ -397,6 +397,59 @@ private slots:
         QCOMPARE(status(), QStringLiteral("Stopped"));
     }
 
+    // From a fresh start with stored channels, Play, Next and Previous show
+    // the player panel in the welcome page's place, as the tray's channel
+    // items do, so the window offers STOP and, once it is stopped, the exit;
+    // a window hidden in the tray stays hidden.
+    void mediaKeysShowThePlayer_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<bool>("hidden");
+        for (const char *method : {"Play", "Next", "Previous"}) {
+            QTest::addRow("%s, window shown", method) << QString::fromLatin1(method) << false;
+            QTest::addRow("%s, window in the tray", method) << QString::fromLatin1(method) << true;
+        }
+    }
+    void mediaKeysShowThePlayer()
+    {
+        QFETCH(QString, method);
+        QFETCH(bool, hidden);
+        const Channel stored{m_servers.media()->url("/radio/live.mp3"),
+                             QString(),
+                             "Bus",
+                             QString(),
+                             "Bus FM",
+                             ChannelKind::Radio};
+        {
+            ChannelStore store;
+            QVERIFY(store.noteOnAir(stored));
+            QVERIFY(store.addFavourite(stored));
+        }
+        const auto program = start();
+        Tform_main *main = program->main;
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main));
+        TPlayerPanel *panel = main->panel_palyer();
+        QVERIFY(!panel->isVisible());
+        QVERIFY(main->panel_ad_exe_welcome()->isVisible());
+        if (hidden) {
+            QTest::mouseClick(main->but_minimize(), Qt::LeftButton);
+            QTRY_VERIFY(!main->isVisible() || main->isMinimized());
+        }
+
+        call(kPlayer, method);
+        QCOMPARE(panel->channel(), stored);
+        QTRY_COMPARE_WITH_TIMEOUT(panel->info_wmp()->text(), QStringLiteral("ON-AIR: Bus FM"), 30000);
+        QCOMPARE(!main->isVisible() || main->isMinimized(), hidden);
+        QVERIFY(!panel->isHidden());
+        QVERIFY(main->panel_ad_exe_welcome()->isHidden());
+        QVERIFY(panel->but_wmp_stop()->isEnabled() && !panel->but_wmp_stop()->isHidden());
+        QVERIFY(!main->but_exit()->isEnabled());
+        call(kPlayer, "Stop");
+        QTRY_COMPARE(status(), QStringLiteral("Stopped"));
+        QVERIFY(main->but_exit()->isEnabled());
+    }
+
     // Raise is the tray click's return (a desktop without a tray minimises
     // in place of hiding, and the return is the same).
     void raiseBringsBackFromTray()

@@ -77,7 +77,8 @@ private slots:
         // A runtime folder of its own, so no other copy of the program that a
         // test runs beside this one is taken for a first instance.
         QTemporaryDir runtime;
-        QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(runtime.path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         if (runtimeDir)
             env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
         else
