@@ -2,12 +2,15 @@
 
 #include "core/channelstore.h"
 #include "core/sleeptimer.h"
+#include "core/titlehistory.h"
 #include "platform/failure.h"
 #include "player/panel_player.h"
 #include "player/streamrecorder.h"
 
 #include <QAction>
 #include <QActionGroup>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QScopeGuard>
 
@@ -32,7 +35,7 @@ QString channelCaption(const Channel &c)
 
 DailyListening::DailyListening(QMenu *trayMenu, TPlayerPanel *panel, Play play, QObject *parent)
     : QObject(parent), m_pop_menu_tray(trayMenu), m_panel(panel), m_play(std::move(play)),
-      m_channelStore(std::make_unique<ChannelStore>())
+      m_channelStore(std::make_unique<ChannelStore>()), m_titleHistory(std::make_unique<TitleHistory>())
 {
     buildItems();
 }
@@ -84,6 +87,12 @@ void DailyListening::buildItems()
     m_pop_but_record->setEnabled(false);
     connectGuarded(m_pop_but_record, &QAction::triggered, this, &DailyListening::pop_but_recordClick);
     connect(m_panel->recorder(), &StreamRecorder::changed, this, &DailyListening::updateRecordItem);
+
+    m_pop_menu_titles = addSubmenu("pop_menu_titles", "TITLES");
+    // A title that cannot be written is kept for this run and written with
+    // the next one; the player's event goes on.
+    connect(m_panel, &TPlayerPanel::nowPlayingShown, this,
+            [this](const QString &title) { m_titleHistory->noteTitle(m_panel->channel().station, title); });
 
     connect(m_pop_menu_tray, &QMenu::aboutToShow, this, &DailyListening::updateItems);
     // Writing the store never fails the player's event: a failed write keeps
@@ -153,6 +162,26 @@ void DailyListening::updateItems()
     updateFavouriteItem();
     fillChannelMenu(m_pop_menu_favourites, m_channelStore->favourites());
     fillChannelMenu(m_pop_menu_recent, m_channelStore->recent());
+    fillTitlesMenu();
+}
+
+void DailyListening::fillTitlesMenu()
+{
+    m_pop_menu_titles->clear();
+    const QList<TitleHistory::Entry> &titles = m_titleHistory->entries();
+    for (qsizetype i = 0; i < titles.size() && i < 10; ++i) {
+        // As the channel items: "&" and tabs shown literally.
+        QString caption = TitleHistory::menuText(titles[i]).simplified();
+        QAction *a = m_pop_menu_titles->addAction(caption.replace(QLatin1Char('&'), QStringLiteral("&&")));
+        const QString title = titles[i].title;
+        connectGuarded(a, &QAction::triggered, this, [this, title] { pop_menu_titlesClick(title); });
+    }
+    m_pop_menu_titles->menuAction()->setEnabled(!titles.isEmpty());
+}
+
+void DailyListening::pop_menu_titlesClick(const QString &title)
+{
+    QGuiApplication::clipboard()->setText(title);
 }
 
 void DailyListening::fillChannelMenu(QMenu *menu, const QList<Channel> &channels)

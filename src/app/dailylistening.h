@@ -9,6 +9,7 @@
 #include <memory>
 
 class ChannelStore;
+class TitleHistory;
 class QAction;
 class QMenu;
 class SleepTimer;
@@ -22,14 +23,16 @@ class TPlayerPanel;
 // when empty; choosing one plays it as the directory hand-off does, the
 // window staying hidden); "SLEEP" ("OFF", "15 MIN", "30 MIN", "60 MIN",
 // "90 MIN"; one checked); "RECORD" (enabled while on air, checked while a
-// recording runs). The submenus are rebuilt before the menu shows and after
-// each change of the store.
+// recording runs); "TITLES" (the last ten now-playing titles heard, newest
+// first, "hh:mm title - station"; disabled when none; choosing one copies
+// its title to the clipboard). The submenus are rebuilt before the menu
+// shows and after each change of the store.
 //
 // It owns the program's one channel store ("channels.json" in the working
 // folder, read when this object is made): every channel that goes on air
-// becomes its first recent channel. The directory windows get it from the
-// window set. The sleep timer runs the STOP steps when it fires; every STOP
-// switches it off.
+// becomes its first recent channel. It also owns the title history
+// ("titles.json" beside it): every now-playing title shown on air is kept. The directory windows get it from
+// the window set. The sleep timer runs the STOP steps when it fires; every STOP switches it off.
 //
 // Every handler runs on the user-interface thread, wired with
 // connectGuarded(): a Failure (the store's file could not be written) ends it
@@ -53,10 +56,12 @@ public:
     QMenu *pop_menu_favourites() const { return m_pop_menu_favourites; }
     QMenu *pop_menu_recent() const { return m_pop_menu_recent; }
     QMenu *pop_menu_sleep() const { return m_pop_menu_sleep; }
+    QMenu *pop_menu_titles() const { return m_pop_menu_titles; }
     // The SLEEP items, "OFF" first, then SleepTimer::choices() in order.
     const QList<QAction *> &pop_but_sleep() const { return m_pop_but_sleep; }
 
     ChannelStore *channelStore() const { return m_channelStore.get(); }
+    TitleHistory *titleHistory() const { return m_titleHistory.get(); }
     SleepTimer *sleepTimer() const { return m_sleepTimer; }
     // A minute of the sleep timer in milliseconds (60000; tests shorten it).
     // Cancels a running timer.
@@ -69,6 +74,8 @@ public slots:
     // RECORD: starts recording the channel on air, or ends the recording.
     void pop_but_recordClick();
     void pop_menu_channelClick(const Channel &channel);
+    // A TITLES item: its title goes to the clipboard.
+    void pop_menu_titlesClick(const QString &title);
     // Note the channel store's favourites changed elsewhere (a directory
     // window's popup menu, MPRIS).
     void noteFavouritesChanged();
@@ -83,6 +90,7 @@ private:
     void updateItems();
     void updateFavouriteItem();
     void fillChannelMenu(QMenu *menu, const QList<Channel> &channels);
+    void fillTitlesMenu();
     void refreshTrayHint();
     void updateRecordItem();
 
@@ -90,11 +98,13 @@ private:
     TPlayerPanel *m_panel;
     Play m_play;
     std::unique_ptr<ChannelStore> m_channelStore;
+    std::unique_ptr<TitleHistory> m_titleHistory;
     SleepTimer *m_sleepTimer = nullptr;
     QAction *m_pop_but_favourite = nullptr;
     QMenu *m_pop_menu_favourites = nullptr;
     QMenu *m_pop_menu_recent = nullptr;
     QMenu *m_pop_menu_sleep = nullptr;
     QAction *m_pop_but_record = nullptr;
+    QMenu *m_pop_menu_titles = nullptr;
     QList<QAction *> m_pop_but_sleep;
 };

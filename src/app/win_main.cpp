@@ -1,6 +1,7 @@
 #include "app/win_main.h"
 
 #include "app/dailylistening.h"
+#include "app/onairnotices.h"
 #include "app/startup.h"
 
 #include "browser/webbrowser.h"
@@ -98,6 +99,8 @@ Tform_main::Tform_main(QWidget *parent)
     m_dailyListening = new DailyListening(
         m_pop_menu_tray, m_panel_palyer, [this](const Channel &channel) { playChosenChannel(channel); },
         this);
+    // What goes on air is told to the desktop too; deleted with daily listening.
+    new OnAirNotices(m_panel_palyer, this, Settings::instance().notifications(), m_dailyListening);
 
     m_startUp = new StartUpChecks(this);
     m_test_connected = m_startUp->connectionTest();

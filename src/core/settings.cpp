@@ -15,6 +15,7 @@ const QString kHosts = QStringLiteral("ZIRKO_HOSTS");
 const QString kTagline = QStringLiteral("ZIRKO_TAGLINE");
 const QString kImStatusDefault = QStringLiteral("ZIRKO_IM_STATUS_DEFAULT");
 const QString kLoudness = QStringLiteral("ZIRKO_LOUDNESS");
+const QString kNotifications = QStringLiteral("ZIRKO_NOTIFICATIONS");
 
 struct RoleInfo
 {
@@ -35,7 +36,7 @@ constexpr qint64 kMaxFileSize = 64 * 1024;
 
 QStringList knownNames()
 {
-    QStringList names{kHosts, kTagline, kImStatusDefault, kLoudness};
+    QStringList names{kHosts, kTagline, kImStatusDefault, kLoudness, kNotifications};
     for (const RoleInfo &r : kRoleInfo)
         names << QString::fromLatin1(r.name);
     return names;
@@ -56,6 +57,11 @@ QString problemWith(const QString &name, const QString &value)
         return v == QLatin1String("even") || v == QLatin1String("off")
                    ? QString()
                    : QStringLiteral("neither even nor off");
+    }
+    if (name == kNotifications) {
+        const QString v = value.trimmed().toLower();
+        return v == QLatin1String("on") || v == QLatin1String("off") ? QString()
+                                                                     : QStringLiteral("neither on nor off");
     }
     return Settings::isValidHost(value) ? QString() : QStringLiteral("not a host name with an optional port");
 }
@@ -248,6 +254,9 @@ Settings Settings::load(const QString &userFile, const QString &systemFile, cons
     const QString *loudness = first(kLoudness);
     if (loudness && loudness->trimmed().compare(QLatin1String("even"), Qt::CaseInsensitive) == 0)
         s.m_loudness = Loudness::Even;
+    const QString *notifications = first(kNotifications);
+    s.m_notifications =
+        !notifications || notifications->trimmed().compare(QLatin1String("off"), Qt::CaseInsensitive) != 0;
     return s;
 }
 

@@ -27,6 +27,8 @@
 //   ZIRKO_LOUDNESS           "even" levels the loudness of the stations, "off"
 //                            (the default) plays them as they come; either in
 //                            any case, with blanks around it dropped
+//   ZIRKO_NOTIFICATIONS      "off" shows no desktop notification of what is
+//                            on air, "on" (the default) does; as above
 //
 // A settings file is UTF-8 INI text: "name = value" lines, either before any
 // section or in the section "[General]"; blank lines and lines starting with
@@ -77,6 +79,8 @@ public:
     // The tagline, " / ", the product web site's name (unless set).
     QString imStatusDefaultText() const { return m_imStatusDefault; }
     Loudness loudness() const { return m_loudness; }
+    // Desktop notifications of what goes on air and of new titles.
+    bool notifications() const { return m_notifications; }
 
     // What was passed over while reading, one line each, naming where it was
     // ("ZIRKO_TAGLINE" or "/path/zirko.conf:3").
@@ -92,5 +96,6 @@ private:
     QString m_tagline;
     QString m_imStatusDefault;
     Loudness m_loudness = Loudness::Off;
+    bool m_notifications = true;
     QStringList m_problems;
 };

@@ -43,7 +43,9 @@ bool TitleHistory::noteTitle(const QString &station, const QString &title, const
             return true;
         break;
     }
-    m_entries.prepend(Entry{time.toUTC(), s, t});
+    // Whole seconds, as the file keeps them.
+    const QDateTime utc = time.toUTC();
+    m_entries.prepend(Entry{utc.addMSecs(-utc.time().msec()), s, t});
     if (m_entries.size() > kLimit)
         m_entries.resize(kLimit);
     return m_file.write(serialize(m_entries));

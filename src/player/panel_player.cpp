@@ -415,8 +415,10 @@ void TPlayerPanel::showNowPlaying(bool onAir)
     const QString title = onAir ? nowPlaying() : QString();
     if (m_WMP)
         m_WMP->setToolTip(PlainText::toolTip(title));
-    if (!title.isEmpty())
+    if (!title.isEmpty()) {
         setTrayHint(QStringLiteral("ON-AIR: ") + station() + QLatin1Char('\n') + title);
+        emit nowPlayingShown(title);
+    }
 }
 
 void TPlayerPanel::WMPOpenStateChange()

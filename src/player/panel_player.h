@@ -161,6 +161,10 @@ signals:
     // The STOP steps begin (the button, the tray item, or a direct call);
     // emitted before the first step.
     void stopping();
+    // A now-playing title is shown for the channel on air: with each look on
+    // air that has one and each title change while on air, so the same title
+    // may come again.
+    void nowPlayingShown(const QString &title);
 
 private:
     // One look of the player display, applied in the fixed step order. Steps

@@ -123,8 +123,9 @@ private slots:
         QVERIFY(windows);
         Tform_main *main = windows->form_main;
         emit main->pop_menu_tray()->aboutToShow();
-        QCOMPARE(captions(main->pop_menu_tray()).mid(6),
-                 (QStringList{"-", "ADD TO FAVOURITES", "FAVOURITES", "RECENT", "SLEEP", "RECORD"}));
+        QCOMPARE(
+            captions(main->pop_menu_tray()).mid(6),
+            (QStringList{"-", "ADD TO FAVOURITES", "FAVOURITES", "RECENT", "SLEEP", "RECORD", "TITLES"}));
         QVERIFY(!main->dailyListening()->pop_but_record()->isEnabled());
         QVERIFY(!main->dailyListening()->pop_but_favourite()->isEnabled());
         QVERIFY(!main->dailyListening()->pop_menu_favourites()->menuAction()->isEnabled());

@@ -20,9 +20,10 @@ class TestCoreBasics : public QObject
 
     static void clearEnv()
     {
-        for (const char *v : {"ZIRKO_HOSTS", "ZIRKO_CONFIG_HOST", "ZIRKO_LIST_HOST", "ZIRKO_DOWNLOAD_HOST",
-                              "ZIRKO_AD_HOST", "ZIRKO_PORTAL_HOST", "ZIRKO_WEBSITE_HOST", "ZIRKO_SEARCH_HOST",
-                              "ZIRKO_TAGLINE", "ZIRKO_IM_STATUS_DEFAULT", "ZIRKO_LOUDNESS"})
+        for (const char *v :
+             {"ZIRKO_HOSTS", "ZIRKO_CONFIG_HOST", "ZIRKO_LIST_HOST", "ZIRKO_DOWNLOAD_HOST", "ZIRKO_AD_HOST",
+              "ZIRKO_PORTAL_HOST", "ZIRKO_WEBSITE_HOST", "ZIRKO_SEARCH_HOST", "ZIRKO_TAGLINE",
+              "ZIRKO_IM_STATUS_DEFAULT", "ZIRKO_LOUDNESS", "ZIRKO_NOTIFICATIONS"})
             qunsetenv(v);
     }
 
@@ -114,7 +115,7 @@ private slots:
         QTest::addColumn<QStringList>("env");  // NAME=value
         QTest::addColumn<QString>("user");     // file text; null: no file
         QTest::addColumn<QString>("system");   // file text; null: no file
-        QTest::addColumn<QString>("setting");  // config, list, tagline, im or loudness
+        QTest::addColumn<QString>("setting");  // config, list, tagline, im, loudness or notifications
         QTest::addColumn<QString>("expected"); // "default": the built-in default
         QTest::addColumn<QString>("problem");  // part of the one problem reported; empty: none
 
@@ -207,6 +208,23 @@ private slots:
             << "loudness"
             << "off"
             << "user.conf:1: zirko_loudness=\"on\" ignored: neither even nor off";
+        QTest::newRow("notifications on by default") << QStringList() << none << none << "notifications"
+                                                     << "on"
+                                                     << "";
+        QTest::newRow("notifications off from system") << QStringList() << none << "zirko_notifications = OFF"
+                                                       << "notifications"
+                                                       << "off"
+                                                       << "";
+        QTest::newRow("notifications on in environment over user")
+            << QStringList{"ZIRKO_NOTIFICATIONS=on"} << "zirko_notifications=off" << none << "notifications"
+            << "on"
+            << "";
+        QTest::newRow("bad notifications in user file: on, not the system's")
+            << QStringList() << "zirko_notifications=no"
+            << "zirko_notifications=off"
+            << "notifications"
+            << "on"
+            << "user.conf:1: zirko_notifications=\"no\" ignored: neither on nor off";
     }
     void settingsPrecedence()
     {
@@ -233,7 +251,8 @@ private slots:
             : setting == "tagline" ? s.tagline()
             : setting == "loudness"
                 ? QString::fromLatin1(s.loudness() == Settings::Loudness::Even ? "even" : "off")
-                : s.imStatusDefaultText();
+            : setting == "notifications" ? QString::fromLatin1(s.notifications() ? "on" : "off")
+                                         : s.imStatusDefaultText();
         QCOMPARE(actual, expected == "default" ? builtIn.host(Settings::Role::Config) : expected);
         checkProblem(s, problem);
     }

@@ -4,86 +4,11 @@
 // no wait without a server, nothing when switched off.
 
 #include "platform/desktopnotifier.h"
+#include "support/notificationserver.h"
 #include "support/testmain.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QElapsedTimer>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTest>
-
-namespace {
-
-struct Received
-{
-    QString summary;
-    QString body;
-    QString icon;
-    quint32 id = 0;
-};
-
-// A notification server of its own for one test.
-class NotificationServer
-{
-public:
-    bool start()
-    {
-        m_process.setProgram(QStringLiteral("dunst"));
-        m_process.setArguments({QStringLiteral("-print")});
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        m_process.setStandardErrorFile(QProcess::nullDevice());
-        m_process.start();
-        if (!m_process.waitForStarted())
-            return false;
-        const auto *bus = QDBusConnection::sessionBus().interface();
-        QElapsedTimer t;
-        t.start();
-        while (!bus->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications")) &&
-               t.elapsed() < 10000)
-            QTest::qWait(20);
-        return bus->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications"));
-    }
-    ~NotificationServer()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(3000))
-            m_process.kill();
-        m_process.waitForFinished();
-        const auto *bus = QDBusConnection::sessionBus().interface();
-        for (int i = 0; i < 100 && bus->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications"));
-             ++i)
-            QTest::qWait(20);
-    }
-
-    // What it printed so far, one entry a notification.
-    QList<Received> received()
-    {
-        m_out += m_process.readAllStandardOutput();
-        QList<Received> out;
-        static const QRegularExpression block(QStringLiteral("\\{\\n(.*?)\\n\\}"),
-                                              QRegularExpression::DotMatchesEverythingOption);
-        for (auto it = block.globalMatch(QString::fromUtf8(m_out)); it.hasNext();) {
-            const QString text = it.next().captured(1);
-            auto field = [&](const char *name) {
-                const QRegularExpression re(QStringLiteral("^\\t%1: '(.*?)'$").arg(QLatin1String(name)),
-                                            QRegularExpression::MultilineOption |
-                                                QRegularExpression::DotMatchesEverythingOption);
-                return re.match(text).captured(1);
-            };
-            const QRegularExpression id(QStringLiteral("^\\tid: (\\d+)$"),
-                                        QRegularExpression::MultilineOption);
-            out.append({field("summary"), field("body"), field("icon"), id.match(text).captured(1).toUInt()});
-        }
-        return out;
-    }
-
-private:
-    QProcess m_process;
-    QByteArray m_out;
-};
-
-} // namespace
 
 class TestDesktopNotifier : public QObject
 {
@@ -111,7 +36,7 @@ void TestDesktopNotifier::replacedInPlace()
     notifier.notify(QStringLiteral("Radio B"), QStringLiteral("Title 3"));
     QTRY_COMPARE(server.received().size(), 4);
 
-    const QList<Received> got = server.received();
+    const QList<NotificationServer::Received> got = server.received();
     QCOMPARE(got[0].summary, QStringLiteral("Radio A"));
     QCOMPARE(got[0].body, QString());
     QCOMPARE(got[0].icon, QStringLiteral("zirko"));
@@ -121,7 +46,7 @@ void TestDesktopNotifier::replacedInPlace()
     QCOMPARE(got[3].body, QStringLiteral("Title 3"));
     // One notification, never a stack: the service kept one id.
     QVERIFY(got[0].id != 0);
-    for (const Received &r : got)
+    for (const auto &r : got)
         QCOMPARE(r.id, got[0].id);
 }
 
@@ -132,7 +57,7 @@ void TestDesktopNotifier::textsEscapedForMarkup()
     DesktopNotifier notifier;
     notifier.notify(QStringLiteral("A & B <i>"), QStringLiteral("<b>Rock & Roll</b> <a href=\"x\">"));
     QTRY_COMPARE(server.received().size(), 1);
-    const Received got = server.received().first();
+    const NotificationServer::Received got = server.received().first();
     QCOMPARE(got.summary, QStringLiteral("A & B <i>"));
     QCOMPARE(got.body, QStringLiteral("&lt;b&gt;Rock &amp; Roll&lt;/b&gt; &lt;a href=&quot;x&quot;&gt;"));
 }
