@@ -1,9 +1,14 @@
 #include "app/dailylistening.h"
 
+#include "app/win_alarm.h"
+#include "core/alarmclock.h"
 #include "core/channelstore.h"
 #include "core/sleeptimer.h"
 #include "core/titlehistory.h"
+#include "mpv/mediaplayer.h"
+#include "platform/alarmtone.h"
 #include "platform/failure.h"
+#include "platform/sound.h"
 #include "player/panel_player.h"
 #include "player/streamrecorder.h"
 
@@ -93,6 +98,8 @@ void DailyListening::buildItems()
     // the next one; the player's event goes on.
     connect(m_panel, &TPlayerPanel::nowPlayingShown, this,
             [this](const QString &title) { m_titleHistory->noteTitle(m_panel->channel().station, title); });
+
+    buildAlarmItems();
 
     connect(m_pop_menu_tray, &QMenu::aboutToShow, this, &DailyListening::updateItems);
     // Writing the store never fails the player's event: a failed write keeps
@@ -227,4 +234,143 @@ void DailyListening::noteFavouritesChanged()
 {
     updateItems();
     emit favouritesChanged();
+}
+
+void DailyListening::buildAlarmItems()
+{
+    m_pop_menu_alarm = new QMenu(QStringLiteral("ALARM"), m_pop_menu_tray);
+    m_pop_menu_alarm->setObjectName(QStringLiteral("pop_menu_alarm"));
+    m_pop_menu_alarm->menuAction()->setObjectName(QStringLiteral("pop_menu_alarm"));
+    m_pop_menu_tray->addMenu(m_pop_menu_alarm);
+    m_pop_but_alarm_off = m_pop_menu_alarm->addAction(QStringLiteral("OFF"));
+    m_pop_but_alarm_off->setObjectName(QStringLiteral("pop_but_alarm_off"));
+    connectGuarded(m_pop_but_alarm_off, &QAction::triggered, this, &DailyListening::pop_but_alarm_offClick);
+    m_pop_but_alarm_set = m_pop_menu_alarm->addAction(QStringLiteral("SET..."));
+    m_pop_but_alarm_set->setObjectName(QStringLiteral("pop_but_alarm_set"));
+    connectGuarded(m_pop_but_alarm_set, &QAction::triggered, this, &DailyListening::pop_but_alarm_setClick);
+
+    m_alarmClock = new AlarmClock(this);
+    connectGuarded(m_alarmClock, &AlarmClock::rang, this, &DailyListening::ring);
+    m_alarmTone = new AlarmTone(this);
+    m_rise.setInterval(250);
+    connect(&m_rise, &QTimer::timeout, this, &DailyListening::riseStep);
+    m_onAirWait.setSingleShot(true);
+    connect(&m_onAirWait, &QTimer::timeout, this, [this] {
+        if (m_ringing && m_panel->displayState() != TPlayerPanel::DisplayState::OnAir) {
+            m_alarmTone->start();
+            // A stream that failed leaves STOP off; the tone needs it.
+            m_panel->offerStop();
+        }
+    });
+    // The channel came after all: its sound wakes, the tone stops.
+    connect(m_panel, &TPlayerPanel::wentOnAir, this, [this] { m_alarmTone->stop(); });
+    connect(m_panel, &TPlayerPanel::stopping, this, &DailyListening::endRinging);
+    if (WaveVolume *volume = m_panel->volume_control()) {
+        connect(volume, &WaveVolume::volumeChanged, this, &DailyListening::showSilence);
+        connect(volume, &WaveVolume::mutedChanged, this, &DailyListening::showSilence);
+    }
+    if (const auto &alarm = m_channelStore->alarm())
+        m_alarmClock->arm(alarm->time);
+    updateAlarm();
+}
+
+void DailyListening::setAlarmWindow(Tform_alarm *window)
+{
+    m_form_alarm = window;
+    connectGuarded(window, &Tform_alarm::alarmSet, this, &DailyListening::setAlarm);
+}
+
+void DailyListening::setAlarmTimes(int riseMs, int onAirWaitMs)
+{
+    m_riseMs = std::max(1, riseMs);
+    m_onAirWaitMs = onAirWaitMs;
+}
+
+void DailyListening::updateAlarm()
+{
+    m_pop_but_alarm_off->setEnabled(m_alarmClock->isArmed() || m_ringing);
+    m_panel->setAlarmTime(m_alarmClock->isArmed() ? m_alarmClock->time() : QTime());
+}
+
+void DailyListening::showSilence()
+{
+    if (!m_form_alarm)
+        return;
+    const WaveVolume *volume = m_panel->volume_control();
+    Tform_alarm::Silence silence = Tform_alarm::Silence::None;
+    if (volume && volume->isAvailable() && volume->isMuted())
+        silence = Tform_alarm::Silence::Muted;
+    else if (volume && volume->isAvailable() && volume->left() == 0 && volume->right() == 0)
+        silence = Tform_alarm::Silence::ZeroVolume;
+    m_form_alarm->setSilence(silence);
+}
+
+void DailyListening::pop_but_alarm_setClick()
+{
+    if (!m_form_alarm)
+        return;
+    m_form_alarm->setChannels(m_channelStore->favourites(), m_channelStore->recent());
+    m_form_alarm->showAlarm(m_channelStore->alarm());
+    showSilence();
+    m_form_alarm->exec();
+}
+
+void DailyListening::pop_but_alarm_offClick()
+{
+    endRinging();
+    m_alarmClock->disarm();
+    const bool written = m_channelStore->setAlarm(std::nullopt);
+    updateAlarm();
+    if (!written)
+        throw Failure(m_channelStore->errorString());
+}
+
+void DailyListening::setAlarm(const ChannelStore::Alarm &alarm)
+{
+    m_alarmClock->arm(alarm.time);
+    const bool written = m_channelStore->setAlarm(alarm);
+    updateAlarm();
+    if (!written)
+        throw Failure(m_channelStore->errorString());
+}
+
+void DailyListening::ring()
+{
+    const auto alarm = m_channelStore->alarm();
+    if (!alarm)
+        return;
+    // As a tray choice plays it; a channel on air before it goes through the
+    // STOP steps first, which end no ringing yet.
+    m_play(alarm->channel);
+    m_ringing = true;
+    updateAlarm();
+    // Quiet first: the volume rises from nothing once the stream plays.
+    if (MediaPlayer *wmp = m_panel->WMP())
+        wmp->setVolume(0);
+    m_riseClock.start();
+    m_rise.start();
+    m_onAirWait.start(m_onAirWaitMs);
+}
+
+void DailyListening::riseStep()
+{
+    const qint64 elapsed = m_riseClock.elapsed();
+    const int volume = int(std::min<qint64>(MediaPlayer::kVolume, MediaPlayer::kVolume * elapsed / m_riseMs));
+    if (MediaPlayer *wmp = m_panel->WMP())
+        wmp->setVolume(volume);
+    if (volume >= MediaPlayer::kVolume)
+        m_rise.stop();
+}
+
+void DailyListening::endRinging()
+{
+    if (!m_ringing)
+        return;
+    m_ringing = false;
+    m_rise.stop();
+    m_onAirWait.stop();
+    m_alarmTone->stop();
+    if (MediaPlayer *wmp = m_panel->WMP())
+        wmp->setVolume(MediaPlayer::kVolume);
+    updateAlarm();
 }

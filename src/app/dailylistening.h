@@ -1,15 +1,21 @@
 #pragma once
 
 #include "core/channel.h"
+#include "core/channelstore.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
+#include <QPointer>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
 
-class ChannelStore;
+class AlarmClock;
+class AlarmTone;
 class TitleHistory;
+class Tform_alarm;
 class QAction;
 class QMenu;
 class SleepTimer;
@@ -25,8 +31,18 @@ class TPlayerPanel;
 // "90 MIN"; one checked); "RECORD" (enabled while on air, checked while a
 // recording runs); "TITLES" (the last ten now-playing titles heard, newest
 // first, "hh:mm title - station"; disabled when none; choosing one copies
-// its title to the clipboard). The submenus are rebuilt before the menu
-// shows and after each change of the store.
+// its title to the clipboard); "ALARM" ("OFF", enabled while an alarm is
+// set, and "SET...", which opens the alarm window). The submenus are rebuilt
+// before the menu shows and after each change of the store.
+//
+// The wake-up alarm is kept in the store and armed again at start; while set
+// the tray hint's last line shows "ALARM hh:mm". When it rings, its channel
+// plays as a tray choice plays it, with the player's own volume rising from
+// 0 to its usual level over the rise time (30 s); when the channel is not on
+// air within the wait (20 s), the alarm's tone plays (until the channel
+// comes on air). STOP ends the ringing, the tone included, and gives the
+// player its usual volume back. The system's volume and mute are never
+// changed: the alarm window says when they would silence the alarm.
 //
 // It owns the program's one channel store ("channels.json" in the working
 // folder, read when this object is made): every channel that goes on air
@@ -57,6 +73,9 @@ public:
     QMenu *pop_menu_recent() const { return m_pop_menu_recent; }
     QMenu *pop_menu_sleep() const { return m_pop_menu_sleep; }
     QMenu *pop_menu_titles() const { return m_pop_menu_titles; }
+    QMenu *pop_menu_alarm() const { return m_pop_menu_alarm; }
+    QAction *pop_but_alarm_off() const { return m_pop_but_alarm_off; }
+    QAction *pop_but_alarm_set() const { return m_pop_but_alarm_set; }
     // The SLEEP items, "OFF" first, then SleepTimer::choices() in order.
     const QList<QAction *> &pop_but_sleep() const { return m_pop_but_sleep; }
 
@@ -67,6 +86,15 @@ public:
     // Cancels a running timer.
     void setSleepMinuteLength(int ms);
 
+    // The window SET... opens (made once, with the other windows).
+    void setAlarmWindow(Tform_alarm *window);
+    AlarmClock *alarmClock() const { return m_alarmClock; }
+    AlarmTone *alarmTone() const { return m_alarmTone; }
+    bool isRinging() const { return m_ringing; }
+    // The volume's rise and the wait for the channel to come on air, in
+    // milliseconds (30000 and 20000; tests shorten them).
+    void setAlarmTimes(int riseMs, int onAirWaitMs);
+
 public slots:
     // The tray items' handlers.
     void pop_but_favouriteClick();
@@ -76,6 +104,12 @@ public slots:
     void pop_menu_channelClick(const Channel &channel);
     // A TITLES item: its title goes to the clipboard.
     void pop_menu_titlesClick(const QString &title);
+    void pop_but_alarm_offClick();
+    void pop_but_alarm_setClick();
+    // The alarm window's choice: kept, armed and shown in the tray hint.
+    void setAlarm(const ChannelStore::Alarm &alarm);
+    // The alarm's time has come.
+    void ring();
     // Note the channel store's favourites changed elsewhere (a directory
     // window's popup menu, MPRIS).
     void noteFavouritesChanged();
@@ -91,6 +125,11 @@ private:
     void updateFavouriteItem();
     void fillChannelMenu(QMenu *menu, const QList<Channel> &channels);
     void fillTitlesMenu();
+    void buildAlarmItems();
+    void updateAlarm();
+    void riseStep();
+    void endRinging();
+    void showSilence();
     void refreshTrayHint();
     void updateRecordItem();
 
@@ -106,5 +145,17 @@ private:
     QMenu *m_pop_menu_sleep = nullptr;
     QAction *m_pop_but_record = nullptr;
     QMenu *m_pop_menu_titles = nullptr;
+    QMenu *m_pop_menu_alarm = nullptr;
+    QAction *m_pop_but_alarm_off = nullptr;
+    QAction *m_pop_but_alarm_set = nullptr;
+    QPointer<Tform_alarm> m_form_alarm;
+    AlarmClock *m_alarmClock = nullptr;
+    AlarmTone *m_alarmTone = nullptr;
+    bool m_ringing = false;
+    int m_riseMs = 30000;
+    int m_onAirWaitMs = 20000;
+    QTimer m_rise;
+    QTimer m_onAirWait;
+    QElapsedTimer m_riseClock;
     QList<QAction *> m_pop_but_sleep;
 };

@@ -1,6 +1,7 @@
 #include "app/windows.h"
 
 #include "app/dailylistening.h"
+#include "app/win_alarm.h"
 #include "app/win_main.h"
 #include "platform/failure.h"
 #include "platform/singleinstance.h"
@@ -43,6 +44,8 @@ ZirkoWindows::ZirkoWindows(SingleInstance *single)
     form_db_tv = createDirectory<Tform_db_tv>(form_main);
     form_db_radio = createDirectory<Tform_db_radio>(form_main);
     form_main->setWindows(form_about, form_version, form_db_webcam, form_db_tv, form_db_radio);
+    form_alarm = new Tform_alarm(form_main);
+    form_main->dailyListening()->setAlarmWindow(form_alarm);
     if (single)
         connectGuarded(single, &SingleInstance::activateRequested, form_main,
                        &Tform_main::activateFromOtherCopy);

@@ -2,9 +2,10 @@
 
 // The program's window set, created at start-up in a fixed order: the main
 // window `form_main` first, then `form_about`, `form_version`,
-// `form_db_webcam`, `form_db_tv` and `form_db_radio`. The other five are owned
+// `form_db_webcam`, `form_db_tv`, `form_db_radio` and the alarm window
+// `form_alarm` (the tray's ALARM > SET...). The others are owned
 // by the main window, stay hidden until it shows them modally, and live until
-// the program ends. Once all six are built and wired (the directory windows'
+// the program ends. Once all are built and wired (the directory windows'
 // hand-off to PlayChannel, the main window's links to the others, the
 // single-instance requests when one is given), the main window's FormCreate
 // runs: connection test, configuration download, IM status file. Destroying
@@ -19,6 +20,7 @@ class UnixSignals;
 class Tform_main;
 class Tform_about;
 class Tform_version;
+class Tform_alarm;
 
 class ZirkoWindows
 {
@@ -41,6 +43,7 @@ public:
     BorderlessWindow *form_db_webcam = nullptr;
     BorderlessWindow *form_db_tv = nullptr;
     BorderlessWindow *form_db_radio = nullptr;
+    Tform_alarm *form_alarm = nullptr;
 
 private:
     std::unique_ptr<UnixSignals> m_signals;

@@ -126,6 +126,8 @@ MpvSession *MediaPlayer::session() const
     });
     connect(m_session, &MpvSession::events, m_state, &PlayerState::handleBatch);
     m_wantsPicture = m_session->isValid() && m_session->drawsPicture();
+    if (m_volume != kVolume)
+        m_session->setProperty("volume", QByteArray::number(m_volume).constData());
     return m_session;
 }
 
@@ -216,6 +218,13 @@ MediaPlayer::ReconnectPolicy MediaPlayer::reconnectPolicy() const
 QVariant MediaPlayer::mpvProperty(const QString &name) const
 {
     return session()->property(name);
+}
+
+void MediaPlayer::setVolume(int percent)
+{
+    m_volume = std::clamp(percent, 0, 100);
+    if (m_session)
+        m_session->setProperty("volume", QByteArray::number(m_volume).constData());
 }
 
 QString MediaPlayer::versionInfo() const

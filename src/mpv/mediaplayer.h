@@ -106,6 +106,12 @@ public:
     QString versionInfo() const;
     // The now-playing title of the current stream (ICY title or title tag).
     QString title() const;
+    // libmpv's own volume of the player in percent, 0..100 (kVolume unless
+    // set; kept for every stream that follows). The system's volume is the
+    // sound server's and is never touched here.
+    static constexpr int kVolume = 50;
+    void setVolume(int percent);
+    int volume() const { return m_volume; }
 
     // The state machine whose signals are the player's events (above); it
     // lives as long as the player. Drive the player through its own
@@ -169,6 +175,7 @@ private:
     mutable bool m_wantsPicture = false;
     QWidget *m_fullScreenWindow = nullptr;
     QString m_url; // as set
+    int m_volume = kVolume;
     QTimer m_retryTimer;
     AsxPlaylist::Fetch *m_fetch = nullptr;
 

@@ -247,19 +247,21 @@ void TPlayerPanel::PlayChannel(const Channel &channel)
     m_channel.kind = c.kind;
 }
 
-QString TPlayerPanel::trayStatusLine(int sleepMinutesLeft, bool recording)
+QString TPlayerPanel::trayStatusLine(int sleepMinutesLeft, bool recording, const QTime &alarm)
 {
     QStringList parts;
     if (sleepMinutesLeft > 0)
         parts << QStringLiteral("SLEEP %1 MIN").arg(sleepMinutesLeft);
     if (recording)
         parts << QStringLiteral("REC");
+    if (alarm.isValid())
+        parts << QStringLiteral("ALARM ") + alarm.toString(QStringLiteral("hh:mm"));
     return parts.join(QLatin1Char(' '));
 }
 
 QString TPlayerPanel::trayHintStatusLine() const
 {
-    return trayStatusLine(m_sleepMinutesLeft, m_recorder && m_recorder->isRecording());
+    return trayStatusLine(m_sleepMinutesLeft, m_recorder && m_recorder->isRecording(), m_alarmTime);
 }
 
 void TPlayerPanel::setSleepMinutesLeft(int minutes)
@@ -267,6 +269,19 @@ void TPlayerPanel::setSleepMinutesLeft(int minutes)
     m_sleepMinutesLeft = minutes;
     if (trayHintStatusLine() != m_trayHintLine)
         setTrayHint(m_trayHint);
+}
+
+void TPlayerPanel::setAlarmTime(const QTime &time)
+{
+    m_alarmTime = time;
+    if (trayHintStatusLine() != m_trayHintLine)
+        setTrayHint(m_trayHint);
+}
+
+void TPlayerPanel::offerStop()
+{
+    m_but_wmp_stop->setEnabled(true);
+    m_host->enableControl(PlayerHost::Control::TrayStop, true);
 }
 
 void TPlayerPanel::setTrayHint(const QString &hint)

@@ -6,6 +6,7 @@
 #include "widgets/colorpanel.h"
 
 #include <QPointer>
+#include <QTime>
 
 class ArtLabel;
 class BlinkLabel;
@@ -139,15 +140,22 @@ public:
     // recorder's). Lives as long as the panel.
     StreamRecorder *recorder() const { return m_recorder; }
     // The tray hint's last line, after the lines the player display sets: the
-    // sleep timer's minutes left ("SLEEP 25 MIN") and "REC" while recording,
-    // on one line; empty when there is nothing to show.
+    // sleep timer's minutes left ("SLEEP 25 MIN"), "REC" while recording and
+    // the wake-up alarm's time while one is set ("ALARM 06:45"), on one line;
+    // empty when there is nothing to show.
     QString trayHintStatusLine() const;
-    // That line for a sleep timer with sleepMinutesLeft (0: not running) and
-    // a recording or none: the parts in that order, separated by a blank.
-    static QString trayStatusLine(int sleepMinutesLeft, bool recording);
+    // That line for a sleep timer with sleepMinutesLeft (0: not running), a
+    // recording or none and an alarm at alarm (invalid: none): the parts in
+    // that order, separated by a blank.
+    static QString trayStatusLine(int sleepMinutesLeft, bool recording, const QTime &alarm = QTime());
     // The sleep timer's minutes left (0: not running), shown on that line at
     // once and with every later hint.
     void setSleepMinutesLeft(int minutes);
+    // The wake-up alarm's time (invalid: none), shown on that line likewise.
+    void setAlarmTime(const QTime &time);
+    // Enables STOP (the button and the tray item) until the next look, for a
+    // sound the player does not make (the alarm's tone), which STOP ends too.
+    void offerStop();
 
 signals:
     // A look is being set (each player event and STOP, also when the state
@@ -183,6 +191,7 @@ private:
     void setTrayHint(const QString &hint);
     QString m_trayHint = QStringLiteral("ZIRKO!"); // as the player display set it
     int m_sleepMinutesLeft = 0;
+    QTime m_alarmTime;
     QString m_trayHintLine; // the status line shown with it
     StreamRecorder *m_recorder = nullptr;
 

@@ -125,7 +125,8 @@ private slots:
         emit main->pop_menu_tray()->aboutToShow();
         QCOMPARE(
             captions(main->pop_menu_tray()).mid(6),
-            (QStringList{"-", "ADD TO FAVOURITES", "FAVOURITES", "RECENT", "SLEEP", "RECORD", "TITLES"}));
+            (QStringList{"-", "ADD TO FAVOURITES", "FAVOURITES", "RECENT", "SLEEP", "RECORD", "TITLES",
+                              "ALARM"}));
         QVERIFY(!main->dailyListening()->pop_but_record()->isEnabled());
         QVERIFY(!main->dailyListening()->pop_but_favourite()->isEnabled());
         QVERIFY(!main->dailyListening()->pop_menu_favourites()->menuAction()->isEnabled());
