@@ -103,7 +103,8 @@ private slots:
         QTest::addColumn<int>("option");
         QTest::addColumn<QString>("name");
         QTest::newRow("protocols") << int(CURLOPT_PROTOCOLS_STR) << "CURLOPT_PROTOCOLS_STR";
-        QTest::newRow("redirect protocols") << int(CURLOPT_REDIR_PROTOCOLS_STR) << "CURLOPT_REDIR_PROTOCOLS_STR";
+        QTest::newRow("redirect protocols")
+            << int(CURLOPT_REDIR_PROTOCOLS_STR) << "CURLOPT_REDIR_PROTOCOLS_STR";
         QTest::newRow("redirect count") << int(CURLOPT_MAXREDIRS) << "CURLOPT_MAXREDIRS";
         QTest::newRow("size cap") << int(CURLOPT_MAXFILESIZE_LARGE) << "CURLOPT_MAXFILESIZE_LARGE";
         QTest::newRow("low speed") << int(CURLOPT_LOW_SPEED_TIME) << "CURLOPT_LOW_SPEED_TIME";
