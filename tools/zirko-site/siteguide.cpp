@@ -103,8 +103,11 @@ void readGuides(GuideState &state, const SiteBuild &b, const std::function<void(
             }
             QFile f(demoFile);
             const QByteArray xml = guide::demoGuide(demo, state.now);
-            say(QStringLiteral("  demo guide: %1 channels, written as %2").arg(demo.size()).arg(demoGuideName()));
-            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(xml) != xml.size() || !f.flush())
+            say(QStringLiteral("  demo guide: %1 channels, written as %2")
+                    .arg(demo.size())
+                    .arg(demoGuideName()));
+            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(xml) != xml.size() ||
+                !f.flush())
                 say(QStringLiteral("  cannot write %1: %2").arg(demoFile, f.errorString()));
             f.close();
             if (readFiles.contains(demoFile))
