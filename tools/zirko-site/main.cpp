@@ -5,6 +5,7 @@
 //   zirko-site build SITE.ini -o OUTDIR [--keep-going] [--set SECTION.KEY=VALUE]...
 //   zirko-site check SITE.ini [--set SECTION.KEY=VALUE]...
 //
+// The TV channels' built pages carry their programme guide (siteguide.h).
 // check prints the site's address (host[:port]) on standard output.
 // Serve OUTDIR/current. Exit status: 0 published; 1 nothing published (a
 // source failed, or the site could not be written; the served site is as it

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -92,7 +93,7 @@ void readGuides(GuideState &state, const SiteBuild &b, const std::function<void(
     const QString demoFile = dir + QLatin1Char('/') + demoGuideName();
     QSet<QString> readFiles; // each file of the site read once, however it is named
     QStringList refused;
-    QTemporaryDir temp(QFileInfo(dir).absolutePath() + QStringLiteral("/.guide-XXXXXX"));
+    std::optional<QTemporaryDir> temp; // made for the first download
     for (const QString &source : sources) {
         if (source == QLatin1String("demo")) {
             QList<guide::DemoChannel> demo;
@@ -143,13 +144,15 @@ void readGuides(GuideState &state, const SiteBuild &b, const std::function<void(
         }
         say(isWebAddress(source) ? QStringLiteral("  fetching %1").arg(source)
                                  : QStringLiteral("  reading %1").arg(source));
-        if (isWebAddress(source) && !temp.isValid()) {
+        if (isWebAddress(source) && !temp)
+            temp.emplace(QFileInfo(dir).absolutePath() + QStringLiteral("/.guide-XXXXXX"));
+        if (isWebAddress(source) && !temp->isValid()) {
             say(QStringLiteral("  cannot fetch %1: no temporary folder in %2")
                     .arg(source, QFileInfo(dir).absolutePath()));
             refused << source;
             continue;
         }
-        g.readSource(source, temp.path());
+        g.readSource(source, temp ? temp->path() : QString());
     }
     g.finish();
 
@@ -177,7 +180,10 @@ void readGuides(GuideState &state, const SiteBuild &b, const std::function<void(
                 .arg(failed.size())
                 .arg(failed.join(QLatin1String(", ")))
                 .arg(kept ? QStringLiteral("%1 channel(s) keep the previous build's guide data").arg(kept)
-                          : QStringLiteral("no channel had guide data in the previous build")));
+                     : b.previousDir().isEmpty()
+                         ? QStringLiteral("there is no previous build to keep guide data from")
+                         : QStringLiteral(
+                               "no channel without programmes had guide data in the previous build")));
 }
 
 } // namespace
