@@ -177,9 +177,8 @@ void readGuides(GuideState &state, const SiteBuild &b, const std::function<void(
         say(QStringLiteral("tv guide: no guide data for %1").arg(joined(unmatched, kShownUnmatched)));
     if (!failed.isEmpty())
         say(QStringLiteral("tv guide: %1 guide source(s) failed (%2); the lists are published, and %3")
-                .arg(failed.size())
-                .arg(failed.join(QLatin1String(", ")))
-                .arg(kept ? QStringLiteral("%1 channel(s) keep the previous build's guide data").arg(kept)
+                .arg(QString::number(failed.size()), failed.join(QLatin1String(", ")),
+                     kept ? QStringLiteral("%1 channel(s) keep the previous build's guide data").arg(kept)
                      : b.previousDir().isEmpty()
                          ? QStringLiteral("there is no previous build to keep guide data from")
                          : QStringLiteral(
