@@ -4,7 +4,10 @@
 # streams the demo server's own media), run.sh builds and serves the lists
 # from them, and one TV channel and one radio station go on air through the
 # program, driven on its Xvfb display with the pointer and the keyboard
-# (xdotool) and read back through MPRIS and the IM status file. Before that,
+# (xdotool) and read back through MPRIS and the IM status file; the TV
+# channel's ZEZ.ivaz page, in the program's ZEZ.ivaz panel, shows the
+# programme on now of its guide (its DOM read through the web views'
+# developer protocol on loopback). Before that,
 # the sources that must be refused (an address nothing answers, a missing
 # page, a missing file, a folder, a list with no playable entry, a wrong
 # kind, another scheme) each end the run command with a non-zero status and
@@ -83,6 +86,10 @@ mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
 printf 'autospawn = no\n' >"$env_dir/pulse-client.conf"
 export PULSE_CLIENTCONFIG="$env_dir/pulse-client.conf"
 export ZIRKO_BUILD_DIR="$BUILD" ZIRKO_WORK_DIR="$WORK"
+# The program's web views answer the Chromium developer protocol on loopback,
+# so the check can read the DOM of the ZEZ.ivaz panel's page.
+devtools_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+export QTWEBENGINE_REMOTE_DEBUGGING="127.0.0.1:$devtools_port"
 
 # The lists' own server, and the demo server's port that their streams name.
 demo_port=$(free_port)
@@ -264,6 +271,66 @@ on_air() {
   xdotool key Escape key Escape
 }
 on_air 167 Lighthouse "Lighthouse Channel"
+
+# The TV channel's ZEZ.ivaz page, loaded into the program's ZEZ.ivaz panel when
+# it went on air, shows in its DOM the programme on now of the guide data its
+# builder put into it (the site's demo guide, made at the build).
+page_url=$(python3 -c 'import csv, sys
+print(next(r["url_net_info"] for r in csv.DictReader(open(sys.argv[1])) if r["station_name"] == sys.argv[2]))' \
+  "$env_dir/tv.csv" "Lighthouse Channel")
+curl -sf --max-time 5 -o "$env_dir/guide-page.html" "$page_url" || fail "$page_url not served"
+expected=$(python3 -c '
+import json, re, sys, time
+html = open(sys.argv[1], encoding="utf-8").read()
+m = re.search(r"<script type=\"application/json\" id=\"zirko-guide-data\">(.*?)</script>", html, re.S)
+if not m:
+    sys.exit("no guide data")
+print(next(p[2] for p in json.loads(m.group(1))["programmes"] if p[0] <= time.time() < p[1]))' \
+  "$env_dir/guide-page.html") || fail "$page_url: no guide data with a programme on now"
+shown=""
+for _ in $(seq 1 40); do
+  # shellcheck disable=SC2016 # JavaScript, not shell
+  shown=$(python3 - "$devtools_port" "$page_url" 'document.getElementById("now-title").textContent' <<'PY' || true
+# A minimal client of the developer protocol: the page's target from
+# /json/list, then Runtime.evaluate over its WebSocket.
+import base64, json, os, socket, struct, sys, urllib.request
+port, url, expression = sys.argv[1], sys.argv[2], sys.argv[3]
+targets = json.load(urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list", timeout=5))
+target = next(t for t in targets if t.get("url") == url)
+path = "/" + target["webSocketDebuggerUrl"].split("/", 3)[3]
+sock = socket.create_connection(("127.0.0.1", int(port)), timeout=5)
+key = base64.b64encode(os.urandom(16)).decode()
+sock.sendall(f"GET {path} HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nUpgrade: websocket\r\n"
+             f"Connection: Upgrade\r\nSec-WebSocket-Key: {key}\r\nSec-WebSocket-Version: 13\r\n\r\n".encode())
+reader = sock.makefile("rb")
+if b" 101 " not in reader.readline():
+    sys.exit("no WebSocket")
+while reader.readline() not in (b"\r\n", b""):
+    pass
+message = json.dumps({"id": 1, "method": "Runtime.evaluate",
+                      "params": {"expression": expression, "returnByValue": True}}).encode()
+mask = os.urandom(4)
+header = bytes([0x81]) + (bytes([0x80 | len(message)]) if len(message) < 126 else bytes([0x80 | 126]) + struct.pack(">H", len(message)))
+sock.sendall(header + mask + bytes(b ^ mask[i % 4] for i, b in enumerate(message)))
+while True:
+    first, second = reader.read(2)
+    size = second & 0x7F
+    if size == 126:
+        size = struct.unpack(">H", reader.read(2))[0]
+    elif size == 127:
+        size = struct.unpack(">Q", reader.read(8))[0]
+    answer = json.loads(reader.read(size))
+    if answer.get("id") == 1:
+        print(answer["result"]["result"].get("value", ""))
+        break
+PY
+  )
+  [ -n "$shown" ] && [ "$shown" = "$expected" ] && break
+  sleep 0.25
+done
+[ "$shown" = "$expected" ] ||
+  fail "the ZEZ.ivaz panel's page $page_url shows \"$shown\" as on now, not \"$expected\" (its guide data)"
+echo "on now in the ZEZ.ivaz panel: $shown"
 on_air 61 Meridian "Meridian Waves"
 
 # 4. Quit through MPRIS; the run command ends with 0 and leaves nothing.

@@ -4,7 +4,9 @@
 # into build-smoke/run command/zirko (a path with a blank), runs
 # scripts/run.sh there without a display (so under Xvfb) on a session bus of
 # its own, waits until the demo lists are served and the main window is up
-# (its MPRIS name owned, a visible window "ZIRKO!"), ends the program through
+# (its MPRIS name owned, a visible window "ZIRKO!"), checks that the first
+# demo TV channel's ZEZ.ivaz page, as the demo server serves it, carries a
+# programme guide with a programme on now, ends the program through
 # MPRIS Quit and checks that the run command ends with status 0 and leaves no
 # process behind. Prints "run-command smoke: ok" or what failed, and stops
 # whatever the run command started on every path.
@@ -174,7 +176,33 @@ while :; do
 done
 t_up=$((SECONDS - t0))
 
-# 3. Quit through MPRIS; the run command ends with status 0 and leaves nothing.
+# 3. The first TV channel's ZEZ.ivaz page (its record's url_net_info) holds
+# the guide data, with a programme on now: the demo guide is made at each build.
+tv_db="$env_dir/db_tv_net.db"
+curl -sf --max-time 5 -o "$tv_db" "http://$host/db_tv_net.db" || fail "db_tv_net.db not served from $host"
+page_url=$(python3 -c '
+import sys
+record = open(sys.argv[1], "rb").read()[:663]
+field = record[5 * 51:6 * 51]  # url_net_info: a length byte, then the text
+print(field[1:1 + field[0]].decode())' "$tv_db") || fail "db_tv_net.db holds no record"
+[[ $page_url == "http://$host/i/"* ]] || fail "the first TV channel's page is not a built page: $page_url"
+curl -sf --max-time 5 -o "$env_dir/tv-page.html" "$page_url" || fail "$page_url not served"
+on_now=$(python3 -c '
+import json, re, sys, time
+html = open(sys.argv[1], encoding="utf-8").read()
+m = re.search(r"<script type=\"application/json\" id=\"zirko-guide-data\">(.*?)</script>", html, re.S)
+if not m:
+    sys.exit("no guide data in the page")
+now = time.time()
+for start, stop, title, _ in json.loads(m.group(1))["programmes"]:
+    if start <= now < stop:
+        print(title)
+        sys.exit(0)
+sys.exit("no programme on now in the guide data")' "$env_dir/tv-page.html") ||
+  fail "$page_url: no programme on now (above)"
+echo "run-command smoke: on now in the first TV channel's ZEZ.ivaz page: $on_now"
+
+# 4. Quit through MPRIS; the run command ends with status 0 and leaves nothing.
 DBUS_SESSION_BUS_ADDRESS=$bus gdbus call --session --dest org.mpris.MediaPlayer2.zirko \
   --object-path /org/mpris/MediaPlayer2 --method org.mpris.MediaPlayer2.Quit >/dev/null ||
   fail "MPRIS Quit was not accepted"

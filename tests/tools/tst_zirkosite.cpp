@@ -1,15 +1,18 @@
 // The site builder: site descriptions and their faults, the built site (lists,
 // short links, pages, configuration file) from files and URLs, hostile texts
-// in the pages, failing sources that leave the served site as it was, and a
-// reader served by nginx that never sees a half-built site while it is
-// rebuilt again and again.
+// in the pages, failing sources that leave the served site as it was, the
+// programme guide on the TV channels' built pages, and a reader served by
+// nginx that never sees a half-built site while it is rebuilt again and again.
 
 #include "core/channelrecord.h"
+#include "guidepage.h"
 #include "sitebuild.h"
 #include "sitedescription.h"
+#include "siteguide.h"
 #include "support/faultserver.h"
 #include "support/testmain.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -111,6 +114,34 @@ const QByteArray kWebcams = "[playlist]\nFile1=http://cams.test/one.mjpg\nTitle1
 const QByteArray kUnplayable = "#EXTM3U\n#EXTINF:-1,Recorded\n/media/rec.ts\n#EXTINF:-1,Multicast\n"
                                "udp://@239.0.0.2:1234\n";
 
+// An XMLTV guide: for each (channel id, title as XML), that channel with a programme
+// "title" from an hour before now to an hour after it, and "title, later" after it.
+QByteArray xmltv(const QList<QPair<QByteArray, QByteArray>> &channels, qint64 now)
+{
+    const auto time = [](qint64 t) {
+        return QDateTime::fromSecsSinceEpoch(t, Qt::UTC).toString("yyyyMMddHHmmss").toUtf8() + " +0000";
+    };
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tv>\n";
+    for (const auto &[id, title] : channels) {
+        xml += "<channel id=\"" + id + "\"><display-name>" + id + "</display-name></channel>\n";
+        xml += "<programme start=\"" + time(now - 3600) + "\" stop=\"" + time(now + 3600) + "\" channel=\"" +
+               id + "\"><title>" + title + "</title></programme>\n";
+        xml += "<programme start=\"" + time(now + 3600) + "\" stop=\"" + time(now + 7200) + "\" channel=\"" +
+               id + "\"><title>" + title + ", later</title></programme>\n";
+    }
+    return xml + "</tv>\n";
+}
+
+// The title of the programme on at now in a built page's guide data, or empty.
+QString onNow(const QByteArray &page, qint64 now)
+{
+    for (const guide::Programme &p : guide::scheduleFromPage(page)) {
+        if (p.start <= now && now < p.stop)
+            return QString::fromStdString(p.title);
+    }
+    return QString();
+}
+
 } // namespace
 
 class TestZirkoSite : public QObject
@@ -122,6 +153,8 @@ class TestZirkoSite : public QObject
     QStringList m_said;
     std::function<void(const SiteBuild &)> m_beforePages;
     ChannelPageWriter m_channelPage = plainChannelPage;
+    bool m_guide = false; // the programme guide on, as zirko-site has it
+    qint64 m_now = QDateTime::currentSecsSinceEpoch();
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
@@ -149,6 +182,8 @@ class TestZirkoSite : public QObject
         options.say = [this](const QString &line) { m_said << line; };
         options.beforePages = m_beforePages;
         options.channelPage = m_channelPage;
+        if (m_guide)
+            useProgrammeGuide(options, m_now);
         auto *b = new SiteBuild(site, options);
         const SiteBuildStatus status = b->run();
         if (keep)
@@ -220,6 +255,15 @@ private slots:
             << "too long for short links";
         QTest::newRow("no address") << QByteArray("[tv]\nsource = a.m3u\n") << QStringList() << "site.ini"
                                     << "no address in [site]";
+        QTest::newRow("guide of another kind") << site + "[radio]\nguide = epg.xml\n"
+                                               << QStringList() << ":4"
+                                               << "unknown key \"guide\" in [radio]";
+        QTest::newRow("guide of another scheme") << site + "[tv]\nguide = ftp://x.test/epg.xml\n"
+                                                 << QStringList() << ":4"
+                                                 << "only http:// and https://";
+        QTest::newRow("guide map without a channel") << site + "[guide-map]\nOne.guide =\n"
+                                                     << QStringList() << ":4"
+                                                     << "[guide-map] wants";
         QTest::newRow("command line") << site << QStringList{"tv.colour=red"} << "--set tv.colour=red"
                                       << "unknown key \"colour\" in [tv]";
         QTest::newRow("command line form") << site << QStringList{"address"} << "--set address"
@@ -557,6 +601,94 @@ private slots:
         QCOMPARE(cfgValue(readFile(site + "/cfg_net.ini"), "but_tv"), QStringLiteral("0"));
     }
 
+    // The programme guide: a guide from the description (a URL), one the
+    // playlist's header names on the site itself (read from the build's own
+    // files: nothing answers at the site's address) and the mapping; the
+    // matched channels' built pages carry their guide, the others stay
+    // plain, a channel with a page of its own keeps it, and the report
+    // counts them.
+    void guidePages()
+    {
+        const QByteArray m3u =
+            "#EXTM3U x-tvg-url=\"http://127.0.0.1:47999/guides/own.xml?v=2\"\n"
+            "#EXTINF:-1 tvg-id=\"One.test\",One TV\n"
+            "http://streams.test/g1.m3u8\n"
+            "#EXTINF:-1 tvg-id=\"Two.test\",Two TV (720p)\n"
+            "http://streams.test/g2.m3u8\n"
+            "#EXTINF:-1 tvg-id=\"Three.test\",Three TV\n"
+            "http://streams.test/g3.m3u8\n"
+            "#EXTINF:-1 tvg-id=\"Four.test\",Four TV\n"
+            "http://streams.test/g4.m3u8\n"
+            "#EXTINF:-1 tvg-id=\"Own.test\" url_net_info=\"http://info.test/own.html\",Own Page TV\n"
+            "http://streams.test/g5.m3u8\n";
+        QVERIFY(writeFile(path("guide/tv.m3u"), m3u));
+        QVERIFY(writeFile(path("guide/pages/guides/own.xml"), xmltv({{"Three.test", "Own news"}}, m_now)));
+        m_server.setRoute("/epg.xml",
+                          FaultServer::Route::ok(xmltv({{"One.test", "Morning &lt;show&gt; &amp; more"},
+                                                        {"two-in-the-guide", "Second show"},
+                                                        {"Own.test", "Not shown"}},
+                                                       m_now)));
+        const QString file =
+            description(QStringLiteral("guide"),
+                        "[site]\naddress = 127.0.0.1:47999\npages = pages\n[tv]\nsource = tv.m3u\n"
+                        "guide = " +
+                            m_server.url("/epg.xml").toUtf8() + "\n[guide-map]\ntwo-in-the-guide = two tv\n");
+        const QString out = path("guide/out");
+        m_guide = true;
+        QCOMPARE(build(file, out), SiteBuildStatus::Published);
+        const QString site = out + "/current";
+        const auto tv = records(readFile(site + "/db_tv_net.db"));
+        QCOMPARE(tv.size(), 5);
+        const auto page = [&](int row) {
+            return readFile(site + tv[row].text[ChannelRecord::url_net_info].mid(22));
+        };
+        QCOMPARE(onNow(page(0), m_now), QStringLiteral("Morning <show> & more"));
+        QVERIFY(page(0).contains("One TV"));
+        QCOMPARE(onNow(page(1), m_now), QStringLiteral("Second show"));
+        QCOMPARE(onNow(page(2), m_now), QStringLiteral("Own news"));
+        QCOMPARE(page(3), plainChannelPage([&] {
+                     ChannelFields c;
+                     c.kind = SiteKind::Tv;
+                     c.texts = tv[3];
+                     return c;
+                 }()));
+        QCOMPARE(tv[4].text[ChannelRecord::url_net_info], QStringLiteral("http://info.test/own.html"));
+        QVERIFY2(said().contains("tv guide: 3 of 4 TV channels with a built page have guide data"),
+                 qPrintable(said()));
+        QVERIFY2(said().contains("tv guide: no guide data for Four TV"), qPrintable(said()));
+        QVERIFY2(
+            said().contains("reading http://127.0.0.1:47999/guides/own.xml?v=2 from the site's own files"),
+            qPrintable(said()));
+        QVERIFY2(!said().contains("failed"), qPrintable(said()));
+
+        // The guide URL fails: the lists are published anyway, the channels it
+        // gave keep the previous build's guide data, the others are as read.
+        m_server.setRoute("/epg.xml", FaultServer::Route::error(503, "down\n"));
+        QVERIFY(
+            writeFile(path("guide/pages/guides/own.xml"), xmltv({{"Three.test", "Own news, new"}}, m_now)));
+        const QString before = QFileInfo(site).symLinkTarget();
+        QCOMPARE(build(file, out), SiteBuildStatus::Published);
+        QVERIFY(QFileInfo(site).symLinkTarget() != before);
+        QCOMPARE(records(readFile(site + "/db_tv_net.db")).size(), 5);
+        QCOMPARE(onNow(page(0), m_now), QStringLiteral("Morning <show> & more"));
+        QCOMPARE(onNow(page(1), m_now), QStringLiteral("Second show"));
+        QCOMPARE(onNow(page(2), m_now), QStringLiteral("Own news, new"));
+        QVERIFY(!page(3).contains("zirko-guide-data"));
+        QVERIFY2(said().contains("tv guide: 1 guide source(s) failed (" + m_server.url("/epg.xml") +
+                                 "); the lists are published, and 2 channel(s) keep the previous build's "
+                                 "guide data"),
+                 qPrintable(said()));
+        QVERIFY2(said().contains("503"), qPrintable(said()));
+
+        // The site's own guide gone as well: no previous guide is lost, and the
+        // build still publishes.
+        QVERIFY(QFile::remove(path("guide/pages/guides/own.xml")));
+        QCOMPARE(build(file, out), SiteBuildStatus::Published);
+        QCOMPARE(onNow(page(2), m_now), QStringLiteral("Own news, new"));
+        QVERIFY2(said().contains("2 guide source(s) failed"), qPrintable(said()));
+        m_guide = false;
+    }
+
     // A reader fetching every file through nginx, as the run command serves
     // the site, while the site is rebuilt 50 times from sources that change
     // between two contents: every answer is whole and is one of the two.
@@ -711,8 +843,10 @@ private slots:
         const QString demo = QStringLiteral(DEMO_SOURCE_DIR "/demo/");
         const QString out = path("demo-" + variant);
         SiteBuild *b = nullptr;
+        m_guide = true;
         QCOMPARE(build(demo + variant, out, false, {"site.address=127.0.0.1:65535"}, &b),
                  SiteBuildStatus::Published);
+        m_guide = false;
         std::unique_ptr<SiteBuild> builder(b);
         QVERIFY2(!said().contains("skipped"), qPrintable(said()));
         QVERIFY2(said().contains("tv.m3u: line 6: player options not kept: #EXTVLCOPT:http-user-agent"),
@@ -740,12 +874,23 @@ private slots:
             }
         }
         QVERIFY(links > 20);
-        for (const char *missing : {"net_info/R03.html", "net_info/TV04.html", "net_info/CAM05.html"}) {
+        for (const char *missing : {"net_info/R03.html", "net_info/CAM05.html"}) {
             QVERIFY2(pages.contains(missing), missing);
             QVERIFY2(!QFileInfo::exists(site + "/" + missing), missing);
         }
         QVERIFY(QFileInfo::exists(site + "/net_info/R01.html"));
-        QCOMPARE(QDir(site + "/i").entryList(QDir::Files).size(), 19); // the webcams of the PLS sample
+        // The webcams of the PLS sample and every TV channel, each of these
+        // with the demo guide (written into the site, which the playlist
+        // names) and a programme on now.
+        QCOMPARE(QDir(site + "/i").entryList(QDir::Files).size(), 19 + 24);
+        for (const ChannelRecord &r : records(readFile(site + "/db_tv_net.db"))) {
+            const QString page = r.text[ChannelRecord::url_net_info];
+            QVERIFY2(page.startsWith("http://127.0.0.1:65535/i/"), qPrintable(page));
+            QVERIFY2(!onNow(readFile(site + page.mid(22)), m_now).isEmpty(), qPrintable(page));
+        }
+        QVERIFY(readFile(site + "/epg.xml").contains("<channel id=\"AuroraTV.demo\">"));
+        QVERIFY2(said().contains("tv guide: 24 of 24 TV channels with a built page have guide data"),
+                 qPrintable(said()));
         const auto &tv = builder->channels(SiteKind::Tv);
         QCOMPARE(tv.first().tvgId, QStringLiteral("AuroraTV.demo"));
         QCOMPARE(tv.first().guideUrls, QStringList{"http://127.0.0.1:65535/epg.xml"});

@@ -1,10 +1,13 @@
 // Not a test: the documentation screenshots of the web panels. Serves the demo
 // site with the test HTTP server, starts the window set as the program does
 // and saves what the screen shows of each window:
-//   web_screenshots <demo-site-dir> <out-dir> [plain]
+//   web_screenshots <demo-site-dir> <out-dir> [plain | guide <page>]
 // main-welcome.png (welcome page and advert strip), main-zezivaz.png (the
 // ZEZ.ivaz panel with a channel's page), qdeck.png (a Q-DECK window with a
-// menu page); with "plain" (every advert off) main-search.png instead.
+// menu page); with "plain" (every advert off) main-search.png instead; with
+// "guide" and a built site (zirko-site's current version) main-guide.png
+// instead: the ZEZ.ivaz panel with <page>, a TV channel's guide page
+// ("i/<id>.html").
 // (run under a display, e.g. scripts/with-test-env.sh)
 
 #include "app/win_main.h"
@@ -56,6 +59,7 @@ int main(int argc, char **argv)
     const QString site = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
     const QString out = QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath();
     const bool plain = argc > 3 && QByteArray(argv[3]) == "plain";
+    const bool guide = argc > 4 && QByteArray(argv[3]) == "guide";
 
     QTemporaryDir dir;
     for (const char *d : {"config", "db", "plug-ins", "data", "cache"})
@@ -89,16 +93,22 @@ int main(int argc, char **argv)
         return 1;
     if (plain)
         return save(main, out + QStringLiteral("/main-search.png")) ? 0 : 1;
-    if (!save(main, out + QStringLiteral("/main-welcome.png")))
+    if (!guide && !save(main, out + QStringLiteral("/main-welcome.png")))
         return 1;
 
-    const QString info = server.url(QStringLiteral("/net_info/R02.html"));
+    const QString info = server.url(guide ? QLatin1Char('/') + QString::fromLocal8Bit(argv[4])
+                                          : QStringLiteral("/net_info/R02.html"));
     main->panel_palyer()->show();
     main->panel_ad_exe_welcome()->hide();
     main->panel_net_info()->show();
     main->panel_net_info()->setPageUrl(info);
     if (!waitComplete(main->web_net_info(), [&] { main->web_net_info()->Navigate(info); }))
         return 1;
+    if (guide) {
+        // The page's script fills the guide once the document is complete.
+        QTest::qWait(1000);
+        return save(main, out + QStringLiteral("/main-guide.png")) ? 0 : 1;
+    }
     if (!save(main, out + QStringLiteral("/main-zezivaz.png")))
         return 1;
 

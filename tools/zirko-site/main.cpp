@@ -5,6 +5,7 @@
 //   zirko-site build SITE.ini -o OUTDIR [--keep-going] [--set SECTION.KEY=VALUE]...
 //   zirko-site check SITE.ini [--set SECTION.KEY=VALUE]...
 //
+// The TV channels' built pages carry their programme guide (siteguide.h).
 // check prints the site's address (host[:port]) on standard output.
 // Serve OUTDIR/current. Exit status: 0 published; 1 nothing published (a
 // source failed, or the site could not be written; the served site is as it
@@ -14,8 +15,10 @@
 
 #include "sitebuild.h"
 #include "sitedescription.h"
+#include "siteguide.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <cstdio>
 
@@ -39,7 +42,8 @@ const char *const kUsage =
     "exit status: 0 published, 1 nothing published, 2 wrong usage or description,\n"
     "             3 published with a kind kept from before or left out (--keep-going)\n"
     "downloads: at most $ZIRKO_LISTS_MAX_BYTES bytes (64 MiB), 15 s to connect,\n"
-    "           given up below 1024 bytes/s for 60 s\n";
+    "           given up below 1024 bytes/s for 60 s; guides ([tv] guide, an M3U's\n"
+    "           url-tvg/x-tvg-url) at most 2 GiB; a guide that fails never fails a build\n";
 
 void say(const QString &line)
 {
@@ -122,5 +126,6 @@ int main(int argc, char **argv)
     options.keepGoing = keepGoing;
     options.limits = limits;
     options.say = say;
+    useProgrammeGuide(options, QDateTime::currentSecsSinceEpoch());
     return int(SiteBuild(site, options).run());
 }

@@ -83,6 +83,19 @@ struct Reader
             }
             return true;
         };
+        if (section == QLatin1String("guide-map")) {
+            // The key keeps its case: guide channel ids are matched as written.
+            if (key.isEmpty() || v.text.isEmpty()) {
+                error(v.where, QStringLiteral("[guide-map] wants \"guide channel id = tvg-id or name\""));
+                return;
+            }
+            if (!fromCommandLine && d->guideMap.contains(key)) {
+                error(v.where, QStringLiteral("%1 given twice in [guide-map]").arg(key));
+                return;
+            }
+            d->guideMap.insert(key, v.text);
+            return;
+        }
         if (section == QLatin1String("site")) {
             if (key == QLatin1String("address")) {
                 if (single())
@@ -158,6 +171,17 @@ struct Reader
                     return;
                 }
                 k.defaults.append({field, v.text.mid(eq + 1).trimmed()});
+            } else if (key == QLatin1String("guide") && kind == SiteKind::Tv) {
+                if (v.text.isEmpty()) {
+                    error(v.where, QStringLiteral("empty guide"));
+                    return;
+                }
+                if (isUrl(v.text) && !isHttp(v.text)) {
+                    error(v.where,
+                          QStringLiteral("%1: only http:// and https:// addresses are fetched").arg(v.text));
+                    return;
+                }
+                k.guides << v;
             } else if (key == QLatin1String("net_info")) {
                 if (!single())
                     return;
@@ -168,21 +192,22 @@ struct Reader
                 else
                     error(v.where, QStringLiteral("net_info is source or built, not \"%1\"").arg(v.text));
             } else {
-                error(v.where, QStringLiteral("unknown key \"%1\" in [%2] (keys: source, set, net_info)")
-                                   .arg(key, section));
+                error(v.where,
+                      QStringLiteral("unknown key \"%1\" in [%2] (keys: source, set, net_info%3)")
+                          .arg(key, section, kind == SiteKind::Tv ? QStringLiteral(", guide") : QString()));
             }
             return;
         }
-        error(
-            v.where,
-            QStringLiteral("unknown section [%1] (sections: site, radio, tv, webcam, config)").arg(section));
+        error(v.where,
+              QStringLiteral("unknown section [%1] (sections: site, radio, tv, webcam, guide-map, config)")
+                  .arg(section));
     }
 };
 
 bool knownSection(const QString &s)
 {
     return s == QLatin1String("site") || s == QLatin1String("config") || s == QLatin1String("radio") ||
-           s == QLatin1String("tv") || s == QLatin1String("webcam");
+           s == QLatin1String("tv") || s == QLatin1String("webcam") || s == QLatin1String("guide-map");
 }
 
 } // namespace
@@ -226,7 +251,8 @@ bool readSiteDescription(const QString &path, const QStringList &overrides, Site
             sectionKnown = knownSection(section);
             if (!sectionKnown)
                 r.error(where,
-                        QStringLiteral("unknown section [%1] (sections: site, radio, tv, webcam, config)")
+                        QStringLiteral(
+                            "unknown section [%1] (sections: site, radio, tv, webcam, guide-map, config)")
                             .arg(section));
             continue;
         }
@@ -241,8 +267,9 @@ bool readSiteDescription(const QString &path, const QStringList &overrides, Site
         }
         if (!sectionKnown)
             continue; // reported once, at its heading
-        r.set(section, line.left(eq).trimmed().toLower(), {line.mid(eq + 1).trimmed(), where, baseDir},
-              false);
+        const QString key = line.left(eq).trimmed();
+        r.set(section, section == QLatin1String("guide-map") ? key : key.toLower(),
+              {line.mid(eq + 1).trimmed(), where, baseDir}, false);
     }
 
     const QString cwd = QDir::currentPath();
@@ -254,7 +281,9 @@ bool readSiteDescription(const QString &path, const QStringList &overrides, Site
             r.error(where, QStringLiteral("not SECTION.KEY=VALUE"));
             continue;
         }
-        r.set(o.left(dot).trimmed().toLower(), o.mid(dot + 1, eq - dot - 1).trimmed().toLower(),
+        const QString section = o.left(dot).trimmed().toLower();
+        const QString key = o.mid(dot + 1, eq - dot - 1).trimmed();
+        r.set(section, section == QLatin1String("guide-map") ? key : key.toLower(),
               {o.mid(eq + 1).trimmed(), where, cwd}, true);
     }
 
@@ -284,6 +313,10 @@ bool readSiteDescription(const QString &path, const QStringList &overrides, Site
         for (SiteValue &s : k.sources) {
             if (!Reader::isUrl(s.text))
                 s.text = Reader::pathOf(s);
+        }
+        for (SiteValue &g : k.guides) {
+            if (!Reader::isUrl(g.text) && g.text != QLatin1String("demo"))
+                g.text = Reader::pathOf(g);
         }
     }
     if (d.name.isEmpty())

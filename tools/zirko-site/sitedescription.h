@@ -2,6 +2,7 @@
 
 #include "core/channelrecord.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -21,7 +22,10 @@
 //             source (repeated, in order: a file or an http(s) URL), set
 //             (FIELD=VALUE for rows that leave FIELD empty, repeated),
 //             net_info (source: keep a source's ZEZ.ivaz address; built:
-//             build every channel's page)
+//             build every channel's page); [tv] also guide (repeated: an
+//             XMLTV file or http(s) URL, or "demo")
+//   [guide-map]
+//             guide channel id = the list channel's tvg-id or name
 //   [config]  v_stabile, v_beta, installer, ad_txt_search, adverts (on/off),
 //             portal (on/off)
 //
@@ -48,6 +52,9 @@ struct KindDescription
     QVector<SiteValue> sources;
     QList<QPair<int, QString>> defaults; // field, value
     bool builtPages = false;             // net_info = built
+    // [tv] guide: XMLTV files (absolute) or http(s) URLs, in order; the text
+    // "demo" stands for the demo guide the builder makes (siteguide.h).
+    QVector<SiteValue> guides;
 };
 
 struct SiteDescription
@@ -65,6 +72,8 @@ struct SiteDescription
     QString searchText;
     bool adverts = true;
     bool portal = true;
+    // [guide-map]: guide channel id (as written) -> list channel's tvg-id or name.
+    QHash<QString, QString> guideMap;
 
     const KindDescription &kind(SiteKind k) const { return kinds[size_t(k)]; }
     // "http://ADDRESS/".
