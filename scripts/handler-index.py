@@ -37,6 +37,7 @@ WINDOWS = {
     "Tform_about": "`form_about`",
     "Tform_version": "`form_version`",
     "Tform_qdeck": "`form_qdeck`",
+    "Tform_alarm": "`form_alarm`",
     "WebPanel": "every window's web panels",
 }
 

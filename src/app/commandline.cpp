@@ -27,7 +27,7 @@ Settings (the environment wins over the user's file, which wins over the
 system's file): ZIRKO_HOSTS, ZIRKO_CONFIG_HOST, ZIRKO_LIST_HOST,
 ZIRKO_DOWNLOAD_HOST, ZIRKO_AD_HOST, ZIRKO_PORTAL_HOST, ZIRKO_WEBSITE_HOST,
 ZIRKO_SEARCH_HOST, ZIRKO_TAGLINE, ZIRKO_IM_STATUS_DEFAULT, ZIRKO_LOUDNESS
-(even or off); in the files $XDG_CONFIG_HOME/zirko/zirko.conf and
+(even or off), ZIRKO_NOTIFICATIONS (on or off); in the files $XDG_CONFIG_HOME/zirko/zirko.conf and
 /etc/xdg/zirko/zirko.conf the same names in lower case. See zirko(1).
 )";
 

@@ -38,8 +38,9 @@ namespace {
 double sinkLevel()
 {
     QProcess rec;
-    rec.start(QStringLiteral("parec"), {"--device=" + SoundServer::kTestSink + ".monitor", "--raw",
-                                        "--format=s16le", "--rate=44100", "--channels=1", "--latency-msec=50"});
+    rec.start(QStringLiteral("parec"),
+              {"--device=" + SoundServer::kTestSink + ".monitor", "--raw", "--format=s16le", "--rate=44100",
+               "--channels=1", "--latency-msec=50"});
     if (!rec.waitForStarted())
         return -1;
     QByteArray bytes;
@@ -80,7 +81,11 @@ class TestAlarm : public QObject
 
     Channel live()
     {
-        return Channel{m_servers.media()->url("/radio/live.mp3"), QString(), "Bus", QString(), "Bus FM",
+        return Channel{m_servers.media()->url("/radio/live.mp3"),
+                       QString(),
+                       "Bus",
+                       QString(),
+                       "Bus FM",
                        ChannelKind::Radio};
     }
 
@@ -130,7 +135,8 @@ private slots:
         QCOMPARE(panel->WMP()->mpvProperty("volume").toDouble(), double(MediaPlayer::kVolume));
         QVERIFY(!daily->alarmTone()->isPlaying());
         // Armed on, for the next day.
-        QCOMPARE(daily->alarmClock()->nextRing().date(), QDate::currentDate().addDays(at < QTime::currentTime() ? 1 : 0));
+        QCOMPARE(daily->alarmClock()->nextRing().date(),
+                 QDate::currentDate().addDays(at < QTime::currentTime() ? 1 : 0));
 
         main->pop_but_wmp_stop()->trigger();
         QVERIFY(!daily->isRinging());
@@ -147,7 +153,11 @@ private slots:
         Tform_main *main = windows->form_main;
         DailyListening *daily = main->dailyListening();
         const Channel refused{QStringLiteral("http://127.0.0.1:%1/radio").arg(FaultServer::closedPort()),
-                              QString(), "Nobody", QString(), "Nobody FM", ChannelKind::Radio};
+                              QString(),
+                              "Nobody",
+                              QString(),
+                              "Nobody FM",
+                              ChannelKind::Radio};
         daily->setAlarm({QTime::currentTime().addSecs(1), refused});
         QTRY_VERIFY_WITH_TIMEOUT(daily->isRinging(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(daily->alarmTone()->isPlaying(), 10000);

@@ -123,9 +123,8 @@ private slots:
         QVERIFY(windows);
         Tform_main *main = windows->form_main;
         emit main->pop_menu_tray()->aboutToShow();
-        QCOMPARE(
-            captions(main->pop_menu_tray()).mid(6),
-            (QStringList{"-", "ADD TO FAVOURITES", "FAVOURITES", "RECENT", "SLEEP", "RECORD", "TITLES",
+        QCOMPARE(captions(main->pop_menu_tray()).mid(6),
+                 (QStringList{"-", "ADD TO FAVOURITES", "FAVOURITES", "RECENT", "SLEEP", "RECORD", "TITLES",
                               "ALARM"}));
         QVERIFY(!main->dailyListening()->pop_but_record()->isEnabled());
         QVERIFY(!main->dailyListening()->pop_but_favourite()->isEnabled());

@@ -34,8 +34,12 @@ class TestOnAir : public QObject
 
     Channel busFm()
     {
-        return Channel{m_servers.media()->url("/radio/live.mp3"), QString(), QStringLiteral("Bus"), QString(),
-                       QStringLiteral("Bus FM"), ChannelKind::Radio};
+        return Channel{m_servers.media()->url("/radio/live.mp3"),
+                       QString(),
+                       QStringLiteral("Bus"),
+                       QString(),
+                       QStringLiteral("Bus FM"),
+                       ChannelKind::Radio};
     }
 
 private slots:

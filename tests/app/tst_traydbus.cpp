@@ -151,7 +151,20 @@ private slots:
             QVERIFY(sleep);
             QCOMPARE(sleep->labels().mid(0, 2), (QStringList{"OFF", "15 MIN"}));
             QCOMPARE(sleep->children.at(1).toggleType(), QStringLiteral("radio"));
+            // TITLES (nothing heard yet) and ALARM come last; SET... opens
+            // the alarm window, the main window staying hidden.
+            const QStringList labels = menu.labels();
+            QCOMPARE(labels.mid(labels.size() - 2), (QStringList{"TITLES", "ALARM"}));
+            QVERIFY(!menu.find(QStringLiteral("TITLES"))->isEnabled());
+            const TrayMenuItem *alarm = menu.find(QStringLiteral("ALARM"));
+            QVERIFY(alarm);
+            QCOMPARE(alarm->labels(), (QStringList{"OFF", "SET..."}));
+            QVERIFY(!alarm->children.at(0).isEnabled());
             seenIds << menu.allIds();
+            QVERIFY2(m_host->click(item, QStringLiteral("SET...")), qPrintable(m_host->lastError()));
+            QTRY_COMPARE(closer.opened, QStringList{QStringLiteral("form_alarm")});
+            QVERIFY(closer.mainHiddenMeanwhile);
+            closer.opened.clear();
 
             // Qt runs an item's trigger after it has answered the click.
             QVERIFY2(m_host->click(item, QStringLiteral("about.ZIRKO!")), qPrintable(m_host->lastError()));

@@ -79,4 +79,3 @@ private:
     QProcess m_process;
     QByteArray m_out;
 };
-

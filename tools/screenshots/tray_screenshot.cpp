@@ -1,14 +1,17 @@
-// Takes the documentation screenshot of the tray menu with its FAVOURITES
-// submenu open and the sleep timer running, the main window hidden in the
-// tray, with a channel store of demo channels:
-//   tray_screenshot <out.png>
+// Takes the documentation screenshots of the tray menu with its FAVOURITES
+// (or TITLES) submenu open and the sleep timer running, the main window
+// hidden in the tray, with a channel store and a title history of demo
+// channels, and of the alarm window:
+//   tray_screenshot <out.png> [favourites|titles|alarm]
 // (run under a display, e.g. scripts/with-test-env.sh). The desktop's tray
 // icon is not needed: the menu opens where the icon would open it.
 
 #include "app/dailylistening.h"
+#include "app/win_alarm.h"
 #include "app/win_main.h"
 #include "app/windows.h"
 #include "core/channelstore.h"
+#include "core/titlehistory.h"
 #include "platform/trayicon.h"
 #include "support/faultserver.h"
 
@@ -34,8 +37,9 @@ int fail(const char *what)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: tray_screenshot <out.png>\n");
+    const QString mode = argc == 3 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("favourites");
+    if ((argc != 2 && argc != 3) || !QStringList{"favourites", "titles", "alarm"}.contains(mode)) {
+        std::fprintf(stderr, "usage: tray_screenshot <out.png> [favourites|titles|alarm]\n");
         return 2;
     }
     const QString out = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
@@ -61,6 +65,13 @@ int main(int argc, char **argv)
         store.noteOnAir(demo("http://demo.test/r04.mp3", "Chill", "Lounge FM", ChannelKind::Radio));
         store.noteOnAir(
             demo("http://demo.test/r01.mp3", "Jazz all day", "Blue Note Radio", ChannelKind::Radio));
+        TitleHistory titles;
+        const QDateTime now = QDateTime::currentDateTime();
+        titles.noteTitle(QStringLiteral("Lounge FM"), QStringLiteral("Night Drive"), now.addSecs(-3600));
+        titles.noteTitle(QStringLiteral("Blue Note Radio"), QStringLiteral("Take Five"), now.addSecs(-1500));
+        titles.noteTitle(QStringLiteral("Blue Note Radio"), QStringLiteral("So What"), now.addSecs(-1100));
+        titles.noteTitle(QStringLiteral("Blue Note Radio"), QStringLiteral("Round Midnight"),
+                         now.addSecs(-300));
     }
 
     ZirkoWindows windows;
@@ -71,15 +82,33 @@ int main(int argc, char **argv)
     main->but_minimizeClick();
     main->dailyListening()->pop_but_sleep().at(2)->trigger(); // 30 MIN
 
+    if (mode == QLatin1String("alarm")) {
+        Tform_alarm *alarm = windows.form_alarm;
+        const ChannelStore *store = main->dailyListening()->channelStore();
+        alarm->setChannels(store->favourites(), store->recent());
+        alarm->showAlarm(ChannelStore::Alarm{QTime(6, 45), store->favourites().first()});
+        alarm->show();
+        if (!QTest::qWaitForWindowExposed(alarm))
+            return fail("the alarm window did not show");
+        QTest::qWait(300);
+        if (!alarm->grab().save(out)) {
+            std::fprintf(stderr, "cannot save %s\n", qPrintable(out));
+            return 1;
+        }
+        alarm->close();
+        return 0;
+    }
+
     QMenu *tray = main->pop_menu_tray();
     tray->popup(QPoint(40, 40));
     if (!QTest::qWaitForWindowExposed(tray))
         return fail("the tray menu did not show");
-    tray->setActiveAction(main->dailyListening()->pop_menu_favourites()->menuAction());
-    QMenu *sub = main->dailyListening()->pop_menu_favourites();
+    QMenu *sub = mode == QLatin1String("titles") ? main->dailyListening()->pop_menu_titles()
+                                                 : main->dailyListening()->pop_menu_favourites();
+    tray->setActiveAction(sub->menuAction());
     sub->popup(tray->mapToGlobal(tray->actionGeometry(sub->menuAction()).topRight()));
     if (!QTest::qWaitForWindowExposed(sub))
-        return fail("the favourites menu did not show");
+        return fail("the submenu did not show");
     QTest::qWait(300);
 
     const QRect area = tray->geometry().united(sub->geometry()).adjusted(-8, -8, 8, 8);
