@@ -1,5 +1,7 @@
 #include "platform/alarmtone.h"
 
+#include "platform/pulseclient.h"
+
 #include <QMetaObject>
 #include <cmath>
 #include <numbers>
@@ -42,8 +44,7 @@ struct AlarmTone::Backend
 {
     AlarmTone *owner;
     quint64 generation;
-    pa_threaded_mainloop *loop = nullptr;
-    pa_context *context = nullptr;
+    PulseClient client;
     pa_stream *stream = nullptr;
     std::uint64_t frame = 0;
     bool lostReported = false;
@@ -53,36 +54,17 @@ struct AlarmTone::Backend
 
     ~Backend()
     {
-        if (loop)
-            pa_threaded_mainloop_stop(loop);
+        // The stream goes before the connection it lives on.
+        client.stopLoop();
         if (stream) {
             pa_stream_set_state_callback(stream, nullptr, nullptr);
             pa_stream_set_write_callback(stream, nullptr, nullptr);
             pa_stream_disconnect(stream);
             pa_stream_unref(stream);
         }
-        if (context) {
-            pa_context_set_state_callback(context, nullptr, nullptr);
-            pa_context_disconnect(context);
-            pa_context_unref(context);
-        }
-        if (loop)
-            pa_threaded_mainloop_free(loop);
     }
 
-    bool start()
-    {
-        loop = pa_threaded_mainloop_new();
-        if (!loop)
-            return false;
-        context = pa_context_new(pa_threaded_mainloop_get_api(loop), "ZIRKO!");
-        if (!context)
-            return false;
-        pa_context_set_state_callback(context, &Backend::onContext, this);
-        if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-            return false;
-        return pa_threaded_mainloop_start(loop) >= 0;
-    }
+    bool start() { return client.start(&Backend::onContext, this); }
 
     void postLost()
     {

@@ -1,6 +1,7 @@
 #include "platform/sound.h"
 
 #include "platform/failure.h"
+#include "platform/pulseclient.h"
 #include "platform/startuphold.h"
 
 #include <QMetaObject>
@@ -50,42 +51,14 @@ struct WaveVolume::Backend
 {
     WaveVolume *owner;
     quint64 generation;
-    pa_threaded_mainloop *loop = nullptr;
-    pa_context *context = nullptr;
+    PulseClient client;
     bool lostReported = false;
     uint32_t sinkIndex = PA_INVALID_INDEX;
 
     Backend(WaveVolume *o, quint64 g) : owner(o), generation(g) {}
 
-    ~Backend()
-    {
-        if (loop)
-            pa_threaded_mainloop_stop(loop);
-        if (context) {
-            pa_context_set_state_callback(context, nullptr, nullptr);
-            pa_context_set_subscribe_callback(context, nullptr, nullptr);
-            pa_context_disconnect(context);
-            pa_context_unref(context);
-        }
-        if (loop)
-            pa_threaded_mainloop_free(loop);
-    }
-
     // Returns false when no connection attempt could even start.
-    bool start()
-    {
-        loop = pa_threaded_mainloop_new();
-        if (!loop)
-            return false;
-        context = pa_context_new(pa_threaded_mainloop_get_api(loop), kClientName);
-        if (!context)
-            return false;
-        pa_context_set_state_callback(context, &Backend::onState, this);
-        pa_context_set_subscribe_callback(context, &Backend::onEvent, this);
-        if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-            return false;
-        return pa_threaded_mainloop_start(loop) >= 0;
-    }
+    bool start() { return client.start(&Backend::onState, this); }
 
     void post(const Reading &reading)
     {
@@ -108,7 +81,7 @@ struct WaveVolume::Backend
 
     void query()
     {
-        if (pa_operation *op = pa_context_get_server_info(context, &Backend::onServerInfo, this))
+        if (pa_operation *op = pa_context_get_server_info(client.context, &Backend::onServerInfo, this))
             pa_operation_unref(op);
     }
 
@@ -117,6 +90,7 @@ struct WaveVolume::Backend
         auto *self = static_cast<Backend *>(userdata);
         switch (pa_context_get_state(c)) {
         case PA_CONTEXT_READY: {
+            pa_context_set_subscribe_callback(c, &Backend::onEvent, self);
             const auto mask = pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER);
             if (pa_operation *op = pa_context_subscribe(c, mask, nullptr, nullptr))
                 pa_operation_unref(op);
@@ -248,13 +222,13 @@ void WaveVolume::setVolume(quint16 level)
         return;
     pa_cvolume volume;
     pa_cvolume_set(&volume, unsigned(m_channels), pa_volume_t(fromLevel(level)));
-    pa_threaded_mainloop_lock(m_backend->loop);
-    if (pa_context_get_state(m_backend->context) == PA_CONTEXT_READY) {
-        if (pa_operation *op = pa_context_set_sink_volume_by_name(m_backend->context, m_sinkName.constData(),
-                                                                  &volume, nullptr, nullptr))
+    pa_threaded_mainloop_lock(m_backend->client.loop);
+    if (pa_context_get_state(m_backend->client.context) == PA_CONTEXT_READY) {
+        if (pa_operation *op = pa_context_set_sink_volume_by_name(
+                m_backend->client.context, m_sinkName.constData(), &volume, nullptr, nullptr))
             pa_operation_unref(op);
     }
-    pa_threaded_mainloop_unlock(m_backend->loop);
+    pa_threaded_mainloop_unlock(m_backend->client.loop);
 }
 
 namespace {

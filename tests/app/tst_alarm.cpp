@@ -32,33 +32,6 @@
 #include <cmath>
 #include <memory>
 
-namespace {
-
-// One second of the null sink's monitor, as its root mean square in 16-bit units.
-double sinkLevel()
-{
-    QProcess rec;
-    rec.start(QStringLiteral("parec"),
-              {"--device=" + SoundServer::kTestSink + ".monitor", "--raw", "--format=s16le", "--rate=44100",
-               "--channels=1", "--latency-msec=50"});
-    if (!rec.waitForStarted())
-        return -1;
-    QByteArray bytes;
-    while (bytes.size() < 2 * 44100 * 3 / 2 && rec.waitForReadyRead(5000))
-        bytes += rec.readAllStandardOutput();
-    rec.kill();
-    rec.waitForFinished();
-    if (bytes.size() < 2 * 44100 * 3 / 2)
-        return -1;
-    const auto *samples = reinterpret_cast<const int16_t *>(bytes.constData()) + 44100 / 2;
-    double sum = 0;
-    for (int i = 0; i < 44100; ++i)
-        sum += double(samples[i]) * samples[i];
-    return std::sqrt(sum / 44100);
-}
-
-} // namespace
-
 class TestAlarm : public QObject
 {
     Q_OBJECT
@@ -148,6 +121,7 @@ private slots:
         bool ok = false;
         SoundServer::pactl({"set-default-sink", SoundServer::kTestSink}, &ok);
         QVERIFY2(ok, "no sound server");
+        SoundServer::pactl({"set-sink-volume", SoundServer::kTestSink, "100%"});
         auto windows = startInTray();
         QVERIFY(windows);
         Tform_main *main = windows->form_main;
@@ -162,7 +136,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(daily->isRinging(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(daily->alarmTone()->isPlaying(), 10000);
         QTest::qWait(300);
-        const double level = sinkLevel();
+        const double level = SoundServer::monitorLevel();
         QVERIFY2(level > 3000, qPrintable(QString::number(level)));
 
         // The failed stream left STOP off; the tone offers it.
@@ -171,7 +145,7 @@ private slots:
         QVERIFY(!daily->isRinging());
         QVERIFY(!daily->alarmTone()->isPlaying());
         QTest::qWait(300);
-        QVERIFY(sinkLevel() < 100);
+        QVERIFY(SoundServer::monitorLevel() < 100);
     }
 
     void restartKeepsTheAlarm()

@@ -16,35 +16,6 @@
 
 using SoundServer::kTestSink;
 
-namespace {
-
-// The root mean square of one second read from the sink's monitor, in
-// 16-bit units.
-double monitorLevel()
-{
-    QProcess rec;
-    rec.start(QStringLiteral("parec"), {"--device=" + kTestSink + ".monitor", "--raw", "--format=s16le",
-                                        "--rate=44100", "--channels=1", "--latency-msec=50"});
-    if (!rec.waitForStarted())
-        return -1;
-    QByteArray bytes;
-    while (bytes.size() < 2 * 44100 * 3 / 2 && rec.waitForReadyRead(5000))
-        bytes += rec.readAllStandardOutput();
-    rec.kill();
-    rec.waitForFinished();
-    // The first half second is what the recorder's start lets through.
-    const auto *samples = reinterpret_cast<const int16_t *>(bytes.constData()) + 44100 / 2;
-    const qsizetype count = bytes.size() / 2 - 44100 / 2;
-    if (count < 44100)
-        return -1;
-    double sum = 0;
-    for (qsizetype i = 0; i < 44100; ++i)
-        sum += double(samples[i]) * samples[i];
-    return std::sqrt(sum / 44100);
-}
-
-} // namespace
-
 class TestAlarmTone : public QObject
 {
     Q_OBJECT
@@ -74,22 +45,26 @@ private slots:
         bool ok = false;
         SoundServer::pactl({"set-default-sink", kTestSink}, &ok);
         QVERIFY2(ok, "no sound server");
+        // The monitor reads after the sink's volume: at full volume the tone's
+        // level is its own.
+        SoundServer::pactl({"set-sink-volume", kTestSink, "100%"});
+        SoundServer::pactl({"set-sink-mute", kTestSink, "0"});
         const auto volumes = SoundServer::sinkVolumes(kTestSink);
         const bool muted = SoundServer::sinkMuted(kTestSink);
-        QVERIFY(monitorLevel() < 100);
+        QVERIFY(SoundServer::monitorLevel() < 100);
 
         AlarmTone tone;
         QSignalSpy failed(&tone, &AlarmTone::failed);
         tone.start();
         QVERIFY(tone.isPlaying());
         QTest::qWait(300);
-        const double level = monitorLevel();
+        const double level = SoundServer::monitorLevel();
         // Three beeps of 150 ms at half of full scale in a second.
         QVERIFY2(level > 5000, qPrintable(QString::number(level)));
         tone.stop();
         QVERIFY(!tone.isPlaying());
         QTest::qWait(300);
-        QVERIFY(monitorLevel() < 100);
+        QVERIFY(SoundServer::monitorLevel() < 100);
         QCOMPARE(failed.count(), 0);
         QCOMPARE(SoundServer::sinkVolumes(kTestSink), volumes);
         QCOMPARE(SoundServer::sinkMuted(kTestSink), muted);
