@@ -10,6 +10,10 @@ export XDG_RUNTIME_DIR
 XDG_RUNTIME_DIR=$(mktemp -d /tmp/zirko-env.XXXXXX)
 chmod 700 "$XDG_RUNTIME_DIR"
 export QTWEBENGINE_DISABLE_SANDBOX=1
+# No desktop notifications: the bus would start the notification server it
+# knows of (dunst), whose windows would cover the test display. The tests of
+# notifications switch them on for themselves.
+export ZIRKO_NOTIFICATIONS=off
 export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:---disable-gpu --disable-background-networking --disable-component-update}"
 export PULSE_RUNTIME_PATH="$XDG_RUNTIME_DIR/pulse"
 export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse/native"

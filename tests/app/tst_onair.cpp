@@ -45,6 +45,8 @@ class TestOnAir : public QObject
 private slots:
     void initTestCase()
     {
+        // The test environment switches notifications off for every other test.
+        qputenv("ZIRKO_NOTIFICATIONS", "on");
         TCoolTrayIcon::overrideAvailable(1);
         QVERIFY(m_servers.start());
         MediaServer::Config quick;
