@@ -1,20 +1,14 @@
-// Settings, the code page, the URL checks and the connection test: the
-// widget-free pieces of the core (no Widgets, no Gui; CTest
-// core_links_no_widgets checks it).
-#include "core/ansi.h"
-#include "core/isconnected.h"
+// Settings: where each one comes from (the environment, the user's file, the
+// drop-in folder, the system's file, the built-in default), and what is
+// passed over and reported.
 #include "core/settings.h"
-#include "core/urls.h"
 #include "support/testmain.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
-class TestCoreBasics : public QObject
+class TestSettings : public QObject
 {
     Q_OBJECT
 
@@ -49,6 +43,7 @@ class TestCoreBasics : public QObject
             QVERIFY2(problems.first().contains(problem), qPrintable(problems.first()));
         }
     }
+
 
 private slots:
     void cleanup() { clearEnv(); }
@@ -459,223 +454,7 @@ private slots:
         QCOMPARE(Settings::systemFilePath(), QStringLiteral("/etc/xdg/zirko/zirko.conf"));
         QCOMPARE(Settings::dropInFolderPath(), QStringLiteral("/etc/xdg/zirko/zirko.conf.d"));
     }
-
-    void ansiRoundTripsEveryByte()
-    {
-        QByteArray all;
-        for (int b = 0; b < 256; ++b)
-            all.append(char(b));
-        const QString text = Ansi::decode(all);
-        QCOMPARE(text.size(), 256);
-        QCOMPARE(text.at(0x80), QChar(0x20AC));
-        QCOMPARE(text.at(0x81), QChar(0x81));
-        QCOMPARE(text.at(0x9F), QChar(0x178));
-        QCOMPARE(text.at(0xE9), QChar(0xE9));
-        bool ok = false;
-        QCOMPARE(Ansi::encode(text, &ok), all);
-        QVERIFY(ok);
-        QVERIFY(!Ansi::representable(QStringLiteral("\u4e2d")));
-        QCOMPARE(Ansi::encode(QStringLiteral("a\u4e2db"), &ok), QByteArray("a?b"));
-        QVERIFY(!ok);
-    }
-
-    void webSiteUrls_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("opened"); // what the shell is given; empty: refused
-        QTest::newRow("http") << "http://radio.example/x?a=1"
-                              << "http://radio.example/x?a=1";
-        QTest::newRow("https") << "HTTPS://radio.example"
-                               << "https://radio.example";
-        QTest::newRow("no scheme") << "www.radio.example"
-                                   << "http://www.radio.example";
-        QTest::newRow("no scheme with port") << "radio.example:8000/live"
-                                             << "http://radio.example:8000/live";
-        QTest::newRow("blanks around") << "  www.radio.example "
-                                       << "http://www.radio.example";
-        QTest::newRow("file") << "file:///etc/passwd"
-                              << "";
-        QTest::newRow("javascript") << "javascript:alert(1)"
-                                    << "";
-        QTest::newRow("data") << "data:text/html,hi"
-                              << "";
-        QTest::newRow("mailto") << "mailto:a@b.example"
-                                << "";
-        QTest::newRow("absolute path") << "/usr/bin/xterm"
-                                       << "";
-        QTest::newRow("relative path") << "./run.sh"
-                                       << "";
-        QTest::newRow("windows path") << "C:\\Windows\\calc.exe"
-                                      << "";
-        QTest::newRow("empty") << ""
-                               << "";
-        QTest::newRow("line break") << "www.a.example\nfile:///x"
-                                    << "";
-        // Text that needs escaping is escaped and opened; escapes already
-        // there stay as they are.
-        QTest::newRow("blank") << "www.radio.example/live stream"
-                               << "http://www.radio.example/live%20stream";
-        QTest::newRow("pipe and braces") << "http://radio.example/a|b{c}"
-                                         << "http://radio.example/a%7Cb%7Bc%7D";
-        QTest::newRow("lone percent") << "http://radio.example/100%"
-                                      << "http://radio.example/100%25";
-        QTest::newRow("lone percent beside an escape") << "http://radio.example/a%20b%zz"
-                                                       << "http://radio.example/a%20b%25zz";
-        QTest::newRow("letters beyond ASCII") << "http://radio.example/Zürich"
-                                              << "http://radio.example/Z%C3%BCrich";
-        QTest::newRow("blank in the host") << "http://radio example/"
-                                           << "";
-    }
-    void webSiteUrls()
-    {
-        QFETCH(QString, text);
-        QFETCH(QString, opened);
-        const QUrl url = Urls::webSiteUrl(text);
-        QCOMPARE(url.isValid(), !opened.isEmpty());
-        if (url.isValid())
-            QCOMPARE(QString::fromLatin1(url.toEncoded()), opened);
-    }
-
-    void streamUrls_data()
-    {
-        QTest::addColumn<QString>("url");
-        QTest::addColumn<QString>("played"); // what libmpv is given; empty: refused
-        QTest::newRow("http") << "http://127.0.0.1:8000/live.mp3"
-                              << "http://127.0.0.1:8000/live.mp3";
-        QTest::newRow("https") << "https://radio.example/s"
-                               << "https://radio.example/s";
-        QTest::newRow("mms") << "mms://media.example/tv"
-                             << "mms://media.example/tv";
-        QTest::newRow("rtsp") << "rtsp://cam.example/1"
-                              << "rtsp://cam.example/1";
-        QTest::newRow("rtmp") << "rtmp://tv.example/live"
-                              << "rtmp://tv.example/live";
-        // Text that needs escaping is escaped and played; escapes already
-        // there stay as they are.
-        QTest::newRow("blank") << "http://host.example/live stream"
-                               << "http://host.example/live%20stream";
-        QTest::newRow("pipe") << "http://host.example/a|b"
-                              << "http://host.example/a%7Cb";
-        QTest::newRow("braces in the query") << "http://host.example/s?id={7}"
-                                             << "http://host.example/s?id=%7B7%7D";
-        QTest::newRow("lone percent") << "http://host.example/100%.mp3"
-                                      << "http://host.example/100%25.mp3";
-        QTest::newRow("percent with one hex digit") << "http://host.example/a%2"
-                                                    << "http://host.example/a%252";
-        QTest::newRow("escapes kept") << "http://host.example/a%20b%2Fc"
-                                      << "http://host.example/a%20b%2Fc";
-        QTest::newRow("file") << "file:///etc/passwd"
-                              << "";
-        QTest::newRow("bare path") << "/tmp/a.mp3"
-                                   << "";
-        QTest::newRow("bare path with a blank") << "/tmp/a b.mp3"
-                                                << "";
-        QTest::newRow("av") << "av://lavfi:sine"
-                            << "";
-        QTest::newRow("edl") << "edl://a.mp3"
-                             << "";
-        QTest::newRow("memory") << "memory://abc"
-                                << "";
-        QTest::newRow("fd") << "fd://0"
-                            << "";
-        QTest::newRow("ytdl") << "ytdl://x"
-                              << "";
-        QTest::newRow("concat") << "concat:a|b"
-                                << "";
-        QTest::newRow("leading dash") << "--script=/tmp/x.lua"
-                                      << "";
-        QTest::newRow("newline") << "http://a.example/\nfile:///x"
-                                 << "";
-        QTest::newRow("NUL") << QString::fromUtf8("http://a.example/\0x", 19) << "";
-        QTest::newRow("no host") << "http:///x"
-                                 << "";
-        QTest::newRow("empty") << ""
-                               << "";
-    }
-    void streamUrls()
-    {
-        QFETCH(QString, url);
-        QFETCH(QString, played);
-        QCOMPARE(Urls::isStreamUrl(url), !played.isEmpty());
-        QCOMPARE(QString::fromLatin1(Urls::streamUrl(url).toEncoded()), played);
-    }
-
-    void routeTable_data()
-    {
-        QTest::addColumn<QString>("v4");
-        QTest::addColumn<QString>("v6");
-        QTest::addColumn<bool>("connected");
-        QTest::newRow("IPv4 default route") << "v4-default"
-                                            << "v6-empty" << true;
-        QTest::newRow("IPv6 default route only") << "v4-empty"
-                                                 << "v6-default" << true;
-        QTest::newRow("LAN route only") << "v4-lan-only"
-                                        << "v6-empty" << false;
-        QTest::newRow("default route not up") << "v4-default-down"
-                                              << "v6-empty" << false;
-        QTest::newRow("IPv6 reject route on lo") << "v4-empty"
-                                                 << "v6-reject-only" << false;
-        QTest::newRow("missing files") << "no-such-file"
-                                       << "no-such-file" << false;
-        QTest::newRow("garbage") << "garbage"
-                                 << "garbage" << false;
-    }
-    void routeTable()
-    {
-        QFETCH(QString, v4);
-        QFETCH(QString, v6);
-        QFETCH(bool, connected);
-        const QString dir = QStringLiteral(ROUTE_FIXTURES "/");
-        TIsConnected test;
-        test.setRouteFiles(dir + v4, dir + v6);
-        QSignalSpy yes(&test, &TIsConnected::OnTrue), no(&test, &TIsConnected::OnFalse);
-        // The answer is given before check() returns.
-        QCOMPARE(test.check(), connected);
-        QCOMPARE(yes.count(), connected ? 1 : 0);
-        QCOMPARE(no.count(), connected ? 0 : 1);
-    }
-
-    // What the system's network information says, where a backend answers.
-    void reachability_data()
-    {
-        QTest::addColumn<QNetworkInformation::Reachability>("reachability");
-        QTest::addColumn<bool>("connected");
-        QTest::newRow("online") << QNetworkInformation::Reachability::Online << true;
-        QTest::newRow("site: proxy-only network, captive portal")
-            << QNetworkInformation::Reachability::Site << true;
-        QTest::newRow("local: no gateway") << QNetworkInformation::Reachability::Local << false;
-        QTest::newRow("disconnected") << QNetworkInformation::Reachability::Disconnected << false;
-        QTest::newRow("unknown") << QNetworkInformation::Reachability::Unknown << false;
-    }
-    void reachability()
-    {
-        QFETCH(QNetworkInformation::Reachability, reachability);
-        QFETCH(bool, connected);
-        QCOMPARE(TIsConnected::countsAsConnected(reachability), connected);
-    }
-
-    void noConnectionInEmptyNetworkNamespace()
-    {
-        const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
-        if (unshare.isEmpty())
-            QSKIP("unshare is not installed");
-        QTemporaryDir dir;
-        QProcess p;
-        p.start(unshare, {"-rn", "sh", "-c",
-                          "cat /proc/net/route > '" + dir.path() + "/v4' && cat /proc/net/ipv6_route > '" +
-                              dir.path() + "/v6'"});
-        QVERIFY(p.waitForFinished(10000));
-        if (p.exitCode() != 0)
-            QSKIP(qPrintable("user namespaces are not allowed here: " +
-                             QString::fromLocal8Bit(p.readAllStandardError())));
-        TIsConnected::overrideRouteFiles(dir.path() + "/v4", dir.path() + "/v6");
-        TIsConnected test;
-        QSignalSpy no(&test, &TIsConnected::OnFalse);
-        QVERIFY(!test.check());
-        QCOMPARE(no.count(), 1);
-        TIsConnected::overrideRouteFiles({}, {});
-    }
 };
 
-ZIRKO_TEST_MAIN(TestCoreBasics)
-#include "tst_corebasics.moc"
+ZIRKO_TEST_MAIN(TestSettings)
+#include "tst_settings.moc"
