@@ -44,7 +44,6 @@ class TestSettings : public QObject
         }
     }
 
-
 private slots:
     void cleanup() { clearEnv(); }
 
