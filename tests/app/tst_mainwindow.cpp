@@ -18,6 +18,7 @@
 #include "support/failurerecorder.h"
 #include "support/faultserver.h"
 #include "support/files.h"
+#include "support/looks.h"
 #include "support/routes.h"
 #include "support/testmain.h"
 #include "update/win_about.h"
@@ -626,11 +627,39 @@ private slots:
         QVERIFY(order.indexOf(main->panel_palyer()) < order.indexOf(main->panel_ad_exe_welcome()));
         QVERIFY(order.indexOf(main->panel_ad_exe_welcome()) < order.indexOf(main->panel_net_info()));
         QCOMPARE(main->info_status()->interval(), 300);
-        QCOMPARE(main->info_status()->firstColor(), QColor(140, 223, 0));
-        QCOMPARE(main->info_status()->secondColor(), QColor(252, 237, 181));
+        const QStringList layout = layoutProblems(main);
+        QVERIFY2(layout.isEmpty(), qPrintable(layout.join('\n')));
         QCOMPARE(main->but_about()->toolTip(), QStringLiteral("About ZIRKO!"));
         QCOMPARE(main->but_minimize()->toolTip(), QStringLiteral("Hide ZIRKO!"));
         QCOMPARE(main->but_exit()->toolTip(), QStringLiteral("Exit ZIRKO!"));
+    }
+
+    // The status line shown: its text changes colour as it blinks, and reads
+    // on its ground in either colour.
+    void statusLineBlinksReadably()
+    {
+        serveConfig(iniFile("4.1.8.4"));
+        auto windows = startProgram();
+        QVERIFY(windows);
+        Tform_main *main = windows->form_main;
+        setOnline(false);
+        main->test_connected()->check();
+        BlinkLabel *status = main->info_status();
+        QVERIFY(status->isVisible());
+        QVector<QColor> seen;
+        QColor ground;
+        for (int i = 0; i < 12 && seen.size() < 2; ++i) {
+            const QImage shot = status->grab().toImage();
+            ground = shot.pixelColor(1, 1);
+            const QColor text = textColorIn(shot, ground);
+            QVERIFY(text.isValid());
+            if (!seen.contains(text))
+                seen << text;
+            QTest::qWait(100);
+        }
+        QCOMPARE(seen.size(), 2);
+        for (const QColor &c : seen)
+            QVERIFY2(contrastRatio(c, ground) >= 4.5, qPrintable(c.name() + " on " + ground.name()));
     }
 
     void playChannelFillsTheHolders()

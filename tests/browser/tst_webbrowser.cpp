@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <csignal>
+#include <memory>
 
 // The engine refuses to start as root without this; the test environment sets
 // it, a plain run of the binary may not.
@@ -149,6 +150,19 @@ class TestWebBrowser : public QObject
         return complete.wait(20000) || !complete.isEmpty();
     }
 
+    // The control a case works on: made and shown at the first call, gone
+    // after the case (cleanup()).
+    std::unique_ptr<WebBrowser> m_browser;
+    WebBrowser &shownBrowser(QSize size = {300, 200})
+    {
+        if (!m_browser) {
+            m_browser = std::make_unique<WebBrowser>();
+            m_browser->resize(size);
+            m_browser->show();
+        }
+        return *m_browser;
+    }
+
     // Waits long enough for a navigation that should not happen to show up.
     static void settle() { QTest::qWait(1500); }
 
@@ -198,11 +212,11 @@ private slots:
         m_dialogAnswer.clear();
     }
 
+    void cleanup() { m_browser.reset(); }
+
     void documentCompleteAndPageStyle()
     {
-        WebBrowser browser;
-        browser.resize(400, 300);
-        browser.show();
+        WebBrowser &browser = shownBrowser({400, 300});
         QCOMPARE(browser.view(), nullptr); // nothing loaded, no page view yet
         browser.applyPageStyle();          // harmless before any page
 
@@ -250,9 +264,7 @@ private slots:
             url = m_server->url(url);
         }
 
-        WebBrowser browser;
-        browser.resize(300, 200);
-        browser.show();
+        WebBrowser &browser = shownBrowser();
         QVERIFY(loadPage(browser, "/second.html"));
         QSignalSpy complete(&browser, &WebBrowser::OnDocumentComplete);
         QSignalSpy error(&browser, &WebBrowser::OnNavigateError);
@@ -311,9 +323,7 @@ private slots:
             text->replace(QLatin1String("CLOSED"), closed);
         }
 
-        WebBrowser browser;
-        browser.resize(300, 200);
-        browser.show();
+        WebBrowser &browser = shownBrowser();
         QVERIFY(loadPage(browser, "/page.html"));
         QSignalSpy complete(&browser, &WebBrowser::OnDocumentComplete);
         QSignalSpy error(&browser, &WebBrowser::OnNavigateError);
@@ -337,9 +347,7 @@ private slots:
     // A right-click on the page opens a menu of Back, Forward, Reload and Copy only.
     void contextMenu()
     {
-        WebBrowser browser;
-        browser.resize(400, 300);
-        browser.show();
+        WebBrowser &browser = shownBrowser({400, 300});
         QVERIFY(QTest::qWaitForWindowExposed(&browser));
         QCOMPARE(browser.createContextMenu(), nullptr); // no page yet
         QVERIFY(loadPage(browser, "/page.html"));
@@ -379,9 +387,7 @@ private slots:
 
     void addressWithBlanks()
     {
-        WebBrowser browser;
-        browser.resize(300, 200);
-        browser.show();
+        WebBrowser &browser = shownBrowser();
         QSignalSpy complete(&browser, &WebBrowser::OnDocumentComplete);
         browser.Navigate(m_server->url("/with space.html"));
         QVERIFY(complete.wait(20000));
@@ -391,9 +397,7 @@ private slots:
     // A load that a newer one replaces neither completes nor fails.
     void supersededNavigation()
     {
-        WebBrowser browser;
-        browser.resize(300, 200);
-        browser.show();
+        WebBrowser &browser = shownBrowser();
         QSignalSpy complete(&browser, &WebBrowser::OnDocumentComplete);
         QSignalSpy error(&browser, &WebBrowser::OnNavigateError);
         browser.Navigate(m_server->url("/slow.html"));
@@ -420,9 +424,7 @@ private slots:
     void rendererGone()
     {
         QFETCH(bool, loading);
-        WebBrowser browser;
-        browser.resize(300, 200);
-        browser.show();
+        WebBrowser &browser = shownBrowser();
         QVERIFY(loadPage(browser, "/second.html"));
         QSignalSpy complete(&browser, &WebBrowser::OnDocumentComplete);
         QSignalSpy error(&browser, &WebBrowser::OnNavigateError);
@@ -461,9 +463,7 @@ private slots:
     void documentWithoutBody()
     {
         QFETCH(QString, path);
-        WebBrowser browser;
-        browser.resize(300, 200);
-        browser.show();
+        WebBrowser &browser = shownBrowser();
         QSignalSpy error(&browser, &WebBrowser::OnNavigateError);
         QVERIFY(loadPage(browser, path));
         QCOMPARE(evaluate(browser, "document.body === null").toBool(), true);
@@ -475,9 +475,7 @@ private slots:
 
     void commandState()
     {
-        WebBrowser browser;
-        browser.resize(300, 200);
-        browser.show();
+        WebBrowser &browser = shownBrowser();
         QSignalSpy state(&browser, &WebBrowser::OnCommandStateChange);
         auto last = [&](int command) {
             for (qsizetype i = state.size() - 1; i >= 0; --i)
@@ -519,9 +517,7 @@ private slots:
         if (save)
             m_dialogAnswer = chosenDir.filePath("kept.bin");
 
-        WebBrowser browser;
-        browser.resize(300, 200);
-        browser.show();
+        WebBrowser &browser = shownBrowser();
         QVERIFY(loadPage(browser, "/page.html"));
         QSignalSpy fileDownload(&browser, &WebBrowser::OnFileDownload);
         QSignalSpy error(&browser, &WebBrowser::OnNavigateError);
@@ -564,9 +560,7 @@ private slots:
     void topFrameStaysOnTheWeb()
     {
         QFETCH(QString, script);
-        WebBrowser browser;
-        browser.resize(300, 200);
-        browser.show();
+        WebBrowser &browser = shownBrowser();
         QVERIFY(loadPage(browser, "/page.html"));
         QSignalSpy complete(&browser, &WebBrowser::OnDocumentComplete);
         QSignalSpy error(&browser, &WebBrowser::OnNavigateError);
@@ -581,9 +575,7 @@ private slots:
 
     void newWindowGoesToDefaultBrowser()
     {
-        WebBrowser browser;
-        browser.resize(400, 300);
-        browser.show();
+        WebBrowser &browser = shownBrowser({400, 300});
         QVERIFY(QTest::qWaitForWindowExposed(&browser));
         QVERIFY(loadPage(browser, "/page.html"));
         QSignalSpy complete(&browser, &WebBrowser::OnDocumentComplete);

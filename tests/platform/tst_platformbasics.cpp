@@ -1,7 +1,7 @@
 // Texts from outside in tool tips and the tray hint, and the shell opening
 // web sites: the small platform pieces that need no window. (Settings, the
 // code page, the URL checks and the connection test are the core's:
-// tests/core/tst_corebasics.cpp.)
+// tests/core/tst_settings.cpp, tst_ansi.cpp, tst_urls.cpp, tst_isconnected.cpp.)
 #include "platform/plaintext.h"
 #include "platform/shell.h"
 #include "platform/trayicon.h"

@@ -12,6 +12,7 @@
 #include "player/panel_player.h"
 #include "support/failurerecorder.h"
 #include "support/faultserver.h"
+#include "support/looks.h"
 #include "support/openedurls.h"
 #include "support/testhost.h"
 #include "support/testmain.h"
@@ -156,6 +157,9 @@ private slots:
         QCOMPARE(m_panel->info_status_panel_hide_wmp()->interval(), 300);
         QCOMPARE(m_panel->but_wmp_stop()->cursor().shape(), Qt::PointingHandCursor);
         QVERIFY(m_panel->check_box_mute()->focusPolicy() & Qt::TabFocus);
+        // Every control shown whole, none lying in part over another.
+        const QStringList layout = layoutProblems(m_panel);
+        QVERIFY2(layout.isEmpty(), qPrintable(layout.join('\n')));
     }
 
     // The volume thumb is 15 pixels long across the groove, whatever the

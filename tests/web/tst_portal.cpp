@@ -4,6 +4,7 @@
 
 #include "browser/webpanel.h"
 #include "core/settings.h"
+#include "support/looks.h"
 #include "support/testmain.h"
 #include "web/win_qdeck.h"
 #include "webfixture.h"
@@ -167,6 +168,10 @@ private slots:
         QCOMPARE(w->panel_hide_qdeck()->geometry(), w->web_qdeck()->geometry());
         QCOMPARE(w->pod_ad_exe_main()->geometry(), QRect(10, 475, 765, 120));
         QCOMPARE(w->panel_hide_ad_exe_qdeck()->geometry(), QRect(8, 10, 750, 100));
+        // Every control shown whole, none cut by its parent or lying in part
+        // over another.
+        const QStringList layout = layoutProblems(w.get());
+        QVERIFY2(layout.isEmpty(), qPrintable(layout.join('\n')));
         QCOMPARE(w->txt_net_info_no()->text(), QStringLiteral("PLEASE WAIT"));
         QCOMPARE(m_server->requestCount(kStart), 1);
         QCOMPARE(m_server->requestCount(kAdvert), 1);
