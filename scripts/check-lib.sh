@@ -4,7 +4,9 @@
 # Before using fail, set CHECK_NAME (the first word of every message) and
 # CHECK_LOG (the run command's output, whose last lines a failure shows).
 # State kept in the caller's variables: env_dir, run_pid, sid, run_status,
-# bus, main, on_bus, shown.
+# bus (the program's session bus), main, on_bus, shown. The checks of the
+# installed packages use the MPRIS calls, quit_program and click on the
+# session bus they run under.
 CHECK_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 fail() {
@@ -108,14 +110,14 @@ stop_session() {
 # session_left WHAT: fails unless session $sid is empty within 5 s (a session
 # bus ends a moment after the command), naming what is left.
 session_left() {
-  local left=()
+  local rest=()
   for _ in $(seq 1 50); do
-    mapfile -t left < <(session_pids)
-    [ ${#left[@]} -eq 0 ] && return 0
+    mapfile -t rest < <(session_pids)
+    [ ${#rest[@]} -eq 0 ] && return 0
     sleep 0.1
   done
-  describe "${left[@]}" >&2
-  fail "$1 left ${#left[@]} process(es) behind (above)"
+  describe "${rest[@]}" >&2
+  fail "$1 left ${#rest[@]} process(es) behind (above)"
 }
 
 # program_up: looks once whether the program is up: its MPRIS name owned on
@@ -123,14 +125,9 @@ session_left() {
 # on the Xvfb display run.sh reports (exported as DISPLAY and XAUTHORITY).
 # True once both are.
 program_up() {
-  local owned display_line
+  local display_line
   bus=$(cat "$env_dir/bus" 2>/dev/null || true)
-  if [ -z "${on_bus:-}" ] && [ -n "$bus" ]; then
-    owned=$(DBUS_SESSION_BUS_ADDRESS=$bus gdbus call --session --dest org.freedesktop.DBus \
-      --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.NameHasOwner \
-      org.mpris.MediaPlayer2.zirko 2>/dev/null || true)
-    [ "$owned" = "(true,)" ] && on_bus=1
-  fi
+  if [ -z "${on_bus:-}" ] && [ -n "$bus" ] && mpris_owned; then on_bus=1; fi
   display_line=$(grep -m 1 '^no display: running under Xvfb on display ' "$CHECK_LOG" || true)
   if [ -z "${shown:-}" ] && [ -n "$display_line" ]; then
     [[ $display_line =~ on\ display\ ([^ ]+)\ \(XAUTHORITY=(.*)\)$ ]] || fail "not understood: $display_line"
@@ -141,6 +138,11 @@ program_up() {
   [ -n "${on_bus:-}" ] && [ -n "${shown:-}" ]
 }
 
+mpris_owned() { # true if the program's MPRIS name is owned on the session bus $bus
+  [ "$(DBUS_SESSION_BUS_ADDRESS=$bus gdbus call --session --dest org.freedesktop.DBus \
+    --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.NameHasOwner \
+    org.mpris.MediaPlayer2.zirko 2>/dev/null)" = "(true,)" ]
+}
 mpris() { # METHOD ARGS...: a call to the program's MPRIS object
   DBUS_SESSION_BUS_ADDRESS=$bus gdbus call --session --dest org.mpris.MediaPlayer2.zirko \
     --object-path /org/mpris/MediaPlayer2 --method "$@"
@@ -160,6 +162,24 @@ quit_run() {
   done
   [ "$run_status" -eq 0 ] || fail "the run command ended with status $run_status after MPRIS Quit"
   session_left "the run command"
+}
+
+# quit_program PID SECONDS: MPRIS Quit; the program PID (a child of this
+# shell) must end within SECONDS, else it is stopped and that is a failure.
+# Its status in run_status.
+quit_program() {
+  local pid=$1
+  mpris org.mpris.MediaPlayer2.Quit >/dev/null || fail "MPRIS Quit was not accepted"
+  for _ in $(seq 1 $(($2 * 5))); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.2
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill "$pid"
+    fail "MPRIS Quit did not end the program"
+  fi
+  run_status=0
+  wait "$pid" || run_status=$?
 }
 
 # click CONTROL [ROLE]: a pointer click in the middle of the program's

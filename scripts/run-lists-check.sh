@@ -4,7 +4,8 @@
 # streams the demo server's own media), run.sh builds and serves the lists
 # from them, and one TV channel and one radio station go on air through the
 # program, driven on its Xvfb display with the pointer and the keyboard
-# (xdotool) and read back through MPRIS and the IM status file; the TV
+# (xdotool, the controls found through the accessibility interface) and read
+# back through MPRIS and the IM status file; the TV
 # channel's ZEZ.ivaz page, in the program's ZEZ.ivaz panel, shows the
 # programme on now of its guide (its DOM read through the web views'
 # developer protocol on loopback). Before that,
