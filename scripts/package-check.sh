@@ -22,6 +22,8 @@ BUILD=${1:-build}
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 
+# shellcheck source=check-lib.sh
+. scripts/check-lib.sh
 fail() {
   echo "package check: $*" >&2
   exit 1
@@ -54,15 +56,13 @@ fi
 # fresh HOME. With "without-module" the program must also report that its web
 # engine module could not be loaded (it tries with the first page).
 start_installed() {
-  local work="$HOME/.local/share/zirko" mpris=(--session --dest org.mpris.MediaPlayer2.zirko
-    --object-path /org/mpris/MediaPlayer2)
+  local work="$HOME/.local/share/zirko"
+  bus=$DBUS_SESSION_BUS_ADDRESS
   zirko >"$HOME/zirko.log" 2>&1 &
   local pid=$! ready=0
   for _ in $(seq 1 600); do
     kill -0 "$pid" 2>/dev/null || break
-    if [ -s "$work/plug-ins/im_status.txt" ] && xdotool search --name '^ZIRKO!$' >/dev/null 2>&1 &&
-      gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-        --method org.freedesktop.DBus.NameHasOwner org.mpris.MediaPlayer2.zirko 2>/dev/null | grep -q true; then
+    if [ -s "$work/plug-ins/im_status.txt" ] && xdotool search --name '^ZIRKO!$' >/dev/null 2>&1 && mpris_owned; then
       ready=1
       break
     fi
@@ -90,21 +90,11 @@ start_installed() {
     [ ! -e "$HOME/$d" ] || fail "$HOME/$d was made in the home folder itself"
   done
   local identity
-  identity=$(gdbus call "${mpris[@]}" --method org.freedesktop.DBus.Properties.Get org.mpris.MediaPlayer2 Identity)
+  identity=$(mpris org.freedesktop.DBus.Properties.Get org.mpris.MediaPlayer2 Identity)
   [ "$identity" = "(<'ZIRKO!'>,)" ] || fail "MPRIS Identity: $identity"
 
-  gdbus call "${mpris[@]}" --method org.mpris.MediaPlayer2.Quit >/dev/null
-  for _ in $(seq 1 300); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.2
-  done
-  if kill -0 "$pid" 2>/dev/null; then
-    kill "$pid"
-    fail "MPRIS Quit did not end the program"
-  fi
-  local status=0
-  wait "$pid" || status=$?
-  [ "$status" = 0 ] || { cat "$HOME/zirko.log" >&2; fail "the program ended with status $status"; }
+  quit_program "$pid" 60
+  [ "$run_status" = 0 ] || { cat "$HOME/zirko.log" >&2; fail "the program ended with status $run_status"; }
   local text
   text=$(cat "$work/plug-ins/im_status.txt")
   [ "$text" = "Internet radio, TV and webcams / 127.0.0.1" ] || fail "IM status file at the end: $text"

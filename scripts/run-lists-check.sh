@@ -4,7 +4,8 @@
 # streams the demo server's own media), run.sh builds and serves the lists
 # from them, and one TV channel and one radio station go on air through the
 # program, driven on its Xvfb display with the pointer and the keyboard
-# (xdotool) and read back through MPRIS and the IM status file; the TV
+# (xdotool, the controls found through the accessibility interface) and read
+# back through MPRIS and the IM status file; the TV
 # channel's ZEZ.ivaz page, in the program's ZEZ.ivaz panel, shows the
 # programme on now of its guide (its DOM read through the web views'
 # developer protocol on loopback). Before that,
@@ -33,35 +34,9 @@ t0=$SECONDS
 sid=""
 env_dir=""
 http_pid=""
-fail() {
-  echo "run-lists check: FAILED: $*" >&2
-  if [ -f "$LOG" ]; then
-    echo "-- last lines of the run command's output ($LOG):" >&2
-    tail -n 30 "$LOG" >&2
-  fi
-  exit 1
-}
-# The run command runs in a session of its own (setsid): only that session's
-# processes are ever stopped, first through its process group, then one by
-# one for any that left the group.
-session_pids() { # the processes of session $1, this script's own left out
-  ps -e -o pid=,sid= | awk -v s="$1" '$2 == s { print $1 }' | grep -v -x -e "$$" -e "$BASHPID" || true
-}
-stop_session() {
-  local pids
-  [ -n "$sid" ] || return 0
-  kill -TERM -- "-$sid" 2>/dev/null || true
-  mapfile -t pids < <(session_pids "$sid")
-  [ ${#pids[@]} -eq 0 ] && return 0
-  kill -TERM "${pids[@]}" 2>/dev/null || true
-  for _ in $(seq 1 50); do
-    mapfile -t pids < <(session_pids "$sid")
-    [ ${#pids[@]} -eq 0 ] && return 0
-    sleep 0.1
-  done
-  kill -KILL -- "-$sid" 2>/dev/null || true
-  kill -KILL "${pids[@]}" 2>/dev/null || true
-}
+CHECK_NAME="run-lists check" CHECK_LOG=$LOG
+# shellcheck source=check-lib.sh
+. scripts/check-lib.sh
 cleanup() {
   stop_session
   [ -z "$http_pid" ] || { kill "$http_pid" 2>/dev/null || true; wait "$http_pid" 2>/dev/null || true; }
@@ -71,25 +46,16 @@ trap cleanup EXIT
 trap 'exit 143' TERM
 trap 'exit 130' INT
 
-free_port() {
-  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-}
-
 # A user of its own, as in the run command's smoke check: no display, no
 # sound server, settings and caches in a folder of this run.
-env_dir=$(mktemp -d /tmp/zirko-lists-check.XXXXXX)
-chmod 700 "$env_dir"
-unset DISPLAY WAYLAND_DISPLAY XAUTHORITY DBUS_SESSION_BUS_ADDRESS PULSE_SERVER PULSE_RUNTIME_PATH ZIRKO_LISTS
-export XDG_RUNTIME_DIR="$env_dir" XDG_CONFIG_HOME="$env_dir/config" XDG_DATA_HOME="$env_dir/data" \
-  XDG_CACHE_HOME="$env_dir/cache"
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
-printf 'autospawn = no\n' >"$env_dir/pulse-client.conf"
-export PULSE_CLIENTCONFIG="$env_dir/pulse-client.conf"
+private_user zirko-lists-check
+unset ZIRKO_LISTS
 export ZIRKO_BUILD_DIR="$BUILD" ZIRKO_WORK_DIR="$WORK"
 # The program's web views answer the Chromium developer protocol on loopback,
-# so the check can read the DOM of the ZEZ.ivaz panel's page.
-devtools_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-export QTWEBENGINE_REMOTE_DEBUGGING="127.0.0.1:$devtools_port"
+# so the check can read the DOM of the ZEZ.ivaz panel's page; its controls
+# are found through the accessibility interface.
+devtools_port=$(free_port)
+export QTWEBENGINE_REMOTE_DEBUGGING="127.0.0.1:$devtools_port" QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
 # The lists' own server, and the demo server's port that their streams name.
 demo_port=$(free_port)
@@ -112,22 +78,9 @@ done
 closed_port=$(free_port)
 
 mkdir -p "$CHECK"
-# start <ZIRKO_LISTS>: run.sh in a session of its own, output in $LOG, the
-# session bus's address in $env_dir/bus; sets run_pid and sid.
+# start <ZIRKO_LISTS>: run.sh in a session of its own, output in $LOG.
 start() {
-  rm -f "$env_dir/bus"
-  # shellcheck disable=SC2016 # expanded by the inner shell
-  ZIRKO_LISTS=$1 ZIRKO_DEMO_PORT=$demo_port setsid dbus-run-session -- \
-    bash -c 'echo "$DBUS_SESSION_BUS_ADDRESS" >"$1"; exec bash "$2"' check "$env_dir/bus" "$ROOT/scripts/run.sh" \
-    >"$LOG" 2>&1 </dev/null &
-  run_pid=$!
-  for _ in $(seq 1 50); do
-    sid=$(ps -o sid= -p "$run_pid" | tr -d ' ') || true
-    [ "$sid" = "$run_pid" ] && return 0
-    sleep 0.1
-  done
-  sid=""
-  fail "the run command did not get a session of its own"
+  start_in_session "$LOG" env "ZIRKO_LISTS=$1" "ZIRKO_DEMO_PORT=$demo_port" bash "$ROOT/scripts/run.sh"
 }
 
 # 1. Sources that must be refused: status, message, nothing left.
@@ -152,13 +105,7 @@ for c in "${cases[@]}"; do
   [ "$status" -ne 0 ] || fail "$name ($spec): the run command ended with status 0"
   grep -q -F -- "$message" "$LOG" || fail "$name ($spec): no message with \"$message\""
   grep -q -F "nothing was started" "$LOG" || fail "$name ($spec): no word that nothing was started"
-  # The session bus ends a moment after the run command.
-  for _ in $(seq 1 50); do
-    left=$(session_pids "$sid")
-    [ -z "$left" ] && break
-    sleep 0.1
-  done
-  [ -z "$left" ] || fail "$name ($spec): processes left: $(echo "$left" | tr '\n' ' ')"
+  session_left "$name ($spec): the run command"
   [ ! -e "$WORK" ] || fail "$name ($spec): the working folder $WORK was made"
   [ "$(find /tmp -maxdepth 1 -name 'zirko-lists.*' | sort)" = "$before" ] ||
     fail "$name ($spec): a temporary list folder was left in /tmp"
@@ -206,53 +153,37 @@ curl -sf --max-time 5 "$link" | grep -q -x -F "http://$host/streams/tv-2/index.m
   fail "the short link $link does not lead to the stream"
 
 # 3. The program up: its MPRIS name and its main window on the Xvfb display.
-bus="" main=""
+on_bus="" shown="" main=""
 deadline=$((SECONDS + 60))
-while :; do
-  bus=$(cat "$env_dir/bus" 2>/dev/null || true)
-  display_line=$(grep -m 1 '^no display: running under Xvfb on display ' "$LOG" || true)
-  if [ -n "$bus" ] && [ -n "$display_line" ]; then
-    [[ $display_line =~ on\ display\ ([^ ]+)\ \(XAUTHORITY=(.*)\)$ ]] || fail "not understood: $display_line"
-    export DISPLAY=${BASH_REMATCH[1]} XAUTHORITY=${BASH_REMATCH[2]}
-    owned=$(DBUS_SESSION_BUS_ADDRESS=$bus gdbus call --session --dest org.freedesktop.DBus \
-      --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.NameHasOwner \
-      org.mpris.MediaPlayer2.zirko 2>/dev/null || true)
-    main=$(xdotool search --onlyvisible --name '^ZIRKO!$' 2>/dev/null | head -n 1 || true)
-    [ "$owned" = "(true,)" ] && [ -n "$main" ] && break
-  fi
+until program_up; do
   kill -0 "$run_pid" 2>/dev/null || fail "the run command ended before the program was up"
   [ $SECONDS -lt "$deadline" ] || fail "the program was not up within 60 s"
   sleep 1
 done
-mpris() { # property of org.mpris.MediaPlayer2.Player
-  DBUS_SESSION_BUS_ADDRESS=$bus gdbus call --session --dest org.mpris.MediaPlayer2.zirko \
-    --object-path /org/mpris/MediaPlayer2 --method org.freedesktop.DBus.Properties.Get \
-    org.mpris.MediaPlayer2.Player "$1"
-}
 
-# on_air <main button x> <filter text> <station>: the button in the main
-# window, "DOWNLOAD LIST ?", the name in the filter box, Enter; then the
-# station on air in the IM status file and through MPRIS. Positions are the
-# windows' own layout (the directory window is the visible one that is not
-# the main window).
+# on_air <main button> <filter text> <station>: the button in the main
+# window, "DOWNLOAD LIST ?" in the directory window, the name in its filter
+# box, Enter; then the station on air in the IM status file and through
+# MPRIS. The controls are clicked where the accessibility interface shows
+# them (the directory window is the visible one that is not the main window).
 on_air() {
-  local button_x=$1 filter=$2 station=$3 dir="" status=""
-  xdotool mousemove --window "$main" "$button_x" 88 click 1
+  local button=$1 filter=$2 station=$3 dir="" status=""
+  click "$button"
   for _ in $(seq 1 50); do
     dir=$(xdotool search --onlyvisible --name '^ZIRKO!$' 2>/dev/null | grep -v -x "$main" | head -n 1 || true)
     [ -n "$dir" ] && break
     sleep 0.2
   done
   [ -n "$dir" ] || fail "no directory window for $station"
-  xdotool mousemove --window "$dir" 398 298 click 1 # DOWNLOAD LIST ?
+  click "DOWNLOAD LIST ?"
   sleep 2
-  xdotool mousemove --window "$dir" 469 18 click 1 # the filter box
+  click Filter text
   xdotool type --delay 30 "$filter"
   sleep 0.5
   xdotool key Return
   local deadline=$((SECONDS + AIR_WAIT))
   until [ "$(cat "$WORK/plug-ins/im_status.txt" 2>/dev/null)" = "ON-AIR: $station" ] &&
-    status=$(mpris PlaybackStatus) && [ "$status" = "(<'Playing'>,)" ]; do
+    status=$(mpris_player PlaybackStatus) && [ "$status" = "(<'Playing'>,)" ]; do
     [ $SECONDS -lt "$deadline" ] || {
       import -window root "$CHECK/$filter.png" 2>/dev/null || true
       fail "$station not on air within ${AIR_WAIT} s (status file: $(cat "$WORK/plug-ins/im_status.txt" 2>/dev/null), MPRIS: ${status:-none}; screen in $CHECK/$filter.png)"
@@ -260,7 +191,7 @@ on_air() {
     sleep 0.5
   done
   local meta
-  meta=$(mpris Metadata)
+  meta=$(mpris_player Metadata)
   [[ $meta == *"'xesam:album': <'$station'>"* ]] || fail "MPRIS Metadata for $station: $meta"
   echo "on air: $station ($(grep -o "'xesam:url': <'[^']*'>" <<<"$meta"))"
   # The directory window closes with the hand-off; Escape closes it otherwise.
@@ -270,7 +201,7 @@ on_air() {
   done
   xdotool key Escape key Escape
 }
-on_air 167 Lighthouse "Lighthouse Channel"
+on_air TV Lighthouse "Lighthouse Channel"
 
 # The TV channel's ZEZ.ivaz page, loaded into the program's ZEZ.ivaz panel when
 # it went on air, shows in its DOM the programme on now of the guide data its
@@ -287,10 +218,10 @@ if not m:
     sys.exit("no guide data")
 print(next(p[2] for p in json.loads(m.group(1))["programmes"] if p[0] <= time.time() < p[1]))' \
   "$env_dir/guide-page.html") || fail "$page_url: no guide data with a programme on now"
-shown=""
+on_page=""
 for _ in $(seq 1 40); do
   # shellcheck disable=SC2016 # JavaScript, not shell
-  shown=$(python3 - "$devtools_port" "$page_url" 'document.getElementById("now-title").textContent' <<'PY' || true
+  on_page=$(python3 - "$devtools_port" "$page_url" 'document.getElementById("now-title").textContent' <<'PY' || true
 # A minimal client of the developer protocol: the page's target from
 # /json/list, then Runtime.evaluate over its WebSocket.
 import base64, json, os, socket, struct, sys, urllib.request
@@ -325,30 +256,15 @@ while True:
         break
 PY
   )
-  [ -n "$shown" ] && [ "$shown" = "$expected" ] && break
+  [ -n "$on_page" ] && [ "$on_page" = "$expected" ] && break
   sleep 0.25
 done
-[ "$shown" = "$expected" ] ||
-  fail "the ZEZ.ivaz panel's page $page_url shows \"$shown\" as on now, not \"$expected\" (its guide data)"
-echo "on now in the ZEZ.ivaz panel: $shown"
-on_air 61 Meridian "Meridian Waves"
+[ "$on_page" = "$expected" ] ||
+  fail "the ZEZ.ivaz panel's page $page_url shows \"$on_page\" as on now, not \"$expected\" (its guide data)"
+echo "on now in the ZEZ.ivaz panel: $on_page"
+on_air RADIO Meridian "Meridian Waves"
 
 # 4. Quit through MPRIS; the run command ends with 0 and leaves nothing.
-DBUS_SESSION_BUS_ADDRESS=$bus gdbus call --session --dest org.mpris.MediaPlayer2.zirko \
-  --object-path /org/mpris/MediaPlayer2 --method org.mpris.MediaPlayer2.Quit >/dev/null ||
-  fail "MPRIS Quit was not accepted"
-status=0
-for _ in $(seq 1 120); do
-  kill -0 "$run_pid" 2>/dev/null || break
-  sleep 0.5
-done
-kill -0 "$run_pid" 2>/dev/null && fail "the run command did not end within 60 s of MPRIS Quit"
-wait "$run_pid" || status=$?
-[ "$status" -eq 0 ] || fail "the run command ended with status $status after MPRIS Quit"
-for _ in $(seq 1 50); do
-  [ -z "$(session_pids "$sid")" ] && break
-  sleep 0.1
-done
-[ -z "$(session_pids "$sid")" ] || fail "the run command left processes behind: $(session_pids "$sid" | tr '\n' ' ')"
+quit_run 60
 [ "$(find /tmp -maxdepth 1 -name 'zirko-lists.*' | sort)" = "$before" ] || fail "the built lists' temporary folder was left in /tmp"
 echo "run-lists check: ok ($((SECONDS - t0)) s)"

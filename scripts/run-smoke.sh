@@ -28,21 +28,9 @@ t0=$SECONDS
 
 sid=""
 env_dir=""
-fail() {
-  echo "run-command smoke: FAILED: $*" >&2
-  if [ -f "$LOG" ]; then
-    echo "-- last lines of the run command's output ($LOG):" >&2
-    tail -n 30 "$LOG" >&2
-  fi
-  exit 1
-}
-
-# The run command runs in a session of its own (setsid): its processes are
-# that session's, and only those are ever stopped, first through its process
-# group, then one by one for any that left the group.
-session_pids() {
-  [ -z "$sid" ] || ps -e -o pid=,sid= | awk -v s="$sid" '$2 == s { print $1 }' | grep -v -x -e "$$" -e "$BASHPID" || true
-}
+CHECK_NAME="run-command smoke" CHECK_LOG=$LOG
+# shellcheck source=check-lib.sh
+. scripts/check-lib.sh
 # Processes from the clone that left the session: reported, never stopped
 # (a command line naming the clone may be anyone's).
 strays() {
@@ -50,25 +38,8 @@ strays() {
   ps -e -o pid=,sid=,args= | grep -F -- "$CLONE/" | grep -v -F "grep -F" |
     awk -v s="${sid:-0}" -v me="$$" '$2 != s && $1 != me { print $1 }' || true
 }
-describe() { # pids...
-  [ $# -eq 0 ] || ps -o pid=,args= -p "$(IFS=,; echo "$*")" || true
-}
-stop_started() {
-  local pids
-  [ -n "$sid" ] || return 0
-  kill -TERM -- "-$sid" 2>/dev/null || true
-  mapfile -t pids < <(session_pids)
-  [ ${#pids[@]} -eq 0 ] || kill -TERM "${pids[@]}" 2>/dev/null || true
-  for _ in $(seq 1 50); do
-    mapfile -t pids < <(session_pids)
-    [ ${#pids[@]} -eq 0 ] && return 0
-    sleep 0.1
-  done
-  kill -KILL -- "-$sid" 2>/dev/null || true
-  [ ${#pids[@]} -eq 0 ] || kill -KILL "${pids[@]}" 2>/dev/null || true
-}
 cleanup() {
-  stop_started
+  stop_session
   [ -z "$env_dir" ] || rm -rf "$env_dir"
 }
 trap cleanup EXIT
@@ -92,40 +63,10 @@ git clone -q --no-checkout "$ROOT" "$CLONE"
 git -C "$CLONE" checkout -q --detach "$head"
 
 # A user of its own: no display, no sound server, settings and caches in a
-# folder of this run (the short /tmp path keeps socket paths short).
-env_dir=$(mktemp -d /tmp/zirko-smoke.XXXXXX)
-chmod 700 "$env_dir"
-unset DISPLAY WAYLAND_DISPLAY XAUTHORITY DBUS_SESSION_BUS_ADDRESS PULSE_SERVER PULSE_RUNTIME_PATH
-export XDG_RUNTIME_DIR="$env_dir" XDG_CONFIG_HOME="$env_dir/config" XDG_DATA_HOME="$env_dir/data" \
-  XDG_CACHE_HOME="$env_dir/cache"
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
-# No sound server may be started behind the run command's back.
-printf 'autospawn = no\n' >"$env_dir/pulse-client.conf"
-export PULSE_CLIENTCONFIG="$env_dir/pulse-client.conf"
-
-# The run command in a session of its own (so all it starts can be found),
-# under a session bus of its own whose address it leaves in a file.
-busfile="$env_dir/bus"
-# shellcheck disable=SC2016 # expanded by the inner shell
-setsid dbus-run-session -- bash -c 'echo "$DBUS_SESSION_BUS_ADDRESS" >"$1"; exec bash "$2"' \
-  smoke "$busfile" "$CLONE/scripts/run.sh" >"$LOG" 2>&1 </dev/null &
-run_pid=$!
-for _ in $(seq 1 50); do
-  sid=$(ps -o sid= -p "$run_pid" | tr -d ' ') || true
-  [ "$sid" = "$run_pid" ] && break
-  sleep 0.1
-done
-[ "$sid" = "$run_pid" ] || { sid=""; fail "the run command did not get a session of its own"; }
-
-run_status=""
-ended() { # true once run.sh has ended; its status in run_status
-  kill -0 "$run_pid" 2>/dev/null && return 1
-  if [ -z "$run_status" ]; then
-    run_status=0
-    wait "$run_pid" || run_status=$?
-  fi
-  return 0
-}
+# folder of this run; the run command in a session of its own, under a
+# session bus of its own.
+private_user zirko-smoke
+start_in_session "$LOG" bash "$CLONE/scripts/run.sh"
 
 # 1. Build, demo media, lists and server.
 host=""
@@ -133,7 +74,7 @@ deadline=$((SECONDS + BUILD_WAIT))
 while [ -z "$host" ]; do
   host=$(sed -n 's|^demo content server: http://\([^/]*\)/$|\1|p' "$LOG" | head -n 1)
   [ -n "$host" ] && break
-  ended && fail "the run command ended with status $run_status before its demo server was up"
+  run_ended && fail "the run command ended with status $run_status before its demo server was up"
   [ $SECONDS -lt "$deadline" ] || fail "no demo server within ${BUILD_WAIT} s (build, demo media and lists)"
   sleep 2
 done
@@ -149,22 +90,8 @@ while :; do
     size=$(stat -c %s "$db" 2>/dev/null || echo 0)
     [ "$code" = 200 ] && [ "$size" -gt 0 ] && [ $((size % LIST_RECORD)) -eq 0 ] && served=1
   fi
-  bus=$(cat "$busfile" 2>/dev/null || true)
-  if [ -z "$on_bus" ] && [ -n "$bus" ]; then
-    owned=$(DBUS_SESSION_BUS_ADDRESS=$bus gdbus call --session --dest org.freedesktop.DBus \
-      --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.NameHasOwner \
-      org.mpris.MediaPlayer2.zirko 2>/dev/null || true)
-    [ "$owned" = "(true,)" ] && on_bus=1
-  fi
-  display_line=$(grep -m 1 '^no display: running under Xvfb on display ' "$LOG" || true)
-  if [ -z "$shown" ] && [ -n "$display_line" ]; then
-    [[ $display_line =~ on\ display\ ([^ ]+)\ \(XAUTHORITY=(.*)\)$ ]] || fail "not understood: $display_line"
-    windows=$(DISPLAY=${BASH_REMATCH[1]} XAUTHORITY=${BASH_REMATCH[2]} \
-      xdotool search --onlyvisible --name '^ZIRKO!$' 2>/dev/null || true)
-    [ -n "$windows" ] && shown=1
-  fi
-  [ -n "$served" ] && [ -n "$on_bus" ] && [ -n "$shown" ] && break
-  ended && fail "the run command ended with status $run_status before the program was up"
+  program_up && [ -n "$served" ] && break
+  run_ended && fail "the run command ended with status $run_status before the program was up"
   if [ $SECONDS -ge "$deadline" ]; then
     missing=""
     [ -n "$served" ] || missing+=" db_radio_net.db not served from $host (HTTP ${code:-none}, ${size:-0} bytes);"
@@ -203,25 +130,7 @@ sys.exit("no programme on now in the guide data")' "$env_dir/tv-page.html") ||
 echo "run-command smoke: on now in the first TV channel's ZEZ.ivaz page: $on_now"
 
 # 4. Quit through MPRIS; the run command ends with status 0 and leaves nothing.
-DBUS_SESSION_BUS_ADDRESS=$bus gdbus call --session --dest org.mpris.MediaPlayer2.zirko \
-  --object-path /org/mpris/MediaPlayer2 --method org.mpris.MediaPlayer2.Quit >/dev/null ||
-  fail "MPRIS Quit was not accepted"
-deadline=$((SECONDS + QUIT_WAIT))
-until ended; do
-  [ $SECONDS -lt "$deadline" ] || fail "the run command did not end within ${QUIT_WAIT} s of MPRIS Quit"
-  sleep 0.5
-done
-[ "$run_status" -eq 0 ] || fail "the run command ended with status $run_status after MPRIS Quit"
-left=()
-for _ in $(seq 1 50); do
-  mapfile -t left < <(session_pids)
-  [ ${#left[@]} -eq 0 ] && break
-  sleep 0.1
-done
-if [ ${#left[@]} -gt 0 ]; then
-  describe "${left[@]}" >&2
-  fail "the run command left ${#left[@]} process(es) behind (above)"
-fi
+quit_run "$QUIT_WAIT"
 mapfile -t left < <(strays)
 if [ ${#left[@]} -gt 0 ]; then
   describe "${left[@]}" >&2

@@ -24,6 +24,8 @@ ADDRESS=127.0.0.1:47090
 AIR_WAIT=40
 t0=$SECONDS
 
+# shellcheck source=check-lib.sh
+. scripts/check-lib.sh
 fail() {
   echo "server package check: $*" >&2
   exit 1
@@ -34,39 +36,37 @@ fail() {
 # station on air, MPRIS Quit.
 play_installed() {
   local station=$1 filter=$2 work="$HOME/.local/share/zirko"
-  local mpris=(--session --dest org.mpris.MediaPlayer2.zirko --object-path /org/mpris/MediaPlayer2)
-  zirko >"$HOME/zirko.log" 2>&1 &
+  bus=$DBUS_SESSION_BUS_ADDRESS
+  QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 zirko >"$HOME/zirko.log" 2>&1 &
   local pid=$! main="" dir="" status=""
   for _ in $(seq 1 300); do
     kill -0 "$pid" 2>/dev/null || break
     main=$(xdotool search --onlyvisible --name '^ZIRKO!$' 2>/dev/null | head -n 1 || true)
-    [ -n "$main" ] && gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-      --method org.freedesktop.DBus.NameHasOwner org.mpris.MediaPlayer2.zirko 2>/dev/null | grep -q true && break
+    [ -n "$main" ] && mpris_owned && break
     main=""
     sleep 0.2
   done
   [ -n "$main" ] || { cat "$HOME/zirko.log" >&2; fail "the installed program did not come up"; }
   # The configuration file from the server enables RADIO; its list comes
   # with "DOWNLOAD LIST ?", the filter box finds the station, Enter plays it.
-  # Positions are the windows' own layout.
+  # The controls are clicked where the accessibility interface shows them.
   sleep 2
-  xdotool mousemove --window "$main" 61 88 click 1
+  click RADIO
   for _ in $(seq 1 50); do
     dir=$(xdotool search --onlyvisible --name '^ZIRKO!$' 2>/dev/null | grep -v -x "$main" | head -n 1 || true)
     [ -n "$dir" ] && break
     sleep 0.2
   done
   [ -n "$dir" ] || { cat "$HOME/zirko.log" >&2; fail "RADIO opened no directory window (is it enabled?)"; }
-  xdotool mousemove --window "$dir" 398 298 click 1
+  click "DOWNLOAD LIST ?"
   sleep 2
-  xdotool mousemove --window "$dir" 469 18 click 1
+  click Filter text
   xdotool type --delay 30 "$filter"
   sleep 0.5
   xdotool key Return
   local deadline=$((SECONDS + AIR_WAIT))
   until [ "$(cat "$work/plug-ins/im_status.txt" 2>/dev/null)" = "ON-AIR: $station" ] &&
-    status=$(gdbus call "${mpris[@]}" --method org.freedesktop.DBus.Properties.Get \
-      org.mpris.MediaPlayer2.Player PlaybackStatus) && [ "$status" = "(<'Playing'>,)" ]; do
+    status=$(mpris_player PlaybackStatus) && [ "$status" = "(<'Playing'>,)" ]; do
     if [ $SECONDS -ge "$deadline" ]; then
       import -window root "$BUILD/server-check-screen.png" 2>/dev/null || true
       cat "$HOME/zirko.log" >&2
@@ -75,16 +75,8 @@ play_installed() {
     sleep 0.5
   done
   echo "on air: $station, from the list of $ADDRESS"
-  gdbus call "${mpris[@]}" --method org.mpris.MediaPlayer2.Quit >/dev/null
-  for _ in $(seq 1 300); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.2
-  done
-  if kill -0 "$pid" 2>/dev/null; then
-    kill "$pid"
-    fail "MPRIS Quit did not end the program"
-  fi
-  wait "$pid" || fail "the program ended with status $?"
+  quit_program "$pid" 60
+  [ "$run_status" -eq 0 ] || fail "the program ended with status $run_status"
   # The server names no web site and no IM status text: the program's own stay.
   local text
   text=$(cat "$work/plug-ins/im_status.txt")
@@ -221,7 +213,7 @@ cat >"$scratch/http/extra.json" <<'JSON'
   "url_resolved": "", "homepage": "", "tags": "check", "country": "Nowhere", "state": "", "language": "english",
   "codec": "MP3", "bitrate": 64, "hls": 0, "lastcheckok": 1}]
 JSON
-http_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+http_port=$(free_port)
 python3 -m http.server --bind 127.0.0.1 --directory "$scratch/http" "$http_port" >"$scratch/http.log" 2>&1 &
 http_pid=$!
 for _ in $(seq 1 100); do

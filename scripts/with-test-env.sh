@@ -6,9 +6,13 @@
 # Set ZIRKO_NO_PULSE=1 to leave PulseAudio out (tests of "no sound server").
 set -euo pipefail
 
-export XDG_RUNTIME_DIR
-XDG_RUNTIME_DIR=$(mktemp -d /tmp/zirko-env.XXXXXX)
-chmod 700 "$XDG_RUNTIME_DIR"
+# shellcheck source=check-lib.sh
+. "$(dirname "$0")/check-lib.sh"
+# The runtime folder, and the program's data, cache and settings folders
+# (browser profile, zirko.conf) under it, private to this call, so no test
+# reads or writes the user's own.
+env_dir=$(private_dir zirko-env)
+private_xdg "$env_dir"
 export QTWEBENGINE_DISABLE_SANDBOX=1
 # No desktop notifications: the bus would start the notification server it
 # knows of (dunst), whose windows would cover the test display. The tests of
@@ -17,16 +21,11 @@ export ZIRKO_NOTIFICATIONS=off
 export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:---disable-gpu --disable-background-networking --disable-component-update}"
 export PULSE_RUNTIME_PATH="$XDG_RUNTIME_DIR/pulse"
 export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse/native"
-# The program's data, cache and settings folders (browser profile, zirko.conf)
-# private to this call, so no test reads or writes the user's own.
-export XDG_DATA_HOME="$XDG_RUNTIME_DIR/data" XDG_CACHE_HOME="$XDG_RUNTIME_DIR/cache"
-export XDG_CONFIG_HOME="$XDG_RUNTIME_DIR/config"
-mkdir -p "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME"
 
 pulse_pid=""
 cleanup() {
   [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null || true
-  rm -rf "$XDG_RUNTIME_DIR"
+  rm -rf "$env_dir"
 }
 trap cleanup EXIT
 
