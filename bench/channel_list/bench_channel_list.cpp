@@ -10,13 +10,14 @@
 // case-insensitive regular expression over the same rows (all columns, and
 // only the station name column, its cheapest use).
 //
-// The application object is the program's (ZirkoApplication): the directory
-// window's web view draws as the program would draw it on this machine.
+// The application object is the program's (ZirkoApplication), and the
+// directory window's web view draws as the program would draw it on this
+// machine (the browser library decides how).
 //
 //   build-*/bench/channel_list/bench_channel_list
 //   (with --benchmark_filter=... to pick; PerRowResort at 10,000 takes a while)
 
-#include "browser/zirkoapplication.h"
+#include "app/zirkoapplication.h"
 #include "core/ansi.h"
 #include "core/channelcomparator.h"
 #include "core/channellist.h"

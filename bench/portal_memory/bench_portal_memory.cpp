@@ -16,7 +16,7 @@
 //   bench_portal_memory [cycles]        (default 20)
 
 #include "browser/webbrowser.h"
-#include "browser/zirkoapplication.h"
+#include "app/zirkoapplication.h"
 #include "support/faultserver.h"
 #include "support/processmemory.h"
 #include "web/win_qdeck.h"

@@ -35,7 +35,7 @@
 
 #include "app/win_main.h"
 #include "app/windows.h"
-#include "browser/zirkoapplication.h"
+#include "app/zirkoapplication.h"
 #include "core/httpget.h"
 #include "mpv/mediaplayer.h"
 #include "platform/failure.h"

@@ -12,7 +12,7 @@
 
 #include "app/win_main.h"
 #include "app/windows.h"
-#include "browser/zirkoapplication.h"
+#include "app/zirkoapplication.h"
 #include "mpv/libmpvloader.h"
 #include "platform/failure.h"
 

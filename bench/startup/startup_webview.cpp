@@ -2,8 +2,6 @@
 // given on the command line (stacked), each loading its URL at once.
 //   startup_webview URL [URL...]
 
-#include "browser/zirkoapplication.h"
-
 #include <QApplication>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -14,7 +12,7 @@ int main(int argc, char **argv)
 {
     // As a program that links Qt WebEngine sets up its shared OpenGL contexts.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    ZirkoApplication app(argc, argv);
+    QApplication app(argc, argv);
     QWidget window;
     window.setWindowFlag(Qt::FramelessWindowHint);
     window.resize(440, 672);

@@ -2,7 +2,7 @@
 #include "app/mpris.h"
 #include "app/win_main.h"
 #include "app/windows.h"
-#include "browser/zirkoapplication.h"
+#include "app/zirkoapplication.h"
 #include "mpv/libmpvloader.h"
 #include "platform/quietterminal.h"
 #include "platform/singleinstance.h"
@@ -113,8 +113,8 @@ int main(int argc, char **argv)
         return *exitCode;
 
     readFontConfigurationAhead();
-    // Shared GL contexts, and the web views drawing as the picture does (in
-    // software where OpenGL runs on the CPU), before any window exists.
+    // No drawing set-up yet: the first page view makes it (see
+    // app/zirkoapplication.h).
     ZirkoApplication app(argc, argv);
     trace.mark("application object");
     QApplication::setApplicationName(QStringLiteral("ZIRKO!"));

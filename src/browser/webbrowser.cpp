@@ -4,8 +4,6 @@
 #include "platform/picturerenderer.h"
 #include "platform/shell.h"
 
-#include "browser/zirkoapplication.h"
-
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QChildEvent>
@@ -15,10 +13,18 @@
 #include <QKeyEvent>
 #include <QLibrary>
 #include <QMenu>
+#include <QMessageLogContext>
 #include <QMetaObject>
+#include <QOpenGLContext>
+#include <QOpenGLWidget>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QVBoxLayout>
+
+// Qt's own setter of the global share context (exported by Qt GUI, declared
+// in no public header): the context Qt WebEngine and AA_ShareOpenGLContexts
+// share with.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
 
 namespace {
 
@@ -168,6 +174,43 @@ QStringList moduleCandidates()
     return paths;
 }
 
+QtMessageHandler previousHandler = nullptr;
+
+// Qt warns that the attribute should have been set before the application
+// object; here it is set late on purpose, before any OpenGL context exists.
+void quietAttributeWarning(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && message.contains(QLatin1String("AA_ShareOpenGLContexts")))
+        return;
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+// OpenGL contexts are shared between windows from here on: the page views and
+// the picture share them, and the picture moves into its full-screen window
+// without a new context. Not at start: with AA_ShareOpenGLContexts set before
+// it, the application object makes the shared context at once, which loads
+// the OpenGL driver (where OpenGL runs on the CPU, a quarter of a second or
+// more before the first window can show). Does nothing when the global share
+// context exists (the attribute was set before the application object) or
+// OpenGL cannot make a context.
+void shareOpenGLContexts()
+{
+    if (QOpenGLContext::globalShareContext())
+        return;
+    previousHandler = qInstallMessageHandler(quietAttributeWarning);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    qInstallMessageHandler(previousHandler);
+    previousHandler = nullptr;
+    auto *context = new QOpenGLContext(qApp);
+    // Without OpenGL there is nothing to share; the pages then draw in software.
+    if (!context->create()) {
+        delete context;
+        return;
+    }
+    qt_gl_set_global_share_context(context);
+}
+
 } // namespace
 
 BrowserEngine *WebBrowser::engine()
@@ -180,7 +223,7 @@ BrowserEngine *WebBrowser::engine()
         return nullptr;
     chooseDrawing();
     // Qt WebEngine draws through OpenGL contexts shared with the windows'.
-    ZirkoApplication::shareOpenGLContexts();
+    shareOpenGLContexts();
     for (const QString &path : moduleCandidates()) {
         if (!QFileInfo::exists(path))
             continue;
@@ -248,6 +291,30 @@ bool WebBrowser::drawsInSoftware()
 {
     chooseDrawing();
     return engineState().software;
+}
+
+void WebBrowser::prepareHostWindow(QWidget *window)
+{
+    // A page view that renders through OpenGL says so only once its page is
+    // under way, after the native window of its window has been made as a
+    // raster surface. Qt then destroys that native window and makes an OpenGL
+    // one, which loses what was set on the old one: a window shown by exec()
+    // is shown again without its modality, and the window below it takes
+    // input again. A render-to-texture child that exists before the first
+    // showing makes the native window OpenGL from the start; it is never
+    // shown, so it makes no context of its own. Where the page views draw in
+    // software the window stays a raster one: an OpenGL window where OpenGL
+    // runs on the CPU or is missing composes all of itself on the CPU for each
+    // change, or crashes at its first paint.
+    if (window->windowHandle() || drawsInSoftware())
+        return;
+    const QLatin1String name("surface_probe");
+    if (window->findChild<QOpenGLWidget *>(name, Qt::FindDirectChildrenOnly))
+        return;
+    auto *probe = new QOpenGLWidget(window);
+    probe->setObjectName(name);
+    probe->setGeometry(0, 0, 0, 0);
+    probe->hide();
 }
 
 void WebBrowser::ensureView()

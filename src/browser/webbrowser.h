@@ -25,7 +25,8 @@ class QMenu;
 // The web engine lives in a module of its own (zirko_webengine, see
 // browser/webpagebackend.h), loaded when the first page view is made: the
 // program starts without Qt WebEngine, and the OpenGL set-up it needs (contexts
-// shared between windows) is made right before the module loads. Until then a
+// shared between windows) is made here, right before the module loads, under
+// whatever QApplication the program made. Until then a
 // control has no page: applyPageStyle() does nothing, view(), url() and
 // createContextMenu() are empty. If the module cannot be loaded, every
 // Navigate fails with OnNavigateError (-2, the engine's "failed").
@@ -147,6 +148,13 @@ public:
     // drawsInSoftware(). The module applies the choice when it loads.
     static void drawInSoftware();
     static bool drawsInSoftware();
+    // For a top-level window that holds page views, before its first showing:
+    // its native window is made the way the page views draw (OpenGL-capable
+    // where they draw through OpenGL, a raster one where they draw in
+    // software), so it is never made again under them once a page loads. Asks
+    // drawsInSoftware(), so call it no earlier than the first showing. Does
+    // nothing once the window has its native window.
+    static void prepareHostWindow(QWidget *window);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

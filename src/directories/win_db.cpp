@@ -28,7 +28,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QOpenGLWidget>
 #include <QShowEvent>
 #include <algorithm>
 #include <climits>
@@ -291,23 +290,12 @@ void Tform_db::deleteListFile()
 
 void Tform_db::setVisible(bool visible)
 {
-    // The advert's page view renders through OpenGL, but it only says so once
-    // its page is under way, after the native window of this window has been
-    // made as a raster surface. Qt then destroys that native window and makes
-    // an OpenGL one; the new one is shown without the modality of exec(), and
-    // the main window would take input again. A render-to-texture child that
-    // exists before the first showing makes the native window OpenGL from the
-    // start. It is never shown, so it makes no context of its own. Not in the
-    // constructor: the windows are built at start-up. Page views that draw in
-    // software leave the window a raster one, as the probe must then too: an
-    // OpenGL window where OpenGL runs on the CPU or is missing composes all of
-    // itself on the CPU for each change, or crashes at its first paint.
-    if (visible && !windowHandle() && !m_surfaceProbe && !WebBrowser::drawsInSoftware()) {
-        m_surfaceProbe = new QOpenGLWidget(this);
-        m_surfaceProbe->setObjectName(QStringLiteral("surface_probe"));
-        m_surfaceProbe->setGeometry(0, 0, 0, 0);
-        m_surfaceProbe->hide();
-    }
+    // The window is modal while its advert's page loads, so its native window
+    // must not be made again under the page view (WebBrowser says how). Not in
+    // the constructor: the windows are built at start-up, and asking how the
+    // page views draw sets up OpenGL.
+    if (visible)
+        WebBrowser::prepareHostWindow(this);
     BorderlessWindow::setVisible(visible);
 }
 

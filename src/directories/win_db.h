@@ -124,8 +124,8 @@ public:
     // "http://" + advert server + the advert page.
     QString advertUrl() const;
 
-    // The first showing makes the native window OpenGL-capable where the page
-    // views draw through OpenGL (see the .cpp).
+    // The first showing makes the native window the way the page views draw
+    // (WebBrowser::prepareHostWindow).
     void setVisible(bool visible) override;
 
     // Handlers.
@@ -243,7 +243,6 @@ private:
 
     DirectoryParams m_params;
     HandOff m_handOff;
-    QWidget *m_surfaceProbe = nullptr;
 
     ArtLabel *m_txt_logo = nullptr;
     GlowGlyph *m_but_refresh = nullptr;

@@ -1,6 +1,5 @@
 #include "player/panel_player.h"
 
-#include "browser/webbrowser.h"
 #include "core/settings.h"
 #include "mpv/mediaplayer.h"
 #include "platform/failure.h"

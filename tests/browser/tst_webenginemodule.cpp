@@ -1,5 +1,5 @@
-// The web engine as a module loaded with the first page: a process that makes
-// its application object as the program does (no OpenGL set-up before it) has
+// The web engine as a module loaded with the first page: a process with a plain
+// application object (no OpenGL set-up before it, as in the program) has
 // neither Qt WebEngine nor a shared OpenGL context until a control needs its
 // page; then the module loads, the contexts are shared and the page loads.
 // Its own main, unlike the other tests': the tests' main sets up the shared
@@ -7,9 +7,9 @@
 // must.
 
 #include "browser/webbrowser.h"
-#include "browser/zirkoapplication.h"
 #include "support/faultserver.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QOpenGLContext>
 #include <QSignalSpy>
@@ -67,7 +67,7 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    ZirkoApplication app(argc, argv);
+    QApplication app(argc, argv);
     TestWebEngineModule test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -1,6 +1,6 @@
 // A directory window where the picture, and so the web views, draw in
-// software, built under the tests' main (the program's application object,
-// see browser/zirkoapplication.h): it paints its list and its advert page
+// software, built under the tests' main (the browser library makes the
+// drawing choice, see browser/webbrowser.h): it paints its list and its advert page
 // without crashing, and its native window stays a raster one, composed the
 // same way as its page view. Run under the test display (Mesa's software
 // OpenGL) and with the offscreen platform, which has no OpenGL at all; both

@@ -22,7 +22,8 @@
 // needs the whole program): a small window around the panel with real tray
 // menu actions, a real exit button, a real browser standing in for the ZEZ.ivaz
 // panel, and a record of the tray hints and pages the panel asked for.
-// Header only; needs the player library (zirko_player).
+// Header only; needs the player and browser libraries (zirko_player,
+// zirko_browser).
 class TestHost : public QWidget, public PlayerHost
 {
 public:

@@ -2,11 +2,11 @@
 
 #include <QTest>
 #ifdef QT_WIDGETS_LIB
-#if __has_include("browser/zirkoapplication.h")
-// A test that links the web views makes its application object as the
-// program does (shared GL contexts, the web views drawing as the picture is
-// drawn), so its windows are composed the way the program composes them.
-#include "browser/zirkoapplication.h"
+#if __has_include("app/zirkoapplication.h")
+// A test that links the program's library makes the program's application
+// object. (How the web views draw, and the GL contexts they share, are set up
+// by the browser library itself, whichever the application object.)
+#include "app/zirkoapplication.h"
 #define ZIRKO_TEST_APPLICATION ZirkoApplication
 #else
 #include <QApplication>
@@ -18,10 +18,9 @@
 #endif
 
 // Like QTEST_MAIN, with the application object the program makes where the
-// test can build windows holding web views (see browser/zirkoapplication.h),
-// else with the attributes the program sets before its application object
-// exists (the web views and the picture share GL contexts). Tests that link
-// no Widgets get a QCoreApplication.
+// test links the program's library (see app/zirkoapplication.h), else a
+// QApplication; both with the web views and the picture sharing GL contexts
+// from the start. Tests that link no Widgets get a QCoreApplication.
 #define ZIRKO_TEST_MAIN(TestObject)                                                                          \
     int main(int argc, char **argv)                                                                          \
     {                                                                                                        \

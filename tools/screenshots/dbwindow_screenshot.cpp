@@ -7,7 +7,7 @@
 // typed into the list (and so into the filter box).
 // (run under a display, e.g. scripts/with-test-env.sh)
 
-#include "browser/zirkoapplication.h"
+#include "app/zirkoapplication.h"
 #include "core/channellist.h"
 #include "core/httpget.h"
 #include "directories/channellistview.h"

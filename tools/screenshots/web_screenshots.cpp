@@ -13,7 +13,7 @@
 #include "app/win_main.h"
 #include "app/windows.h"
 #include "browser/webbrowser.h"
-#include "browser/zirkoapplication.h"
+#include "app/zirkoapplication.h"
 #include "core/httpget.h"
 #include "platform/failure.h"
 #include "support/faultserver.h"

@@ -1,0 +1,3 @@
+#include "app/zirkoapplication.h"
+
+ZirkoApplication::ZirkoApplication(int &argc, char **argv) : QApplication(argc, argv) {}
