@@ -27,6 +27,11 @@ QList<QColor> headerGradient()
     return colors({kGradientLight, kGradientLight, kGradientMiddle, kGradientDark});
 }
 
+QList<QColor> headerGreens()
+{
+    return colors({kGradientLight, kGradientMiddle, kGradientDark});
+}
+
 void installFontSubstitutes()
 {
     static bool done = false;
