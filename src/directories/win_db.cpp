@@ -137,7 +137,7 @@ void Tform_db::buildLayout()
     m_progress->setGeometry(0, 0, 765, 390);
     m_progress->setGrowDown(true);
     m_progress->setFillColors(Look::colors({Look::kWindowColor, Look::kCream, Look::kWhite}));
-    m_progress->setEmptyColor(Look::color(Look::kWindowColor));
+    m_progress->setBackgroundColor(Look::color(Look::kWindowColor));
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
     m_progress->hide();

@@ -108,7 +108,7 @@ void Tform_qdeck::buildButtons()
         button->setObjectName(QString::fromLatin1(b.name));
         Look::styleFlatButton(button, 19);
         // The portal's buttons lie on the picture in its own colours.
-        button->setFaceColor(Look::color(Look::kCream));
+        button->setBackgroundColor(Look::color(Look::kCream));
         button->setGeometry(b.x, 11, 150, 25);
         button->hide();
         connectGuarded(button, &QAbstractButton::clicked, this, b.handler);
