@@ -182,8 +182,8 @@ void Tform_main::buildButtons()
     m_info_status->setObjectName(QStringLiteral("info_status"));
     m_info_status->setGeometry(0, 102, kClientWidth, 21);
     m_info_status->setFont(Look::font(Look::Face::LucidaConsole, 16, true));
-    m_info_status->setColors(Look::color(Look::kGreen), Look::color(Look::kPaleYellow));
-    m_info_status->setGroundColor(Look::color(Look::kStatusGround));
+    m_info_status->setTextColors(Look::color(Look::kGreen), Look::color(Look::kPaleYellow));
+    m_info_status->setBackgroundColor(Look::color(Look::kStatusGround));
     m_info_status->setAlignment(Qt::AlignCenter);
     m_info_status->setInterval(300);
     m_info_status->setText(kPleaseWait);

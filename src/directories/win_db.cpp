@@ -34,8 +34,6 @@
 
 namespace {
 
-constexpr int kHeaderHeight = 32;
-
 const QString kDownloadCaption = QStringLiteral("DOWNLOAD LIST ?");
 const QString kWaitCaption = QStringLiteral("PLEASE WAIT");
 const QString kErrorCaption = QStringLiteral("ERROR SERVER");
@@ -59,8 +57,7 @@ ArtLabel *selectionLabel(const QString &name, const QString &text, bool caption,
 } // namespace
 
 Tform_db::Tform_db(const DirectoryParams &params, QWidget *parent)
-    : BorderlessWindow(Kind::Fixed, QString::fromLatin1(params.title), kClientWidth, kClientHeight, parent),
-      m_params(params)
+    : FramedWindow(Kind::Fixed, QString::fromLatin1(params.title), parent), m_params(params)
 {
     setObjectName(QString::fromLatin1(params.windowName));
     setEscapeCloses(true);
@@ -103,60 +100,49 @@ void Tform_db::buildLayout()
     m_but_refresh->move(723, -1);
     connectGuarded(m_but_refresh, &QAbstractButton::clicked, this, &Tform_db::but_refreshClick);
 
-    m_panel_down = new ColorPanel(Look::color(Look::kCream), client());
-    m_panel_down->setObjectName(QStringLiteral("panel_down"));
-    m_panel_down->setGeometry(0, kHeaderHeight, kClientWidth, kClientHeight - kHeaderHeight);
-
-    m_img_head =
-        new GradientGround(Look::colors({Look::kWhite, Look::kCream, Look::kPaleYellow}), m_panel_down);
-    m_img_head->setObjectName(QStringLiteral("img_head"));
-    m_img_head->setGeometry(0, 0, kClientWidth, 58);
-
     m_Background1 =
-        new GradientGround(Look::colors({Look::kCream, Look::kCream, Look::kCream}), m_panel_down);
+        new GradientGround(Look::colors({Look::kCream, Look::kCream, Look::kCream}), panel_down());
     m_Background1->setObjectName(QStringLiteral("Background1"));
     m_Background1->setGeometry(0, 58, kClientWidth, 548);
+    // Between the header picture and the list's and advert's frames.
+    m_Background1->stackUnder(panel_content());
 
     m_txt_channel = selectionLabel(QStringLiteral("txt_channel"), QStringLiteral("CHANNEL:"), true,
-                                   QRect(7, 2, 130, 20), m_panel_down);
+                                   QRect(7, 2, 130, 20), panel_down());
     m_info_channel =
-        selectionLabel(QStringLiteral("info_channel"), kNoValue, false, QRect(143, 2, 130, 20), m_panel_down);
+        selectionLabel(QStringLiteral("info_channel"), kNoValue, false, QRect(143, 2, 130, 20), panel_down());
     m_txt_station_name = selectionLabel(QStringLiteral("txt_station_name"), QStringLiteral("STATION NAME:"),
-                                        true, QRect(7, 26, 130, 20), m_panel_down);
+                                        true, QRect(7, 26, 130, 20), panel_down());
     m_info_station_name = selectionLabel(QStringLiteral("info_station_name"), kNoValue, false,
-                                         QRect(143, 26, 250, 20), m_panel_down);
+                                         QRect(143, 26, 250, 20), panel_down());
     m_txt_stream_format =
         selectionLabel(QStringLiteral("txt_stream_format"), QStringLiteral("STREAM FORMAT:"), true,
-                       QRect(391, 2, 130, 20), m_panel_down);
+                       QRect(391, 2, 130, 20), panel_down());
     m_info_stream_format = selectionLabel(QStringLiteral("info_stream_format"), kNoValue, false,
-                                          QRect(527, 2, 242, 20), m_panel_down);
+                                          QRect(527, 2, 242, 20), panel_down());
     m_txt_url_www = selectionLabel(QStringLiteral("txt_url_www"), QStringLiteral("WWW:"), true,
-                                   QRect(391, 26, 130, 20), m_panel_down);
+                                   QRect(391, 26, 130, 20), panel_down());
     // The web site's host as set, port included, so that "Visit Website" reaches it.
     m_info_url_www =
         selectionLabel(QStringLiteral("info_url_www"), Settings::instance().host(Settings::Role::Website),
-                       false, QRect(527, 26, 242, 20), m_panel_down);
+                       false, QRect(527, 26, 242, 20), panel_down());
     m_info_url_www->setCursor(Qt::PointingHandCursor);
     m_info_url_www->installEventFilter(this);
 
-    m_panel_content = new ColorPanel(Look::color(Look::kWindowColor), m_panel_down);
-    m_panel_content->setObjectName(QStringLiteral("panel_content"));
-    m_panel_content->setGeometry(10, 72, 765, 390);
-
     // The bar lies beneath the list and its cover; only the frame around them
     // shows the progress.
-    m_progress = new PercentBar(m_panel_content);
+    m_progress = new PercentBar(panel_content());
     m_progress->setObjectName(QStringLiteral("progress"));
     m_progress->setGeometry(0, 0, 765, 390);
     m_progress->setGrowDown(true);
     m_progress->setFillColors(Look::colors({Look::kWindowColor, Look::kCream, Look::kWhite}));
-    m_progress->setEmptyColor(Look::color(Look::kWindowColor));
+    m_progress->setBackgroundColor(Look::color(Look::kWindowColor));
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
     m_progress->hide();
 
-    m_db = new ChannelListView(m_panel_content);
-    m_db->setGeometry(8, 10, 750, 370);
+    m_db = new ChannelListView(panel_content());
+    m_db->setGeometry(kContentView);
     m_db->channelModel()->setColumnCaption(5, QString::fromLatin1(m_params.column5Caption));
     m_db->setContextMenuPolicy(Qt::CustomContextMenu);
     connectGuarded(m_db, &ChannelListView::listClicked, this, &Tform_db::db2Click);
@@ -171,9 +157,9 @@ void Tform_db::buildLayout()
                     selectShownRow(current.row());
             });
 
-    m_panel_hide_db = new ColorPanel(Look::color(Look::kCream), m_panel_content);
+    m_panel_hide_db = new ColorPanel(Look::color(Look::kCream), panel_content());
     m_panel_hide_db->setObjectName(QStringLiteral("panel_hide_db"));
-    m_panel_hide_db->setGeometry(8, 10, 750, 370);
+    m_panel_hide_db->setGeometry(kContentView);
 
     m_info_download = new FlatButton(kDownloadCaption, m_panel_hide_db);
     m_info_download->setObjectName(QStringLiteral("info_download"));
@@ -195,19 +181,13 @@ void Tform_db::buildLayout()
     m_help_url_www->setObjectName(QStringLiteral("help_url_www"));
     m_help_url_www->hide();
 
-    m_pod_ad_exe_main = new ColorPanel(Look::color(Look::kWindowColor), m_panel_down);
-    m_pod_ad_exe_main->setObjectName(QStringLiteral("pod_ad_exe_main"));
-    m_pod_ad_exe_main->setGeometry(10, 475, 765, 120);
-
-    m_advertPanel =
-        new WebPanel(m_pod_ad_exe_main, QRect(8, 10, 750, 100), QString::fromLatin1(m_params.advertBrowser),
-                     QStringLiteral("panel_hide_ad_exe_db"), Look::color(Look::kCream));
+    m_advertPanel = new WebPanel(pod_ad_exe_main(), kAdvertView, QString::fromLatin1(m_params.advertBrowser),
+                                 QStringLiteral("panel_hide_ad_exe_db"), Look::color(Look::kCream));
     m_advertPanel->setConnectionTest([this] { m_test_connected->check(); });
     m_ad_exe_db = m_advertPanel->browser();
     m_panel_hide_ad_exe_db = m_advertPanel->cover();
 
-    m_img_logo = Look::makeLogo(m_panel_hide_ad_exe_db, 56, Look::LogoShadow::Pale);
-    m_img_logo->setGeometry(254, 9, 242, 83);
+    m_img_logo = makeAdvertLogo(m_panel_hide_ad_exe_db);
 
     m_popmenu_db = new QMenu(this);
     m_popmenu_db->setObjectName(QStringLiteral("popmenu_db"));

@@ -68,7 +68,7 @@
 // the tests read them.
 
 #include "core/channel.h"
-#include "widgets/borderlesswindow.h"
+#include "widgets/framedwindow.h"
 
 #include <functional>
 
@@ -108,13 +108,10 @@ struct DirectoryParams
     ChannelKind kind;           // the kind of the channels it hands over
 };
 
-class Tform_db : public BorderlessWindow
+class Tform_db : public FramedWindow
 {
     Q_OBJECT
 public:
-    static constexpr int kClientWidth = 785;
-    static constexpr int kClientHeight = 638;
-
     Tform_db(const DirectoryParams &params, QWidget *parent = nullptr);
     ~Tform_db() override;
 
@@ -156,9 +153,7 @@ public:
     GlowGlyph *but_refresh() const { return m_but_refresh; }
     GlowGlyph *but_exit() const { return m_but_exit; }
 
-    // Lower panel and the selection labels.
-    ColorPanel *panel_down() const { return m_panel_down; }
-    GradientGround *img_head() const { return m_img_head; }
+    // The selection labels on img_head() (the frame's parts: see FramedWindow).
     ArtLabel *txt_channel() const { return m_txt_channel; }
     ArtLabel *info_channel() const { return m_info_channel; }
     ArtLabel *txt_station_name() const { return m_txt_station_name; }
@@ -169,8 +164,7 @@ public:
     ArtLabel *info_url_www() const { return m_info_url_www; }
     GradientGround *Background1() const { return m_Background1; }
 
-    // The list frame: progress beneath, the list and its cover above.
-    ColorPanel *panel_content() const { return m_panel_content; }
+    // In panel_content(): progress beneath, the list and its cover above.
     PercentBar *progress() const { return m_progress; }
     ChannelListView *db() const { return m_db; }
     ColorPanel *panel_hide_db() const { return m_panel_hide_db; }
@@ -181,8 +175,7 @@ public:
     QLineEdit *edit_filter() const { return m_edit_filter; }
     ArtLabel *txt_filter_count() const { return m_txt_filter_count; }
 
-    // The advert frame, its web panel (browser named by the parameters) and cover.
-    ColorPanel *pod_ad_exe_main() const { return m_pod_ad_exe_main; }
+    // In pod_ad_exe_main(): the advert web panel (browser named by the parameters) and cover.
     WebBrowser *ad_exe_db() const { return m_ad_exe_db; }
     ColorPanel *panel_hide_ad_exe_db() const { return m_panel_hide_ad_exe_db; }
     ArtLabel *img_logo() const { return m_img_logo; }
@@ -247,8 +240,6 @@ private:
     ArtLabel *m_txt_logo = nullptr;
     GlowGlyph *m_but_refresh = nullptr;
     GlowGlyph *m_but_exit = nullptr;
-    ColorPanel *m_panel_down = nullptr;
-    GradientGround *m_img_head = nullptr;
     ArtLabel *m_txt_channel = nullptr;
     ArtLabel *m_info_channel = nullptr;
     ArtLabel *m_txt_station_name = nullptr;
@@ -258,7 +249,6 @@ private:
     ArtLabel *m_txt_url_www = nullptr;
     ArtLabel *m_info_url_www = nullptr;
     GradientGround *m_Background1 = nullptr;
-    ColorPanel *m_panel_content = nullptr;
     PercentBar *m_progress = nullptr;
     ChannelListView *m_db = nullptr;
     ColorPanel *m_panel_hide_db = nullptr;
@@ -266,7 +256,6 @@ private:
     QLabel *m_help_url_www = nullptr;
     QLineEdit *m_edit_filter = nullptr;
     ArtLabel *m_txt_filter_count = nullptr;
-    ColorPanel *m_pod_ad_exe_main = nullptr;
     WebPanel *m_advertPanel = nullptr;
     WebBrowser *m_ad_exe_db = nullptr;
     ColorPanel *m_panel_hide_ad_exe_db = nullptr;

@@ -125,7 +125,7 @@ TPlayerPanel::TPlayerPanel(PlayerHost *host, QWidget *parent)
     m_check_box_mute->setTextColor(Look::color(Look::kCream));
     m_check_box_mute->setCheckColor(Look::color(Look::kGreen));
     m_check_box_mute->setBorderColor(Look::color(Look::kWindowColor));
-    m_check_box_mute->setGroundColor(Qt::black);
+    m_check_box_mute->setBackgroundColor(Qt::black);
     m_check_box_mute->setBoxOnRight(true);
 
     // The cover lies over the player and the MUTE box; while it shows, neither
@@ -141,7 +141,7 @@ TPlayerPanel::TPlayerPanel(PlayerHost *host, QWidget *parent)
     m_info_status_panel_hide_wmp->setGeometry(75, 128, 176, 27);
     m_info_status_panel_hide_wmp->setFont(Look::font(Look::Face::LucidaConsole, 24, true));
     m_info_status_panel_hide_wmp->setAlignment(Qt::AlignCenter);
-    m_info_status_panel_hide_wmp->setColors(Look::color(Look::kGreen), Look::color(Look::kPaleYellow));
+    m_info_status_panel_hide_wmp->setTextColors(Look::color(Look::kGreen), Look::color(Look::kPaleYellow));
     m_info_status_panel_hide_wmp->setInterval(300);
     m_info_status_panel_hide_wmp->hide();
 

@@ -83,7 +83,7 @@ Tform_about::Tform_about(QWidget *parent)
     m_txt_copyright->setObjectName(QStringLiteral("txt_copyright"));
     Look::styleFlatButton(m_txt_copyright, 12);
     m_txt_copyright->setFont(Look::font(Look::Face::LucidaSans, 12, false));
-    m_txt_copyright->setFontColor(Look::color(Look::kOliveText));
+    m_txt_copyright->setTextColor(Look::color(Look::kOliveText));
     m_txt_copyright->setBorderColor(Qt::white);
     m_txt_copyright->setFocusedColor(Look::color(Look::kCream));
     m_txt_copyright->setToolTip(Settings::instance().websiteName());

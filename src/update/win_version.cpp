@@ -96,9 +96,8 @@ void Tform_version::buildTexts()
     m_progress->setSuffix(QStringLiteral("%"));
     m_progress->setFont(Look::font(Look::Face::LucidaConsole, 15, true));
     m_progress->setTextColor(Look::color(Look::kBarText));
-    m_progress->setFillColors(
-        Look::colors({Look::kGradientLight, Look::kGradientMiddle, Look::kGradientDark}));
-    m_progress->setEmptyColor(Qt::white);
+    m_progress->setFillColors(Look::headerGreens());
+    m_progress->setBackgroundColor(Qt::white);
     m_progress->setGeometry(40, 226, kWidth - 80, 28);
 }
 

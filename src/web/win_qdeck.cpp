@@ -48,8 +48,7 @@ const char kSettingsPage[] = "/index.php?option=com_user&task=UserDetails";
 
 } // namespace
 
-Tform_qdeck::Tform_qdeck(QWidget *parent)
-    : BorderlessWindow(Kind::Movable, QStringLiteral("Q-DECK"), 785, 638, parent)
+Tform_qdeck::Tform_qdeck(QWidget *parent) : FramedWindow(Kind::Movable, QStringLiteral("Q-DECK"), parent)
 {
     setObjectName(QStringLiteral("form_qdeck"));
     setOpensCentred(true);
@@ -58,21 +57,9 @@ Tform_qdeck::Tform_qdeck(QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose);
     header()->title()->setObjectName(QStringLiteral("txt_logo"));
 
-    m_panel_down = new ColorPanel(Look::color(Look::kCream), client());
-    m_panel_down->setObjectName(QStringLiteral("panel_down"));
-    m_panel_down->setGeometry(0, headerHeight(), 785, 638 - headerHeight());
-
-    m_img_head =
-        new GradientGround(Look::colors({Look::kWhite, Look::kCream, Look::kPaleYellow}), m_panel_down);
-    m_img_head->setObjectName(QStringLiteral("img_head"));
-    m_img_head->setGeometry(0, 0, 785, 58);
-
     buildButtons();
 
-    m_panel_content = new ColorPanel(Look::color(Look::kWindowColor), m_panel_down);
-    m_panel_content->setObjectName(QStringLiteral("panel_content"));
-    m_panel_content->setGeometry(10, 72, 765, 390);
-    m_pagePanel = new WebPanel(m_panel_content, QRect(8, 10, 750, 370), QStringLiteral("web_qdeck"),
+    m_pagePanel = new WebPanel(panel_content(), kContentView, QStringLiteral("web_qdeck"),
                                QStringLiteral("panel_hide_qdeck"), Look::color(Look::kCream));
     m_web_qdeck = m_pagePanel->browser();
     m_panel_hide_qdeck = m_pagePanel->cover();
@@ -80,14 +67,11 @@ Tform_qdeck::Tform_qdeck(QWidget *parent)
                                             m_panel_hide_qdeck);
     m_txt_net_info_no->setGeometry(188, 174, 380, 32);
 
-    m_pod_ad_exe_main = new ColorPanel(Look::color(Look::kWindowColor), m_panel_down);
-    m_pod_ad_exe_main->setObjectName(QStringLiteral("pod_ad_exe_main"));
-    m_pod_ad_exe_main->setGeometry(10, 475, 765, 120);
-    m_advertPanel = new WebPanel(m_pod_ad_exe_main, QRect(8, 10, 750, 100), QStringLiteral("ad_exe_qdeck"),
+    m_advertPanel = new WebPanel(pod_ad_exe_main(), kAdvertView, QStringLiteral("ad_exe_qdeck"),
                                  QStringLiteral("panel_hide_ad_exe_qdeck"), Look::color(Look::kCream));
     m_ad_exe_qdeck = m_advertPanel->browser();
     m_panel_hide_ad_exe_qdeck = m_advertPanel->cover();
-    Look::makeLogo(m_panel_hide_ad_exe_qdeck, 56, Look::LogoShadow::Pale)->setGeometry(254, 9, 242, 83);
+    makeAdvertLogo(m_panel_hide_ad_exe_qdeck);
 
     buildMenu();
 
@@ -120,11 +104,11 @@ void Tform_qdeck::buildButtons()
         {&Tform_qdeck::m_but_signout, "but_signout", "SIGN OUT", 623, &Tform_qdeck::but_signoutClick},
     };
     for (const auto &b : buttons) {
-        auto *button = new FlatButton(QString::fromLatin1(b.caption), m_img_head);
+        auto *button = new FlatButton(QString::fromLatin1(b.caption), img_head());
         button->setObjectName(QString::fromLatin1(b.name));
         Look::styleFlatButton(button, 19);
         // The portal's buttons lie on the picture in its own colours.
-        button->setFaceColor(Look::color(Look::kCream));
+        button->setBackgroundColor(Look::color(Look::kCream));
         button->setGeometry(b.x, 11, 150, 25);
         button->hide();
         connectGuarded(button, &QAbstractButton::clicked, this, b.handler);

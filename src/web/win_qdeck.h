@@ -30,19 +30,18 @@
 //
 // User-interface thread only.
 
-#include "widgets/borderlesswindow.h"
+#include "widgets/framedwindow.h"
 
 class BlinkLabel;
 class ColorPanel;
 class FlatButton;
-class GradientGround;
 class QAction;
 class QMenu;
 class TIsConnected;
 class WebBrowser;
 class WebPanel;
 
-class Tform_qdeck : public BorderlessWindow
+class Tform_qdeck : public FramedWindow
 {
     Q_OBJECT
 public:
@@ -62,19 +61,18 @@ public:
     // The nine menu items: load the item's page, then cover the page view.
     void menuItemClick(QAction *item);
 
-    ColorPanel *panel_down() const { return m_panel_down; }
-    GradientGround *img_head() const { return m_img_head; }
+    // On img_head() (the frame's parts: see FramedWindow).
     FlatButton *but_qdeck() const { return m_but_qdeck; }
     FlatButton *but_mysettings() const { return m_but_mysettings; }
     FlatButton *but_signin() const { return m_but_signin; }
     FlatButton *but_signout() const { return m_but_signout; }
 
-    ColorPanel *panel_content() const { return m_panel_content; }
+    // In panel_content().
     WebBrowser *web_qdeck() const { return m_web_qdeck; }
     ColorPanel *panel_hide_qdeck() const { return m_panel_hide_qdeck; }
     BlinkLabel *txt_net_info_no() const { return m_txt_net_info_no; }
 
-    ColorPanel *pod_ad_exe_main() const { return m_pod_ad_exe_main; }
+    // In pod_ad_exe_main().
     WebBrowser *ad_exe_qdeck() const { return m_ad_exe_qdeck; }
     ColorPanel *panel_hide_ad_exe_qdeck() const { return m_panel_hide_ad_exe_qdeck; }
 
@@ -99,18 +97,14 @@ private:
     void buildMenu();
     void navigateAndTest(const char *path);
 
-    ColorPanel *m_panel_down = nullptr;
-    GradientGround *m_img_head = nullptr;
     FlatButton *m_but_qdeck = nullptr;
     FlatButton *m_but_mysettings = nullptr;
     FlatButton *m_but_signin = nullptr;
     FlatButton *m_but_signout = nullptr;
-    ColorPanel *m_panel_content = nullptr;
     WebPanel *m_pagePanel = nullptr;
     WebBrowser *m_web_qdeck = nullptr;
     ColorPanel *m_panel_hide_qdeck = nullptr;
     BlinkLabel *m_txt_net_info_no = nullptr;
-    ColorPanel *m_pod_ad_exe_main = nullptr;
     WebPanel *m_advertPanel = nullptr;
     WebBrowser *m_ad_exe_qdeck = nullptr;
     ColorPanel *m_panel_hide_ad_exe_qdeck = nullptr;

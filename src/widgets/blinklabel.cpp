@@ -11,7 +11,7 @@ BlinkLabel::BlinkLabel(QWidget *parent) : QLabel(parent), m_first(Qt::black), m_
     connect(&m_timer, &QTimer::timeout, this, &BlinkLabel::toggle);
 }
 
-void BlinkLabel::setColors(const QColor &first, const QColor &second)
+void BlinkLabel::setTextColors(const QColor &first, const QColor &second)
 {
     m_first = first;
     m_second = second;
@@ -23,9 +23,9 @@ void BlinkLabel::setInterval(int ms)
     m_timer.setInterval(qMax(1, ms));
 }
 
-void BlinkLabel::setGroundColor(const QColor &color)
+void BlinkLabel::setBackgroundColor(const QColor &color)
 {
-    m_ground = color;
+    m_background = color;
     update();
 }
 
@@ -58,8 +58,8 @@ void BlinkLabel::hideEvent(QHideEvent *event)
 void BlinkLabel::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    if (m_ground.isValid())
-        p.fillRect(rect(), m_ground);
+    if (m_background.isValid())
+        p.fillRect(rect(), m_background);
     p.setFont(font());
     if (m_shadow.isValid()) {
         p.setPen(m_shadow);

@@ -48,7 +48,7 @@ WindowHeader::WindowHeader(const QString &title, bool withGlyphBox, QWidget *par
     setObjectName(QStringLiteral("panel_head"));
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, Look::color(Look::kHeaderColor));
+    pal.setColor(QPalette::Window, Look::color(Look::kGradientDark));
     setPalette(pal);
 
     m_background = new GradientGround(Look::headerGradient(), this);

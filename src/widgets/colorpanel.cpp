@@ -4,11 +4,11 @@
 
 ColorPanel::ColorPanel(QWidget *parent) : ColorPanel(Qt::white, parent) {}
 
-ColorPanel::ColorPanel(const QColor &color, QWidget *parent) : QWidget(parent), m_color(color) {}
+ColorPanel::ColorPanel(const QColor &color, QWidget *parent) : QWidget(parent), m_backgroundColor(color) {}
 
-void ColorPanel::setColor(const QColor &color)
+void ColorPanel::setBackgroundColor(const QColor &color)
 {
-    m_color = color;
+    m_backgroundColor = color;
     update();
 }
 
@@ -24,8 +24,9 @@ void ColorPanel::paintEvent(QPaintEvent *)
     QPainter p(this);
     if (m_borderWidth > 0) {
         p.fillRect(rect(), m_borderColor);
-        p.fillRect(rect().adjusted(m_borderWidth, m_borderWidth, -m_borderWidth, -m_borderWidth), m_color);
+        p.fillRect(rect().adjusted(m_borderWidth, m_borderWidth, -m_borderWidth, -m_borderWidth),
+                   m_backgroundColor);
     } else {
-        p.fillRect(rect(), m_color);
+        p.fillRect(rect(), m_backgroundColor);
     }
 }

@@ -8,8 +8,8 @@
 FlatButton::FlatButton(QWidget *parent) : FlatButton(QString(), parent) {}
 
 FlatButton::FlatButton(const QString &caption, QWidget *parent)
-    : QAbstractButton(parent), m_fontColor(Qt::black), m_borderColor(Qt::black), m_focusedColor(Qt::white),
-      m_downColor(Qt::lightGray), m_faceColor(Qt::white)
+    : QAbstractButton(parent), m_textColor(Qt::black), m_borderColor(Qt::black), m_focusedColor(Qt::white),
+      m_downColor(Qt::lightGray), m_backgroundColor(Qt::white)
 {
     setText(caption);
     setCursor(Qt::PointingHandCursor);
@@ -17,9 +17,9 @@ FlatButton::FlatButton(const QString &caption, QWidget *parent)
     setFocusPolicy(Qt::TabFocus);
 }
 
-void FlatButton::setFontColor(const QColor &color)
+void FlatButton::setTextColor(const QColor &color)
 {
-    m_fontColor = color;
+    m_textColor = color;
     update();
 }
 
@@ -41,21 +41,21 @@ void FlatButton::setDownColor(const QColor &color)
     update();
 }
 
-void FlatButton::setFaceColor(const QColor &color)
+void FlatButton::setBackgroundColor(const QColor &color)
 {
-    m_faceColor = color;
+    m_backgroundColor = color;
     update();
 }
 
-QColor FlatButton::currentFaceColor() const
+QColor FlatButton::currentBackgroundColor() const
 {
     if (!isEnabled())
-        return m_faceColor;
+        return m_backgroundColor;
     if (isDown())
         return m_downColor;
     if (m_hover)
         return m_focusedColor;
-    return m_faceColor;
+    return m_backgroundColor;
 }
 
 QSize FlatButton::sizeHint() const
@@ -81,18 +81,18 @@ void FlatButton::leaveEvent(QEvent *event)
 void FlatButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), currentFaceColor());
+    p.fillRect(rect(), currentBackgroundColor());
     p.setPen(m_borderColor);
     p.drawRect(rect().adjusted(0, 0, -1, -1));
     p.setFont(font());
-    p.setPen(isEnabled() ? m_fontColor : palette().color(QPalette::Disabled, QPalette::WindowText));
+    p.setPen(isEnabled() ? m_textColor : palette().color(QPalette::Disabled, QPalette::WindowText));
     // A pressed button's caption sinks by one pixel.
     const QRect r = isDown() ? rect().translated(1, 1) : rect();
     p.drawText(r, Qt::AlignCenter, text());
     if (hasFocus()) {
         // The keyboard's mark: a dotted frame just inside the border, in the
-        // caption's colour, so it reads on every face colour.
-        QPen dots(m_fontColor, 1, Qt::DotLine);
+        // caption's colour, so it reads on every background colour.
+        QPen dots(m_textColor, 1, Qt::DotLine);
         p.setPen(dots);
         p.setBrush(Qt::NoBrush);
         p.drawRect(rect().adjusted(2, 2, -3, -3));

@@ -1,8 +1,8 @@
 #pragma once
 
-// A flat button: a face colour inside a one-pixel border, the caption centred
-// in its font and font colour; under the mouse the face takes the "focused"
-// colour, while pressed the "down" colour. A disabled button draws its caption
+// A flat button: a background colour inside a one-pixel border, the caption
+// centred in its font and text colour; under the mouse the background takes
+// the "focused" colour, while pressed the "down" colour. A disabled button draws its caption
 // in the palette's disabled text colour and ignores clicks. It shows a hand
 // cursor. It is a QAbstractButton: clicked() on release, the caption is the
 // accessible name and the button can be pressed through the accessibility
@@ -20,22 +20,22 @@ public:
     explicit FlatButton(QWidget *parent = nullptr);
     explicit FlatButton(const QString &caption, QWidget *parent = nullptr);
 
-    void setFontColor(const QColor &color);
-    QColor fontColor() const { return m_fontColor; }
+    void setTextColor(const QColor &color);
+    QColor textColor() const { return m_textColor; }
     void setBorderColor(const QColor &color);
     QColor borderColor() const { return m_borderColor; }
-    // Face colour while the mouse is over the button.
+    // Background colour while the mouse is over the button.
     void setFocusedColor(const QColor &color);
     QColor focusedColor() const { return m_focusedColor; }
-    // Face colour while the button is held down.
+    // Background colour while the button is held down.
     void setDownColor(const QColor &color);
     QColor downColor() const { return m_downColor; }
-    // Face colour otherwise.
-    void setFaceColor(const QColor &color);
-    QColor faceColor() const { return m_faceColor; }
+    // Background colour otherwise.
+    void setBackgroundColor(const QColor &color);
+    QColor backgroundColor() const { return m_backgroundColor; }
 
-    // The face colour painted now.
-    QColor currentFaceColor() const;
+    // The background colour painted now.
+    QColor currentBackgroundColor() const;
 
     QSize sizeHint() const override;
 
@@ -46,10 +46,10 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    QColor m_fontColor;
+    QColor m_textColor;
     QColor m_borderColor;
     QColor m_focusedColor;
     QColor m_downColor;
-    QColor m_faceColor;
+    QColor m_backgroundColor;
     bool m_hover = false;
 };

@@ -11,7 +11,7 @@ FlatCheckBox::FlatCheckBox(QWidget *parent) : FlatCheckBox(QString(), parent) {}
 
 FlatCheckBox::FlatCheckBox(const QString &caption, QWidget *parent)
     : QAbstractButton(parent), m_textColor(Qt::black), m_checkColor(Qt::black), m_borderColor(Qt::black),
-      m_groundColor(Qt::white)
+      m_backgroundColor(Qt::white)
 {
     setText(caption);
     setCheckable(true);
@@ -37,9 +37,9 @@ void FlatCheckBox::setBorderColor(const QColor &color)
     update();
 }
 
-void FlatCheckBox::setGroundColor(const QColor &color)
+void FlatCheckBox::setBackgroundColor(const QColor &color)
 {
-    m_groundColor = color;
+    m_backgroundColor = color;
     update();
 }
 
@@ -64,7 +64,7 @@ QRect FlatCheckBox::boxRect() const
 void FlatCheckBox::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), m_groundColor);
+    p.fillRect(rect(), m_backgroundColor);
     const QRect box = boxRect();
     p.setPen(m_borderColor);
     p.drawRect(box.adjusted(0, 0, -1, -1));

@@ -2,9 +2,9 @@
 
 // A flat check box: the caption in its font and text colour, a small square box
 // with a border colour and, while checked, a check mark in the check colour;
-// the box sits right of the caption by default. The ground is painted in the
-// ground colour. Hand cursor, reachable with the Tab key, toggled by a click or
-// the space bar. It is a checkable QAbstractButton: clicked(bool) and toggled(bool)
+// the box sits right of the caption by default. The background is painted in
+// the background colour. Hand cursor, reachable with the Tab key, toggled by a
+// click or the space bar. It is a checkable QAbstractButton: clicked(bool) and toggled(bool)
 // fire as usual and the caption is the accessible name.
 
 #include <QAbstractButton>
@@ -23,8 +23,8 @@ public:
     QColor checkColor() const { return m_checkColor; }
     void setBorderColor(const QColor &color);
     QColor borderColor() const { return m_borderColor; }
-    void setGroundColor(const QColor &color);
-    QColor groundColor() const { return m_groundColor; }
+    void setBackgroundColor(const QColor &color);
+    QColor backgroundColor() const { return m_backgroundColor; }
     // True: the box right of the caption (default); false: left of it.
     void setBoxOnRight(bool right);
     bool boxOnRight() const { return m_boxOnRight; }
@@ -41,6 +41,6 @@ private:
     QColor m_textColor;
     QColor m_checkColor;
     QColor m_borderColor;
-    QColor m_groundColor;
+    QColor m_backgroundColor;
     bool m_boxOnRight = true;
 };

@@ -27,6 +27,11 @@ QList<QColor> headerGradient()
     return colors({kGradientLight, kGradientLight, kGradientMiddle, kGradientDark});
 }
 
+QList<QColor> headerGreens()
+{
+    return colors({kGradientLight, kGradientMiddle, kGradientDark});
+}
+
 void installFontSubstitutes()
 {
     static bool done = false;
@@ -76,11 +81,11 @@ QFont font(Face face, int pixelHeight, bool bold)
 void styleFlatButton(FlatButton *button, int pixelHeight)
 {
     button->setFont(font(Face::LucidaConsole, pixelHeight, true));
-    button->setFontColor(color(kWindowColor));
+    button->setTextColor(color(kWindowColor));
     button->setBorderColor(color(kWindowColor));
     button->setFocusedColor(color(kGreen));
     button->setDownColor(color(kCream));
-    button->setFaceColor(color(kWhite));
+    button->setBackgroundColor(color(kWhite));
 }
 
 void styleTextField(QLineEdit *edit)
@@ -110,8 +115,8 @@ BlinkLabel *makeWaitLabel(const QString &name, const QString &text, QWidget *par
     auto *l = new BlinkLabel(parent);
     l->setObjectName(name);
     l->setFont(font(Face::LucidaConsole, 27));
-    l->setColors(color(kGreen), color(kPaleYellow));
-    l->setGroundColor(color(kCream));
+    l->setTextColors(color(kGreen), color(kPaleYellow));
+    l->setBackgroundColor(color(kCream));
     // The 1-pixel shadow keeps the pale phase readable on the cream ground.
     l->setShadowColor(color(kWaitShadow));
     l->setAlignment(Qt::AlignCenter);

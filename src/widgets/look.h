@@ -13,7 +13,8 @@
 // Besides colours and fonts this is the one home of the builders for pieces
 // several windows show alike: the flat buttons' style, the text fields' style,
 // the product logo and the blinking wait label. (update/updatelook.h builds the
-// version panels only the about and new-version windows show.)
+// version panels only the about and new-version windows show; FramedWindow the
+// frame of the directory and portal windows.)
 //
 // Fonts are asked for by the family names of the designs ("Comic Sans MS",
 // "Lucida Console", "Lucida Sans", "MS Sans Serif") with a height in pixels.
@@ -41,10 +42,9 @@ QList<QColor> colors(std::initializer_list<quint32> bgr);
 
 // Colour values the windows share ($00BBGGRR).
 constexpr quint32 kWindowColor = 51199;     // frame border, titles: RGB 255, 199, 0
-constexpr quint32 kHeaderColor = 56714;     // header panel ground: RGB 138, 221, 0
 constexpr quint32 kGradientLight = 4390840; // header gradient top: RGB 184, 255, 66
 constexpr quint32 kGradientMiddle = 62617;  // RGB 153, 244, 0
-constexpr quint32 kGradientDark = 56714;    // RGB 138, 221, 0
+constexpr quint32 kGradientDark = 56714;    // header gradient bottom, header panel ground: RGB 138, 221, 0
 constexpr quint32 kGlyphColor = 11791868;   // glyph characters: RGB 252, 237, 179
 constexpr quint32 kGlowColor = 54527;       // glyph glow: RGB 255, 212, 0
 constexpr quint32 kGreen = 57228;           // RGB 140, 223, 0
@@ -62,8 +62,11 @@ constexpr quint32 kWaitShadow = 0x808080;   // the wait labels' 1-pixel shadow: 
 // The windows' titles' shadow, translucent: RGB 20, 60, 0 at alpha 170.
 constexpr QColor kTitleShadow(20, 60, 0, 170);
 
-// The header gradient's stops from top to bottom.
+// The header gradient's stops from top to bottom: light, light, middle, dark.
 QList<QColor> headerGradient();
+// The header's three greens once each, light to dark: the stops of the
+// installer download bar's fill.
+QList<QColor> headerGreens();
 
 enum class Face {
     ComicSans,     // "Comic Sans MS", falls back to Comic Neue

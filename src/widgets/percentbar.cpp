@@ -3,7 +3,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 
-PercentBar::PercentBar(QWidget *parent) : QProgressBar(parent), m_empty(Qt::white)
+PercentBar::PercentBar(QWidget *parent) : QProgressBar(parent), m_background(Qt::white)
 {
     setTextVisible(false);
     setRange(0, 100);
@@ -25,9 +25,9 @@ void PercentBar::setFillColors(const QList<QColor> &colors)
     update();
 }
 
-void PercentBar::setEmptyColor(const QColor &color)
+void PercentBar::setBackgroundColor(const QColor &color)
 {
-    m_empty = color;
+    m_background = color;
     update();
 }
 
@@ -43,7 +43,7 @@ int PercentBar::filledLength() const
 void PercentBar::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), m_empty);
+    p.fillRect(rect(), m_background);
     const int len = filledLength();
     if (len <= 0 || m_fill.isEmpty())
         return;

@@ -3,9 +3,9 @@
 // A percent progress bar without border or text. It is a QProgressBar (range,
 // value and the accessible value interface as usual; a value outside the range,
 // or equal to the current one, changes nothing) painted flat: the part not yet
-// filled in the empty colour, the filled part in a gradient through the given
-// colours that is laid over the bar's full length, so a growing bar uncovers
-// more of one fixed gradient.
+// filled in the background colour, the filled part in a gradient through the
+// given colours that is laid over the bar's full length, so a growing bar
+// uncovers more of one fixed gradient.
 //
 // The bar grows from the left (the default) or from the top down
 // (setGrowDown(true)); the gradient runs along the growth direction.
@@ -25,8 +25,8 @@ public:
     // Gradient stops from the start of growth to its end, evenly spaced.
     void setFillColors(const QList<QColor> &colors);
     QList<QColor> fillColors() const { return m_fill; }
-    void setEmptyColor(const QColor &color);
-    QColor emptyColor() const { return m_empty; }
+    void setBackgroundColor(const QColor &color);
+    QColor backgroundColor() const { return m_background; }
 
     // How many pixels along the growth direction the filled part covers now.
     int filledLength() const;
@@ -37,5 +37,5 @@ protected:
 private:
     bool m_growDown = false;
     QList<QColor> m_fill;
-    QColor m_empty;
+    QColor m_background;
 };

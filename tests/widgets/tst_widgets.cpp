@@ -159,7 +159,7 @@ private slots:
     void blinkLabelSwitchesColoursWhileVisible()
     {
         BlinkLabel label;
-        label.setColors(Look::color(Look::kGreen), Look::color(Look::kPaleYellow));
+        label.setTextColors(Look::color(Look::kGreen), Look::color(Look::kPaleYellow));
         label.setText(QStringLiteral("PLEASE WAIT"));
         QCOMPARE(label.interval(), 300);
         QVERIFY(!label.isBlinking());
@@ -184,8 +184,8 @@ private slots:
         QFont f = Look::font(Look::Face::LucidaConsole, 27);
         f.setStyleStrategy(QFont::NoAntialias);
         label.setFont(f);
-        label.setColors(text, text);
-        label.setGroundColor(ground);
+        label.setTextColors(text, text);
+        label.setBackgroundColor(ground);
         label.setShadowColor(shadow);
         label.setAlignment(Qt::AlignCenter);
         label.setText(QStringLiteral("PLEASE WAIT"));
@@ -220,19 +220,19 @@ private slots:
     void flatButtonFaces()
     {
         FlatButton b(QStringLiteral("RADIO"));
-        b.setFaceColor(Qt::white);
+        b.setBackgroundColor(Qt::white);
         b.setFocusedColor(Look::color(Look::kGreen));
         b.setDownColor(Look::color(Look::kCream));
         b.setBorderColor(Look::color(Look::kWindowColor));
         b.resize(98, 25);
         b.show();
         QVERIFY(QTest::qWaitForWindowExposed(&b));
-        QCOMPARE(b.currentFaceColor(), QColor(Qt::white));
+        QCOMPARE(b.currentBackgroundColor(), QColor(Qt::white));
         QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
         QApplication::sendEvent(&b, &enter);
-        QCOMPARE(b.currentFaceColor(), Look::color(Look::kGreen));
+        QCOMPARE(b.currentBackgroundColor(), Look::color(Look::kGreen));
         b.setDown(true);
-        QCOMPARE(b.currentFaceColor(), Look::color(Look::kCream));
+        QCOMPARE(b.currentBackgroundColor(), Look::color(Look::kCream));
         const QImage img = grab(&b);
         QCOMPARE(img.pixelColor(0, 0), Look::color(Look::kWindowColor));
         QCOMPARE(img.pixelColor(3, 3), Look::color(Look::kCream));
@@ -295,13 +295,13 @@ private slots:
         PercentBar bar;
         bar.setGrowDown(true);
         bar.setFillColors(Look::colors({Look::kWindowColor, Look::kCream, Look::kWhite}));
-        bar.setEmptyColor(Look::color(Look::kWindowColor));
+        bar.setBackgroundColor(Look::color(Look::kWindowColor));
         bar.resize(40, 100);
         bar.setValue(50);
         QCOMPARE(bar.filledLength(), 50);
         const QImage img = grab(&bar);
         // The filled top half shows the top half of the gradient: amber fading
-        // to cream; the rest is the empty colour.
+        // to cream; the rest is the background colour.
         QVERIFY(near(img.pixelColor(20, 0), Look::color(Look::kWindowColor)));
         const QColor mid = img.pixelColor(20, 48);
         QVERIFY(qAbs(mid.blue() - 201) < 12);
