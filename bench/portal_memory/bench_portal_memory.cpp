@@ -15,8 +15,8 @@
 // (run it through scripts/with-test-env.sh).
 //   bench_portal_memory [cycles]        (default 20)
 
-#include "browser/webbrowser.h"
 #include "app/zirkoapplication.h"
+#include "browser/webbrowser.h"
 #include "support/faultserver.h"
 #include "support/processmemory.h"
 #include "web/win_qdeck.h"

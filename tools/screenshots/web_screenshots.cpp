@@ -12,8 +12,8 @@
 
 #include "app/win_main.h"
 #include "app/windows.h"
-#include "browser/webbrowser.h"
 #include "app/zirkoapplication.h"
+#include "browser/webbrowser.h"
 #include "core/httpget.h"
 #include "platform/failure.h"
 #include "support/faultserver.h"
