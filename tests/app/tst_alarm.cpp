@@ -40,15 +40,12 @@ class TestAlarm : public QObject
     std::unique_ptr<WorkFolder> m_work;
     FailureRecorder m_failures;
 
+    // In the tray, with the alarm's rise and wait shortened.
     std::unique_ptr<ZirkoWindows> startInTray()
     {
-        auto windows = std::make_unique<ZirkoWindows>();
-        Tform_main *main = windows->form_main;
-        main->show();
-        if (!QTest::qWaitForWindowExposed(main))
-            return nullptr;
-        main->but_minimizeClick();
-        windows->form_main->dailyListening()->setAlarmTimes(3000, 2000);
+        auto windows = ProgramFixture::startInTray();
+        if (windows)
+            windows->form_main->dailyListening()->setAlarmTimes(3000, 2000);
         return windows;
     }
 

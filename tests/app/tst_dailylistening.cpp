@@ -60,21 +60,6 @@ class TestDailyListening : public QObject
     std::unique_ptr<WorkFolder> m_work;
     FailureRecorder m_failures;
 
-    // The program with its main window hidden in the tray, where the tray
-    // menu can be reached.
-    std::unique_ptr<ZirkoWindows> startInTray()
-    {
-        auto windows = std::make_unique<ZirkoWindows>();
-        Tform_main *main = windows->form_main;
-        main->show();
-        if (!QTest::qWaitForWindowExposed(main))
-            return nullptr;
-        main->but_minimizeClick();
-        if (!main->isHidden() || !main->tray_icon()->Enabled())
-            return nullptr;
-        return windows;
-    }
-
     Channel busFm()
     {
         return Channel{m_servers.media()->url("/radio/live.mp3"),
@@ -119,7 +104,7 @@ private slots:
     // before anything was played.
     void trayItemsAfterTheirOwn()
     {
-        auto windows = startInTray();
+        auto windows = ProgramFixture::startInTray();
         QVERIFY(windows);
         Tform_main *main = windows->form_main;
         emit main->pop_menu_tray()->aboutToShow();
@@ -142,7 +127,7 @@ private slots:
     // window left in the tray; a new store on the folder finds both lists.
     void onAirChannelsInTheTray()
     {
-        auto windows = startInTray();
+        auto windows = ProgramFixture::startInTray();
         QVERIFY(windows);
         Tform_main *main = windows->form_main;
         TPlayerPanel *panel = main->panel_palyer();
@@ -205,7 +190,7 @@ private slots:
         MediaServer::Config config;
         config.titleChangeMs = 2500;
         m_servers.media()->setConfig(config);
-        auto windows = startInTray();
+        auto windows = ProgramFixture::startInTray();
         QVERIFY(windows);
         Tform_main *main = windows->form_main;
         TPlayerPanel *panel = main->panel_palyer();
@@ -249,7 +234,7 @@ private slots:
         QVERIFY(music.isValid());
         qputenv("XDG_MUSIC_DIR", QFile::encodeName(music.path()));
         const auto restore = qScopeGuard([] { qunsetenv("XDG_MUSIC_DIR"); });
-        auto windows = startInTray();
+        auto windows = ProgramFixture::startInTray();
         QVERIFY(windows);
         Tform_main *main = windows->form_main;
         QAction *record = main->dailyListening()->pop_but_record();
@@ -296,7 +281,7 @@ private slots:
     void stopAndOffCancel()
     {
         QFETCH(QString, how);
-        auto windows = startInTray();
+        auto windows = ProgramFixture::startInTray();
         QVERIFY(windows);
         Tform_main *main = windows->form_main;
         main->PlayChannel(busFm());

@@ -79,10 +79,13 @@ private slots:
         QTemporaryDir runtime;
         QFile::setPermissions(runtime.path(),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        if (runtimeDir)
+        if (runtimeDir) {
             env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-        else
+        } else {
+            // Qt then makes its own under the temporary folder: this one.
             env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+            env.insert(QStringLiteral("TMPDIR"), runtime.path());
+        }
         if (!loggingRules.isEmpty())
             env.insert(QStringLiteral("QT_LOGGING_RULES"), loggingRules);
         QProcess zirko;

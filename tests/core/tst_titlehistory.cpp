@@ -79,12 +79,20 @@ void TestTitleHistory::limit()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("titles.json"));
+    // A full history, written as the program writes it, then 20 titles more:
+    // the oldest go.
+    QList<TitleHistory::Entry> full;
+    for (int i = TitleHistory::kLimit - 1; i >= 0; --i)
+        full.append({kT0.addSecs(i), QStringLiteral("S"), QString::number(i)});
+    QVERIFY(writeFile(path, TitleHistory::serialize(full)));
     TitleHistory history(path);
-    for (int i = 0; i < TitleHistory::kLimit + 20; ++i)
+    QCOMPARE(history.entries(), full);
+    for (int i = TitleHistory::kLimit; i < TitleHistory::kLimit + 20; ++i)
         history.noteTitle(QStringLiteral("S"), QString::number(i), kT0.addSecs(i));
     QCOMPARE(history.entries().size(), TitleHistory::kLimit);
     QCOMPARE(history.entries().first().title, QString::number(TitleHistory::kLimit + 19));
     QCOMPARE(history.entries().last().title, QStringLiteral("20"));
+    QCOMPARE(TitleHistory(path).entries(), history.entries());
 
     // A file written with more (by hand, by a later version's limit) is cut
     // to the newest on reading; a hostile stream's endless title is cut.

@@ -5,10 +5,12 @@
 // link zirko_app.
 
 #include "app/win_main.h"
+#include "app/windows.h"
 #include "core/channellist.h"
 #include "core/channelrecord.h"
 #include "directories/channellistview.h"
 #include "directories/win_db.h"
+#include "platform/trayicon.h"
 #include "support/faultserver.h"
 #include "support/testmedia.h"
 #include "widgets/flatbutton.h"
@@ -47,6 +49,22 @@ private:
     TestMedia m_testMedia;
     std::unique_ptr<FaultServer> m_server;
 };
+
+// The program's windows with the main window shown once and then hidden in
+// the tray, where the tray menu can be reached; null when it did not get
+// there.
+inline std::unique_ptr<ZirkoWindows> startInTray()
+{
+    auto windows = std::make_unique<ZirkoWindows>();
+    Tform_main *main = windows->form_main;
+    main->show();
+    if (!QTest::qWaitForWindowExposed(main))
+        return nullptr;
+    main->but_minimizeClick();
+    if (!main->isHidden() || !main->tray_icon()->Enabled())
+        return nullptr;
+    return windows;
+}
 
 // Shows the main window and waits until its configuration has switched
 // RADIO on.
