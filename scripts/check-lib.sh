@@ -193,3 +193,25 @@ click() {
   # shellcheck disable=SC2086 # "x y"
   xdotool mousemove $at click 1
 }
+
+# pick_channel MAIN BUTTON FILTER: BUTTON in the main window (X window MAIN),
+# then, in the directory window that opens (the visible "ZIRKO!" window that
+# is not MAIN), "DOWNLOAD LIST ?", FILTER typed into its filter box and Enter,
+# which plays the one channel the filter leaves. Fails (status 1) when no
+# directory window opens; the caller waits for the channel on air.
+pick_channel() {
+  local main=$1 button=$2 filter=$3 dir=""
+  click "$button"
+  for _ in $(seq 1 50); do
+    dir=$(xdotool search --onlyvisible --name '^ZIRKO!$' 2>/dev/null | grep -v -x "$main" | head -n 1 || true)
+    [ -n "$dir" ] && break
+    sleep 0.2
+  done
+  [ -n "$dir" ] || return 1
+  click "DOWNLOAD LIST ?"
+  sleep 2
+  click Filter text
+  xdotool type --delay 30 "$filter"
+  sleep 0.5
+  xdotool key Return
+}

@@ -167,20 +167,8 @@ done
 # MPRIS. The controls are clicked where the accessibility interface shows
 # them (the directory window is the visible one that is not the main window).
 on_air() {
-  local button=$1 filter=$2 station=$3 dir="" status=""
-  click "$button"
-  for _ in $(seq 1 50); do
-    dir=$(xdotool search --onlyvisible --name '^ZIRKO!$' 2>/dev/null | grep -v -x "$main" | head -n 1 || true)
-    [ -n "$dir" ] && break
-    sleep 0.2
-  done
-  [ -n "$dir" ] || fail "no directory window for $station"
-  click "DOWNLOAD LIST ?"
-  sleep 2
-  click Filter text
-  xdotool type --delay 30 "$filter"
-  sleep 0.5
-  xdotool key Return
+  local button=$1 filter=$2 station=$3 status=""
+  pick_channel "$main" "$button" "$filter" || fail "no directory window for $station"
   local deadline=$((SECONDS + AIR_WAIT))
   until [ "$(cat "$WORK/plug-ins/im_status.txt" 2>/dev/null)" = "ON-AIR: $station" ] &&
     status=$(mpris_player PlaybackStatus) && [ "$status" = "(<'Playing'>,)" ]; do

@@ -38,7 +38,7 @@ play_installed() {
   local station=$1 filter=$2 work="$HOME/.local/share/zirko"
   bus=$DBUS_SESSION_BUS_ADDRESS
   QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 zirko >"$HOME/zirko.log" 2>&1 &
-  local pid=$! main="" dir="" status=""
+  local pid=$! main="" status=""
   for _ in $(seq 1 300); do
     kill -0 "$pid" 2>/dev/null || break
     main=$(xdotool search --onlyvisible --name '^ZIRKO!$' 2>/dev/null | head -n 1 || true)
@@ -51,19 +51,8 @@ play_installed() {
   # with "DOWNLOAD LIST ?", the filter box finds the station, Enter plays it.
   # The controls are clicked where the accessibility interface shows them.
   sleep 2
-  click RADIO
-  for _ in $(seq 1 50); do
-    dir=$(xdotool search --onlyvisible --name '^ZIRKO!$' 2>/dev/null | grep -v -x "$main" | head -n 1 || true)
-    [ -n "$dir" ] && break
-    sleep 0.2
-  done
-  [ -n "$dir" ] || { cat "$HOME/zirko.log" >&2; fail "RADIO opened no directory window (is it enabled?)"; }
-  click "DOWNLOAD LIST ?"
-  sleep 2
-  click Filter text
-  xdotool type --delay 30 "$filter"
-  sleep 0.5
-  xdotool key Return
+  pick_channel "$main" RADIO "$filter" ||
+    { cat "$HOME/zirko.log" >&2; fail "RADIO opened no directory window (is it enabled?)"; }
   local deadline=$((SECONDS + AIR_WAIT))
   until [ "$(cat "$work/plug-ins/im_status.txt" 2>/dev/null)" = "ON-AIR: $station" ] &&
     status=$(mpris_player PlaybackStatus) && [ "$status" = "(<'Playing'>,)" ]; do
